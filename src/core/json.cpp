@@ -1,0 +1,247 @@
+#include "core/json.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <cmath>
+
+namespace venquil::json {
+namespace {
+
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Forwards SAX events to the document while counting how deep they go.
+class DepthLimitedHandler {
+ public:
+  explicit DepthLimitedHandler(Document& doc) : doc_(doc) {}
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool Int(int i) { return doc_.Int(i); }
+  bool Uint(unsigned u) { return doc_.Uint(u); }
+  bool Int64(int64_t i) { return doc_.Int64(i); }
+  bool Uint64(uint64_t u) { return doc_.Uint64(u); }
+  bool Double(double d) { return doc_.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+  bool StartObject() { return enter() && doc_.StartObject(); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+  bool EndObject(rapidjson::SizeType n) {
+    --depth_;
+    return doc_.EndObject(n);
+  }
+  bool StartArray() { return enter() && doc_.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) {
+    --depth_;
+    return doc_.EndArray(n);
+  }
+  [[nodiscard]] bool tooDeep() const { return tooDeep_; }
+
+ private:
+  bool enter() {
+    if (++depth_ > kMaxDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    return true;
+  }
+  Document& doc_;
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// Writers refuse NaN and infinity and would leave half a document behind;
+// this filter turns them into null first.
+template <typename Writer>
+class FiniteNumbers : public Writer {
+ public:
+  using Writer::Writer;
+  bool Double(double d) { return std::isfinite(d) ? Writer::Double(d) : Writer::Null(); }
+};
+
+template <typename Writer>
+std::string write(const Value& value) {
+  rapidjson::StringBuffer buffer;
+  FiniteNumbers<Writer> writer(buffer);
+  if constexpr (!std::is_same_v<Writer, rapidjson::Writer<rapidjson::StringBuffer>>) {
+    writer.SetIndent(' ', 2);
+  }
+  value.Accept(writer);
+  return {buffer.GetString(), buffer.GetSize()};
+}
+
+std::string quoted(const char* key) { return std::string("key \"") + key + "\""; }
+
+[[noreturn]] void wrongType(const char* key, const char* expected) {
+  throw ReadError(quoted(key) + " must be " + expected);
+}
+
+QString toQString(const Value& v) {
+  return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
+}
+
+}  // namespace
+
+Document parse(std::string_view text) {
+  Document doc;
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  rapidjson::Reader reader;
+  bool tooDeep = false;
+  auto generate = [&](Document& d) {
+    DepthLimitedHandler handler(d);
+    reader.Parse<kParseFlags>(stream, handler);
+    tooDeep = handler.tooDeep();
+    return !reader.HasParseError();
+  };
+  doc.Populate(generate);
+  if (tooDeep) {
+    throw ParseError("the JSON text is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  if (reader.HasParseError()) {
+    throw ParseError(std::string("the text is not valid JSON (") +
+                     rapidjson::GetParseError_En(reader.GetParseErrorCode()) + " At byte " +
+                     std::to_string(reader.GetErrorOffset()) + ".)");
+  }
+  return doc;
+}
+
+std::string toCompact(const Value& value) { return write<rapidjson::Writer<rapidjson::StringBuffer>>(value); }
+
+std::string toPretty(const Value& value) { return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(value); }
+
+Value textValue(const QString& text, Allocator& alloc) {
+  const QByteArray utf8 = text.toUtf8();
+  return {utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()), alloc};
+}
+
+Value textValue(std::string_view text, Allocator& alloc) {
+  return {text.data(), static_cast<rapidjson::SizeType>(text.size()), alloc};
+}
+
+// ---- ObjectReader ----
+
+ObjectReader::ObjectReader(const Value& value) : object_(value) {
+  if (!value.IsObject()) throw ReadError("a record must be a JSON object");
+}
+
+const Value* ObjectReader::find(const char* key) const {
+  const auto it = object_.FindMember(key);
+  if (it == object_.MemberEnd() || it->value.IsNull()) return nullptr;
+  return &it->value;
+}
+
+QString ObjectReader::text(const char* key, const QString& fallback) const {
+  const Value* v = find(key);
+  if (v == nullptr) return fallback;
+  if (!v->IsString()) wrongType(key, "text");
+  return toQString(*v);
+}
+
+std::optional<QString> ObjectReader::optionalText(const char* key) const {
+  const Value* v = find(key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->IsString()) wrongType(key, "text");
+  return toQString(*v);
+}
+
+QString ObjectReader::requiredText(const char* key) const {
+  const Value* v = find(key);
+  if (v == nullptr) throw ReadError(quoted(key) + " is missing");
+  if (!v->IsString()) wrongType(key, "text");
+  return toQString(*v);
+}
+
+double ObjectReader::real(const char* key, double fallback) const {
+  const Value* v = find(key);
+  if (v == nullptr) return fallback;
+  if (!v->IsNumber()) wrongType(key, "a number");
+  return v->GetDouble();
+}
+
+double ObjectReader::requiredReal(const char* key) const {
+  const Value* v = find(key);
+  if (v == nullptr) throw ReadError(quoted(key) + " is missing");
+  if (!v->IsNumber()) wrongType(key, "a number");
+  return v->GetDouble();
+}
+
+std::int64_t ObjectReader::integer(const char* key, std::int64_t fallback) const {
+  const Value* v = find(key);
+  if (v == nullptr) return fallback;
+  // IsInt64 is false for reals and for integers beyond the 64-bit range.
+  if (!v->IsInt64()) wrongType(key, "an integer");
+  return v->GetInt64();
+}
+
+bool ObjectReader::flag(const char* key, bool fallback) const {
+  const Value* v = find(key);
+  if (v == nullptr) return fallback;
+  if (!v->IsBool()) wrongType(key, "true or false");
+  return v->GetBool();
+}
+
+const Value* ObjectReader::array(const char* key) const {
+  const Value* v = find(key);
+  if (v != nullptr && !v->IsArray()) wrongType(key, "a list");
+  return v;
+}
+
+void forEachObject(const ObjectReader& reader, const char* key, const char* noun,
+                   const std::function<void(const ObjectReader&)>& read) {
+  const Value* list = reader.array(key);
+  if (list == nullptr) return;
+  std::size_t index = 0;
+  for (const Value& element : list->GetArray()) {
+    ++index;
+    if (!element.IsObject()) {
+      throw ReadError(std::string(noun) + " " + std::to_string(index) + " of " + quoted(key) + " must be an object");
+    }
+    try {
+      read(ObjectReader(element));
+    } catch (const ReadError& e) {
+      throw ReadError(e.what() + std::string(" in ") + noun + " " + std::to_string(index) + " of \"" + key + "\"");
+    }
+  }
+}
+
+// ---- ObjectWriter ----
+
+ObjectWriter::ObjectWriter(Value& object, Allocator& alloc) : object_(object), alloc_(alloc) { object_.SetObject(); }
+
+ObjectWriter& ObjectWriter::text(const char* key, const QString& value) {
+  object_.AddMember(rapidjson::StringRef(key), textValue(value, alloc_), alloc_);
+  return *this;
+}
+
+ObjectWriter& ObjectWriter::optionalText(const char* key, const std::optional<QString>& value) {
+  if (value) return text(key, *value);
+  object_.AddMember(rapidjson::StringRef(key), Value(), alloc_);
+  return *this;
+}
+
+ObjectWriter& ObjectWriter::real(const char* key, double value) {
+  Value v;
+  if (std::isfinite(value)) v.SetDouble(value);
+  object_.AddMember(rapidjson::StringRef(key), v, alloc_);
+  return *this;
+}
+
+ObjectWriter& ObjectWriter::integer(const char* key, std::int64_t value) {
+  object_.AddMember(rapidjson::StringRef(key), Value(static_cast<int64_t>(value)), alloc_);
+  return *this;
+}
+
+ObjectWriter& ObjectWriter::flag(const char* key, bool value) {
+  object_.AddMember(rapidjson::StringRef(key), Value(value), alloc_);
+  return *this;
+}
+
+ObjectWriter& ObjectWriter::value(const char* key, Value& value) {
+  object_.AddMember(rapidjson::StringRef(key), value, alloc_);
+  return *this;
+}
+
+}  // namespace venquil::json

@@ -1,0 +1,110 @@
+// The JSON layer: RapidJSON behind a few functions, and the field readers and
+// writers every record uses. Record headers include only this file, which
+// forward-declares RapidJSON, so most of the program never parses its headers.
+#pragma once
+
+#include <rapidjson/fwd.h>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace venquil::json {
+
+using Value = rapidjson::Value;
+using Document = rapidjson::Document;
+using Allocator = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
+
+// Every failure of this layer carries a sentence a user can read after a
+// prefix such as "Restore error: ".
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  [[nodiscard]] QString text() const { return QString::fromUtf8(what()); }
+};
+class ParseError : public Error {
+ public:
+  using Error::Error;
+};
+class ReadError : public Error {
+ public:
+  using Error::Error;
+};
+
+// Nesting deeper than this is refused while parsing: no record comes near it,
+// and it keeps every recursive walk of a parsed document (writing it out,
+// converting it) far from the end of the stack.
+inline constexpr int kMaxDepth = 200;
+
+// Parses untrusted text: iterative (no recursion on nesting), UTF-8 validated,
+// doubles read exactly. Throws ParseError.
+Document parse(std::string_view text);
+
+// Compact text, and the two-space indented form ("key": value, [] for an
+// empty array). Numbers that are not finite have no JSON form and are
+// written as null so the output always parses.
+std::string toCompact(const Value& value);
+std::string toPretty(const Value& value);
+
+// UTF-8 of a text value, copied into the allocator.
+Value textValue(const QString& text, Allocator& alloc);
+Value textValue(std::string_view text, Allocator& alloc);
+
+// Reads the members of one JSON object by the rules all records share:
+// a missing key or null gives the default, a value of the wrong JSON type
+// fails the whole read with a ReadError that names the key.
+class ObjectReader {
+ public:
+  // Throws ReadError when `value` is not an object.
+  explicit ObjectReader(const Value& value);
+
+  [[nodiscard]] QString text(const char* key, const QString& fallback = {}) const;
+  [[nodiscard]] std::optional<QString> optionalText(const char* key) const;
+  [[nodiscard]] QString requiredText(const char* key) const;
+  // A JSON integer is accepted where a real is expected.
+  [[nodiscard]] double real(const char* key, double fallback = 0) const;
+  [[nodiscard]] double requiredReal(const char* key) const;
+  // A JSON real is refused, even a whole one such as 12.0.
+  [[nodiscard]] std::int64_t integer(const char* key, std::int64_t fallback = 0) const;
+  [[nodiscard]] bool flag(const char* key, bool fallback = false) const;
+  // The member as it stands, or nullptr when missing or null.
+  [[nodiscard]] const Value* find(const char* key) const;
+  // The array under `key`, or nullptr when missing or null; throws when the
+  // member is there but not an array.
+  [[nodiscard]] const Value* array(const char* key) const;
+  [[nodiscard]] const Value& object() const { return object_; }
+
+ private:
+  const Value& object_;
+};
+
+// Builds one JSON object, members in the order they are added. Keys must be
+// string literals: the document keeps a pointer to them.
+class ObjectWriter {
+ public:
+  // `object` is made an empty object.
+  ObjectWriter(Value& object, Allocator& alloc);
+  ObjectWriter& text(const char* key, const QString& value);
+  ObjectWriter& optionalText(const char* key, const std::optional<QString>& value);
+  ObjectWriter& real(const char* key, double value);
+  ObjectWriter& integer(const char* key, std::int64_t value);
+  ObjectWriter& flag(const char* key, bool value);
+  ObjectWriter& value(const char* key, Value& value);  // moves `value` in
+  [[nodiscard]] Allocator& allocator() { return alloc_; }
+
+ private:
+  Value& object_;
+  Allocator& alloc_;
+};
+
+// Calls `read` with each element of the array under `key` (missing or null:
+// no call). Every element must be an object. An error inside an element gets
+// where it happened added, so the user can find it: `key "qty" is missing`
+// becomes `key "qty" is missing in item 3 of "items"`.
+void forEachObject(const ObjectReader& reader, const char* key, const char* noun,
+                   const std::function<void(const ObjectReader&)>& read);
+
+}  // namespace venquil::json

@@ -1,0 +1,72 @@
+#include "core/pin_hash.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <QStringList>
+#include <stdexcept>
+
+namespace venquil {
+namespace {
+
+bool isDecimal(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() < u'0' || c.unicode() > u'9') return false;
+  }
+  return !text.isEmpty();
+}
+
+bool isLowerOrUpperHex(QStringView text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyBytes) {
+  QByteArray key(keyBytes, Qt::Uninitialized);
+  if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                        iterations, EVP_sha256(), keyBytes, reinterpret_cast<unsigned char*>(key.data())) != 1) {
+    return {};
+  }
+  return key;
+}
+
+bool isPinHash(const QString& storedPin) { return storedPin.startsWith(u"pbkdf2-sha256$"); }
+
+QString hashPin(const QString& pin, int iterations) {
+  QByteArray salt(kPinSaltBytes, Qt::Uninitialized);
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kPinSaltBytes) != 1) {
+    // Without a secure random source no PIN may be stored at all.
+    throw std::runtime_error("the system's secure random source failed");
+  }
+  const QByteArray key = pbkdf2Sha256(pin.toUtf8(), salt, iterations, kPinKeyBytes);
+  if (key.isEmpty()) throw std::runtime_error("the PIN could not be hashed");
+  return kPinHashScheme.toString() + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toHex()) +
+         u'$' + QString::fromLatin1(key.toHex());
+}
+
+bool pinMatches(const QString& storedPin, const QString& pin) {
+  if (!isPinHash(storedPin)) return storedPin == pin;
+
+  const QStringList parts = storedPin.split(u'$');
+  if (parts.size() != 4) return false;
+  bool ok = false;
+  const int iterations = parts[1].toInt(&ok);
+  // Digits only: toInt would also take a sign or blanks.
+  if (!ok || iterations < 1 || !isDecimal(parts[1])) return false;
+  if (parts[2].size() != 2 * kPinSaltBytes || !isLowerOrUpperHex(parts[2])) return false;
+  if (parts[3].size() != 2 * kPinKeyBytes || !isLowerOrUpperHex(parts[3])) return false;
+
+  const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
+  const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
+  const QByteArray actual = pbkdf2Sha256(pin.toUtf8(), salt, iterations, kPinKeyBytes);
+  if (actual.size() != expected.size()) return false;
+  return CRYPTO_memcmp(actual.constData(), expected.constData(), static_cast<std::size_t>(actual.size())) == 0;
+}
+
+}  // namespace venquil

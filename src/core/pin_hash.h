@@ -1,0 +1,32 @@
+// Staff PINs are stored as "pbkdf2-sha256$<count>$<salt hex>$<key hex>".
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace venquil {
+
+// OWASP's figure for PBKDF2-HMAC-SHA256. Each stored value records its own
+// count, so changing this leaves older values readable.
+inline constexpr int kPinHashIterations = 600'000;
+inline constexpr int kPinSaltBytes = 16;
+inline constexpr int kPinKeyBytes = 32;
+inline constexpr QStringView kPinHashScheme = u"pbkdf2-sha256";
+
+// The hash form of a PIN with a fresh random salt. About a tenth of a second
+// or more: keep it off the UI thread where several run in a row.
+QString hashPin(const QString& pin, int iterations = kPinHashIterations);
+
+// Whether `pin` is the PIN a stored value stands for. A stored value that
+// does not begin with "pbkdf2-sha256$" is a legacy PIN in clear and must
+// equal `pin` exactly; a hash form that does not split into a count, a
+// 32-digit salt and a 64-digit key never matches. Never throws.
+bool pinMatches(const QString& storedPin, const QString& pin);
+
+// Whether a stored value is in hash form (begins with the scheme word and "$").
+bool isPinHash(const QString& storedPin);
+
+// PBKDF2-HMAC-SHA256; empty when the library refuses.
+QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int keyBytes);
+
+}  // namespace venquil
