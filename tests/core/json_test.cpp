@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace venquil::json {
@@ -15,6 +17,28 @@ TEST(Json, ParseKeepsIntegersAndRealsApartAndRealsExact) {
   EXPECT_EQ(doc["big"].GetInt64(), 9007199254740993);
   EXPECT_EQ(doc["d"].GetDouble(), 0.1);
   EXPECT_TRUE(doc["e"].IsDouble());
+}
+
+TEST(Json, NumbersAreReadExactlyAtTheEdges) {
+  const Document doc = parse(
+      R"([0e-244, -0, 9223372036854775807, 9223372036854775808, 18446744073709551616, 1e-400, -1e-400,)"
+      R"( 4.9e-324, 1.7976931348623157e308, 0.30000000000000004, 123456789012345678901234567890])");
+  EXPECT_EQ(doc[0].GetDouble(), 0.0);
+  EXPECT_TRUE(doc[1].IsInt64());
+  EXPECT_EQ(doc[2].GetInt64(), INT64_MAX);
+  EXPECT_TRUE(doc[3].IsUint64());
+  EXPECT_FALSE(doc[3].IsInt64());
+  EXPECT_EQ(doc[4].GetDouble(), 18446744073709551616.0);
+  EXPECT_EQ(doc[5].GetDouble(), 0.0);
+  EXPECT_TRUE(std::signbit(doc[6].GetDouble()));
+  EXPECT_EQ(doc[7].GetDouble(), 4.9e-324);
+  EXPECT_EQ(doc[8].GetDouble(), 1.7976931348623157e308);
+  EXPECT_EQ(doc[9].GetDouble(), 0.1 + 0.2);
+  EXPECT_EQ(doc[10].GetDouble(), 1.2345678901234568e29);
+  // A double has no value for these.
+  for (const char* tooLarge : {"[1, 1e400]", "-1e309", "[1e1000000000000]"}) {
+    EXPECT_THROW(parse(tooLarge), ParseError) << tooLarge;
+  }
 }
 
 TEST(Json, RefusesBadTextWithAReadableReason) {

@@ -159,7 +159,9 @@ TEST(AnyJson, RandomObjectsOverTheRecordsKeys) {
   // Not an object at all.
   for (const char* odd : kOddValues) {
     const json::Document doc = json::parse(odd);
-    if (!doc.IsObject()) EXPECT_THROW(Invoice::fromJson(doc), json::ReadError) << odd;
+    if (!doc.IsObject()) {
+      EXPECT_THROW(Invoice::fromJson(doc), json::ReadError) << odd;
+    }
   }
 }
 
