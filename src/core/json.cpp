@@ -180,6 +180,20 @@ std::string toCompact(const Value& value) { return write<rapidjson::Writer<rapid
 std::string toPretty(const Value& value) { return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(value); }
 
 Value textValue(const QString& text, Allocator& alloc) {
+  // Most record texts are ASCII: narrow them straight into the document's
+  // pool instead of going through a temporary UTF-8 array for each.
+  const qsizetype n = text.size();
+  const QChar* utf16 = text.constData();
+  qsizetype i = 0;
+  while (i < n && utf16[i].unicode() < 0x80) ++i;
+  if (i == n) {
+    auto* bytes = static_cast<char*>(alloc.Malloc(static_cast<std::size_t>(n) + 1));
+    for (qsizetype k = 0; k < n; ++k) bytes[k] = static_cast<char>(utf16[k].unicode());
+    bytes[n] = '\0';
+    Value v;
+    v.SetString(rapidjson::StringRef(bytes, static_cast<rapidjson::SizeType>(n)));
+    return v;
+  }
   const QByteArray utf8 = text.toUtf8();
   return {utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()), alloc};
 }
