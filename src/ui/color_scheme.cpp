@@ -79,8 +79,8 @@ struct Curve {
   double at(double level) const {
     auto lerp = [](double a, double b, double t) { return (1.0 - t) * a + t * b; };
     if (level <= -1.0) return low;
-    if (level < 0.0) return lerp(low, normal, (level - -1) / 1);
-    if (level < 0.5) return lerp(normal, medium, (level - 0) / 0.5);
+    if (level < 0.0) return lerp(low, normal, level + 1.0);
+    if (level < 0.5) return lerp(normal, medium, level / 0.5);
     if (level < 1.0) return lerp(medium, high, (level - 0.5) / 0.5);
     return high;
   }
@@ -98,7 +98,7 @@ struct Pair {
   bool stayTogether;
 };
 
-struct Spec {
+struct RoleRule {
   Palette palette;
   Curve lightTone, darkTone;
   bool isBackground = false;
@@ -113,25 +113,25 @@ constexpr Curve kOnContainer{3, 4.5, 7, 11};
 constexpr Curve kAccent{3, 4.5, 7, 7};
 constexpr Curve kContainer{1, 1, 3, 4.5};
 
-constexpr Spec onColour(Palette p, double light, double dark, Role bg, Curve c) {
+constexpr RoleRule onColour(Palette p, double light, double dark, Role bg, Curve c) {
   return {p, fixed(light), fixed(dark), false, bg, none, c, std::nullopt};
 }
 
-constexpr Spec fixedRole(Palette p, double tone, Role a, Role b) {
+constexpr RoleRule fixedRole(Palette p, double tone, Role a, Role b) {
   return {p, fixed(tone), fixed(tone), true, highestSurface, none, kContainer, Pair{a, b, 10, Polarity::lighter, true}};
 }
 
-constexpr Spec onFixed(Palette p, double tone, Role dim, Role bright, Curve c) {
+constexpr RoleRule onFixed(Palette p, double tone, Role dim, Role bright, Curve c) {
   return {p, fixed(tone), fixed(tone), false, dim, bright, c, std::nullopt};
 }
 
-constexpr Spec surfaceRole(Curve light, Curve dark) {
+constexpr RoleRule surfaceRole(Curve light, Curve dark) {
   return {Palette::neutral, light, dark, true, none, none, std::nullopt, std::nullopt};
 }
 
-std::array<Spec, roleCount> makeSpecs() {
+std::array<RoleRule, roleCount> makeRules() {
   using P = Palette;
-  std::array<Spec, roleCount> s{};
+  std::array<RoleRule, roleCount> s{};
   auto accentPair = [&](Role a, Role c, P p) {
     const Pair pair{c, a, 10, Polarity::nearer, false};
     s[a] = {p, fixed(40), fixed(80), true, highestSurface, none, kAccent, pair};
@@ -186,8 +186,8 @@ std::array<Spec, roleCount> makeSpecs() {
   return s;
 }
 
-const std::array<Spec, roleCount>& specs() {
-  static const std::array<Spec, roleCount> table = makeSpecs();
+const std::array<RoleRule, roleCount>& rules() {
+  static const std::array<RoleRule, roleCount> table = makeRules();
   return table;
 }
 
@@ -210,6 +210,8 @@ double foregroundTone(double bgTone, double ratio) {
 
 class Resolver {
  public:
+  // Tonal spot: only the seed's hue is kept; every palette has its own fixed
+  // chroma, so a loud seed and a dull one of the same hue give the same theme.
   Resolver(const Hct& source, bool dark, double contrastLevel)
       : dark_(dark),
         contrastLevel_(contrastLevel),
@@ -221,7 +223,7 @@ class Resolver {
                   TonalPalette(25.0, 84.0)} {}
 
   QColor color(Role role) {
-    const TonalPalette& palette = palettes_[static_cast<int>(specs()[role].palette)];
+    const TonalPalette& palette = palettes_[static_cast<int>(rules()[role].palette)];
     return QColor::fromRgb(palette.tone(tone(role)));
   }
 
@@ -232,11 +234,11 @@ class Resolver {
   }
 
   double initialTone(Role r) const {
-    const Spec& s = specs()[r];
+    const RoleRule& s = rules()[r];
     return (dark_ ? s.darkTone : s.lightTone).at(contrastLevel_);
   }
 
-  double ratioFor(Role r) const { return specs()[r].contrast->at(contrastLevel_); }
+  double ratioFor(Role r) const { return rules()[r].contrast->at(contrastLevel_); }
 
   double tone(Role r) {
     if (!memo_[r]) memo_[r] = computeTone(r);
@@ -244,26 +246,26 @@ class Resolver {
   }
 
   double computeTone(Role r) {
-    const Spec& spec = specs()[r];
+    const RoleRule& rule = rules()[r];
     const bool decreasingContrast = contrastLevel_ < 0;
-    if (spec.pair) return pairTone(r, *spec.pair, decreasingContrast);
+    if (rule.pair) return pairTone(r, *rule.pair, decreasingContrast);
 
     double answer = initialTone(r);
-    if (spec.background == none) return answer;
+    if (rule.background == none) return answer;
 
-    const double bgTone = tone(resolve(spec.background));
+    const double bgTone = tone(resolve(rule.background));
     const double desiredRatio = ratioFor(r);
     if (contrast::ratioOfTones(bgTone, answer) < desiredRatio) answer = foregroundTone(bgTone, desiredRatio);
     if (decreasingContrast) answer = foregroundTone(bgTone, desiredRatio);
 
     // Tones 50 to 59 are too light for white text and too dark for black.
-    if (spec.isBackground && 50 <= answer && answer < 60) {
+    if (rule.isBackground && 50 <= answer && answer < 60) {
       answer = contrast::ratioOfTones(49, bgTone) >= desiredRatio ? 49 : 60;
     }
 
-    if (spec.secondBackground != none) {
+    if (rule.secondBackground != none) {
       const double bgTone1 = bgTone;
-      const double bgTone2 = tone(resolve(spec.secondBackground));
+      const double bgTone2 = tone(resolve(rule.secondBackground));
       const double upper = std::max(bgTone1, bgTone2);
       const double lower = std::min(bgTone1, bgTone2);
       if (contrast::ratioOfTones(upper, answer) >= desiredRatio &&
@@ -283,7 +285,7 @@ class Resolver {
   }
 
   double pairTone(Role self, const Pair& pair, bool decreasingContrast) {
-    const double bgTone = tone(resolve(specs()[self].background));
+    const double bgTone = tone(resolve(rules()[self].background));
     const bool aIsNearer = pair.polarity == Polarity::nearer || (pair.polarity == Polarity::lighter && !dark_) ||
                            (pair.polarity == Polarity::darker && dark_);
     const Role nearer = aIsNearer ? pair.a : pair.b;
