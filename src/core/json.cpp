@@ -6,13 +6,68 @@
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace venquil::json {
 namespace {
 
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+// Numbers arrive as their text and are converted here: from_chars rounds
+// every decimal correctly, where RapidJSON 1.1's own conversion trips over
+// inputs such as 0e-244.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
+
+enum class NumberResult { Ok, TooLarge };
+
+// Decimal digits before the point plus the exponent: below zero the number
+// is too small for a double (zero), otherwise too large for one.
+long long decimalMagnitude(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const auto intDigits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    // Saturate: an exponent hundreds of digits long is still only large or small.
+    for (const char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  return intDigits + exponent;
+}
+
+// A JSON number's text as the value it stands for: an integer when it has no
+// fraction or exponent and fits 64 bits, a double otherwise.
+NumberResult convertNumber(std::string_view text, Document& doc) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    std::int64_t i = 0;
+    if (auto [p, ec] = std::from_chars(first, last, i); ec == std::errc() && p == last) {
+      doc.Int64(i);
+      return NumberResult::Ok;
+    }
+    std::uint64_t u = 0;
+    if (auto [p, ec] = std::from_chars(first, last, u); ec == std::errc() && p == last) {
+      doc.Uint64(u);
+      return NumberResult::Ok;
+    }
+  }
+  double d = 0;
+  const auto [p, ec] = std::from_chars(first, last, d);
+  if (ec == std::errc::result_out_of_range && decimalMagnitude(text) < 0) {
+    doc.Double(text[0] == '-' ? -0.0 : 0.0);
+    return NumberResult::Ok;
+  }
+  if (ec != std::errc() || p != last) return NumberResult::TooLarge;  // the reader has checked the grammar
+  doc.Double(d);
+  return NumberResult::Ok;
+}
 
 // Forwards SAX events to the document while counting how deep they go.
 class DepthLimitedHandler {
@@ -25,7 +80,11 @@ class DepthLimitedHandler {
   bool Int64(int64_t i) { return doc_.Int64(i); }
   bool Uint64(uint64_t u) { return doc_.Uint64(u); }
   bool Double(double d) { return doc_.Double(d); }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return doc_.RawNumber(s, n, copy); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool /*copy*/) {
+    if (convertNumber({s, n}, doc_) == NumberResult::Ok) return true;
+    tooLarge_ = true;
+    return false;
+  }
   bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
   bool StartObject() { return enter() && doc_.StartObject(); }
   bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
@@ -39,6 +98,7 @@ class DepthLimitedHandler {
     return doc_.EndArray(n);
   }
   [[nodiscard]] bool tooDeep() const { return tooDeep_; }
+  [[nodiscard]] bool tooLarge() const { return tooLarge_; }
 
  private:
   bool enter() {
@@ -51,6 +111,7 @@ class DepthLimitedHandler {
   Document& doc_;
   int depth_ = 0;
   bool tooDeep_ = false;
+  bool tooLarge_ = false;
 };
 
 // Writers refuse NaN and infinity and would leave half a document behind;
@@ -90,15 +151,21 @@ Document parse(std::string_view text) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   bool tooDeep = false;
+  bool tooLarge = false;
   auto generate = [&](Document& d) {
     DepthLimitedHandler handler(d);
     reader.Parse<kParseFlags>(stream, handler);
     tooDeep = handler.tooDeep();
+    tooLarge = handler.tooLarge();
     return !reader.HasParseError();
   };
   doc.Populate(generate);
   if (tooDeep) {
     throw ParseError("the JSON text is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  if (tooLarge) {
+    throw ParseError("the JSON text holds a number too large to be stored (at byte " +
+                     std::to_string(reader.GetErrorOffset()) + ")");
   }
   if (reader.HasParseError()) {
     throw ParseError(std::string("the text is not valid JSON (") +
@@ -113,6 +180,20 @@ std::string toCompact(const Value& value) { return write<rapidjson::Writer<rapid
 std::string toPretty(const Value& value) { return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(value); }
 
 Value textValue(const QString& text, Allocator& alloc) {
+  // Most record texts are ASCII: narrow them straight into the document's
+  // pool instead of going through a temporary UTF-8 array for each.
+  const qsizetype n = text.size();
+  const QChar* utf16 = text.constData();
+  qsizetype i = 0;
+  while (i < n && utf16[i].unicode() < 0x80) ++i;
+  if (i == n) {
+    auto* bytes = static_cast<char*>(alloc.Malloc(static_cast<std::size_t>(n) + 1));
+    for (qsizetype k = 0; k < n; ++k) bytes[k] = static_cast<char>(utf16[k].unicode());
+    bytes[n] = '\0';
+    Value v;
+    v.SetString(rapidjson::StringRef(bytes, static_cast<rapidjson::SizeType>(n)));
+    return v;
+  }
   const QByteArray utf8 = text.toUtf8();
   return {utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()), alloc};
 }

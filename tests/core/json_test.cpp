@@ -1,1 +1,147 @@
+#include "core/json.h"
+
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace venquil::json {
+namespace {
+
+TEST(Json, ParseKeepsIntegersAndRealsApartAndRealsExact) {
+  const Document doc = parse(R"({"i": 12, "r": 12.0, "big": 9007199254740993, "d": 0.1, "e": 1e2})");
+  EXPECT_TRUE(doc["i"].IsInt64());
+  EXPECT_FALSE(doc["r"].IsInt64());
+  EXPECT_EQ(doc["big"].GetInt64(), 9007199254740993);
+  EXPECT_EQ(doc["d"].GetDouble(), 0.1);
+  EXPECT_TRUE(doc["e"].IsDouble());
+}
+
+TEST(Json, NumbersAreReadExactlyAtTheEdges) {
+  const Document doc = parse(
+      R"([0e-244, -0, 9223372036854775807, 9223372036854775808, 18446744073709551616, 1e-400, -1e-400,)"
+      R"( 4.9e-324, 1.7976931348623157e308, 0.30000000000000004, 123456789012345678901234567890])");
+  EXPECT_EQ(doc[0].GetDouble(), 0.0);
+  EXPECT_TRUE(doc[1].IsInt64());
+  EXPECT_EQ(doc[2].GetInt64(), INT64_MAX);
+  EXPECT_TRUE(doc[3].IsUint64());
+  EXPECT_FALSE(doc[3].IsInt64());
+  EXPECT_EQ(doc[4].GetDouble(), 18446744073709551616.0);
+  EXPECT_EQ(doc[5].GetDouble(), 0.0);
+  EXPECT_TRUE(std::signbit(doc[6].GetDouble()));
+  EXPECT_EQ(doc[7].GetDouble(), 4.9e-324);
+  EXPECT_EQ(doc[8].GetDouble(), 1.7976931348623157e308);
+  EXPECT_EQ(doc[9].GetDouble(), 0.1 + 0.2);
+  EXPECT_EQ(doc[10].GetDouble(), 1.2345678901234568e29);
+  // A double has no value for these.
+  for (const char* tooLarge : {"[1, 1e400]", "-1e309", "[1e1000000000000]"}) {
+    EXPECT_THROW(parse(tooLarge), ParseError) << tooLarge;
+  }
+}
+
+TEST(Json, RefusesBadTextWithAReadableReason) {
+  struct Case {
+    const char* text;
+    const char* reasonPart;
+  };
+  const Case cases[] = {
+      {"", "not valid JSON"},      {"{\"a\": 1,}", "not valid JSON"},
+      {"{} {}", "not valid JSON"}, {"\"\xC3\x28\"", "not valid JSON"},  // broken UTF-8
+      {"[1, 2", "not valid JSON"}, {"NaN", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ParseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reasonPart), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Json, DeepNestingIsRefusedWithoutTouchingTheStack) {
+  // A million levels would overflow any recursive parser.
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  EXPECT_THROW(parse(deep), ParseError);
+  const std::string deepObjects = [] {
+    std::string s;
+    for (int i = 0; i < 100'000; ++i)
+      s += "{\"a\":";
+    return s + "1" + std::string(100'000, '}');
+  }();
+  EXPECT_THROW(parse(deepObjects), ParseError);
+  // The limit itself still parses.
+  const std::string atLimit = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
+  EXPECT_NO_THROW(parse(atLimit));
+}
+
+TEST(Json, WritesCompactAndTwoSpacePrettyForms) {
+  const Document doc = parse(R"({"a": [], "b": {"c": [1, 2.5, "x"]}, "d": 12.0, "e": {}})");
+  EXPECT_EQ(toCompact(doc), R"({"a":[],"b":{"c":[1,2.5,"x"]},"d":12.0,"e":{}})");
+  EXPECT_EQ(toPretty(doc),
+            "{\n"
+            "  \"a\": [],\n"
+            "  \"b\": {\n"
+            "    \"c\": [\n"
+            "      1,\n"
+            "      2.5,\n"
+            "      \"x\"\n"
+            "    ]\n"
+            "  },\n"
+            "  \"d\": 12.0,\n"
+            "  \"e\": {}\n"
+            "}");
+}
+
+TEST(Json, NonFiniteNumbersAreWrittenAsNullSoTheTextStillParses) {
+  Document doc;
+  doc.SetArray();
+  doc.PushBack(Value(std::numeric_limits<double>::infinity()), doc.GetAllocator());
+  doc.PushBack(Value(std::numeric_limits<double>::quiet_NaN()), doc.GetAllocator());
+  doc.PushBack(Value(1.5), doc.GetAllocator());
+  EXPECT_EQ(toCompact(doc), "[null,null,1.5]");
+  EXPECT_NO_THROW(parse(toPretty(doc)));
+}
+
+TEST(Json, TextSurvivesARoundTripIncludingNulAndAstralCharacters) {
+  const QString text = QStringLiteral("Caf\u00e9 \U0001F600 \"quoted\"\n") + QChar(0) + QStringLiteral("end");
+  Document doc;
+  doc.SetObject();
+  doc.AddMember("t", textValue(text, doc.GetAllocator()), doc.GetAllocator());
+  const Document back = parse(toCompact(doc));
+  const ObjectReader r(back);
+  EXPECT_EQ(r.text("t"), text);
+}
+
+TEST(Json, ReaderDefaultsAndTypeErrorsNameTheKey) {
+  const Document doc = parse(R"({"s": "x", "n": null, "i": 3, "r": 2.5, "b": true, "l": [1], "o": {}})");
+  const ObjectReader r(doc);
+  EXPECT_EQ(r.text("missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
+  EXPECT_EQ(r.text("n", QStringLiteral("dflt")), QStringLiteral("dflt"));
+  EXPECT_EQ(r.optionalText("n"), std::nullopt);
+  EXPECT_EQ(r.real("i"), 3.0);
+  EXPECT_EQ(r.integer("i"), 3);
+  EXPECT_TRUE(r.flag("b"));
+
+  const auto message = [](const auto& read) -> std::string {
+    try {
+      read();
+    } catch (const ReadError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(message([&] { (void)r.requiredText("missing"); }), "key \"missing\" is missing");
+  EXPECT_EQ(message([&] { (void)r.requiredReal("n"); }), "key \"n\" is missing");
+  EXPECT_EQ(message([&] { (void)r.text("i"); }), "key \"i\" must be text");
+  EXPECT_EQ(message([&] { (void)r.real("s"); }), "key \"s\" must be a number");
+  EXPECT_EQ(message([&] { (void)r.integer("r"); }), "key \"r\" must be an integer");
+  EXPECT_EQ(message([&] { (void)r.flag("i"); }), "key \"i\" must be true or false");
+  EXPECT_EQ(message([&] { (void)r.array("o"); }), "key \"o\" must be a list");
+  EXPECT_EQ(message([&] { ObjectReader notAnObject(doc["l"]); }), "a record must be a JSON object");
+}
+
+}  // namespace
+}  // namespace venquil::json

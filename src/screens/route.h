@@ -1,0 +1,53 @@
+#pragma once
+// Where a screen can send the user, as plain values. A state asks its context
+// for a route; the application turns the route into a view. Tests compare
+// routes instead of looking for widgets.
+#include <QString>
+#include <variant>
+
+#include "models/company.h"
+
+namespace venquil::routes {
+
+// Pages.
+struct AppStartup {};
+struct Login {};
+struct Signup {};
+struct CompanySelection {
+  QString userEmail;
+};
+struct StaffLogin {
+  Company company;
+};
+struct MainShell {};
+
+// Dialogs, shown over the current page and awaited for their answer.
+// A message with one button to close it; answers nothing.
+struct Message {
+  QString title;
+  QString text;
+  QString closeLabel = QStringLiteral("Close");
+  bool dismissible = true;  // whether a click outside or Esc closes it
+};
+// A yes/no question; answers true for the confirming button.
+struct Confirm {
+  QString title;
+  QString text;
+  QString confirmLabel = QStringLiteral("OK");
+  QString cancelLabel = QStringLiteral("Cancel");
+  bool destructive = false;  // the confirming button in the error colour
+};
+
+}  // namespace venquil::routes
+
+namespace venquil {
+
+using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
+                           routes::StaffLogin, routes::MainShell, routes::Message, routes::Confirm>;
+
+// Whether the route is a dialog rather than a page.
+inline bool isDialog(const Route& route) {
+  return std::holds_alternative<routes::Message>(route) || std::holds_alternative<routes::Confirm>(route);
+}
+
+}  // namespace venquil

@@ -1,0 +1,86 @@
+#pragma once
+// Short notices at the bottom of a window, one at a time, the rest waiting
+// their turn. A notice with an action stays until the action is pressed or the
+// notice is dismissed; the others leave after their duration.
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace venquil::ui {
+
+using namespace std::chrono_literals;
+
+enum class NoticeStyle { standard, error, success };
+
+inline constexpr std::chrono::milliseconds kNoticeDuration = 4s;
+
+struct NoticeAction {
+  QString label;
+  std::function<void()> onPressed;
+  std::optional<QColor> color;  // the scheme's inverse primary when none
+};
+
+struct Notice {
+  QString message;
+  NoticeStyle style = NoticeStyle::standard;
+  std::chrono::milliseconds duration = kNoticeDuration;
+  std::optional<NoticeAction> action;
+};
+
+class Notices : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Lives over `window`, at its bottom edge.
+  explicit Notices(QWidget* window);
+
+  // The notices of the window that shows `widget` (created on first use).
+  static Notices* of(QWidget* widget);
+
+  // Queues the notice after those already shown or waiting.
+  void show(Notice notice);
+  // Ends the notice on screen now; the next waiting one follows.
+  void dismiss();
+  // Removes every notice, shown or waiting.
+  void clear();
+
+  [[nodiscard]] const Notice* current() const { return current_ ? &*current_ : nullptr; }
+  [[nodiscard]] int waiting() const { return static_cast<int>(queue_.size()); }
+  // Where the action and the close mark of the current notice sit (empty
+  // without an action).
+  [[nodiscard]] QRect actionRect() const;
+  [[nodiscard]] QRect closeRect() const;
+
+ Q_SIGNALS:
+  void shown(const QString& message);
+  void hidden();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showNext();
+  void relayout();
+  [[nodiscard]] QColor background() const;
+  [[nodiscard]] QColor foreground() const;
+  [[nodiscard]] QRect textRect() const;
+
+  std::optional<Notice> current_;
+  std::deque<Notice> queue_;
+  QTimer* timer_;
+  QVariantAnimation* appear_;
+};
+
+}  // namespace venquil::ui
