@@ -1,10 +1,4 @@
 // Lets GoogleTest print Qt texts in failure messages.
 #pragma once
 
-#include <QString>
-#include <optional>
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "support/qt_print.h"
