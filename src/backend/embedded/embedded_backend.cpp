@@ -169,26 +169,33 @@ Documents decode(QStringList ids, const std::string& joined) {
 }
 
 // Constant statements for the fields the program queries by (they use the
-// indexes), and one for any other field, whose JSON path is a parameter.
-#define VQ_SELECT                                                                              \
-  "SELECT id, data, json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') FROM " \
-  "documents WHERE collection = ?1 AND "
-#define VQ_EQUALS(path) VQ_SELECT "json_extract(data, '" path "') = ?2 ORDER BY id"
-#define VQ_ONE_OF(path) VQ_SELECT "json_extract(data, '" path "') IN (SELECT value FROM json_each(?2)) ORDER BY id"
+// indexes), and one for any other field, whose JSON path is a parameter. The
+// "checked" forms also give the two fields the access rules look at; the
+// others leave them out, for queries whose filter already settles access.
+#define VQ_CHECKED "SELECT id, data, json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') "
+#define VQ_PLAIN "SELECT id, data, NULL, NULL "
+#define VQ_WHERE "FROM documents WHERE collection = ?1 AND "
+#define VQ_EQUALS(select, path) select VQ_WHERE "json_extract(data, '" path "') = ?2 ORDER BY id"
+#define VQ_ONE_OF(select, path) \
+  select VQ_WHERE "json_extract(data, '" path "') IN (SELECT value FROM json_each(?2)) ORDER BY id"
 
 struct QuerySql {
   QStringView field;
   const char* equals;
   const char* oneOf;
+  const char* equalsChecked;
+  const char* oneOfChecked;
 };
-constexpr std::array<QuerySql, 3> kIndexedQueries = {{
-    {u"companyId", VQ_EQUALS("$.companyId"), VQ_ONE_OF("$.companyId")},
-    {u"ownerUid", VQ_EQUALS("$.ownerUid"), VQ_ONE_OF("$.ownerUid")},
-    {u"ownerEmail", VQ_EQUALS("$.ownerEmail"), VQ_ONE_OF("$.ownerEmail")},
-}};
-constexpr const char* kAnyFieldEquals = VQ_SELECT "json_extract(data, ?3) = ?2 ORDER BY id";
+#define VQ_FIELD(name)                                                                                          \
+  QuerySql {                                                                                                    \
+    u"" name, VQ_EQUALS(VQ_PLAIN, "$." name), VQ_ONE_OF(VQ_PLAIN, "$." name), VQ_EQUALS(VQ_CHECKED, "$." name), \
+        VQ_ONE_OF(VQ_CHECKED, "$." name)                                                                        \
+  }
+constexpr std::array<QuerySql, 3> kIndexedQueries = {VQ_FIELD("companyId"), VQ_FIELD("ownerUid"),
+                                                     VQ_FIELD("ownerEmail")};
+constexpr const char* kAnyFieldEquals = VQ_CHECKED VQ_WHERE "json_extract(data, ?3) = ?2 ORDER BY id";
 constexpr const char* kAnyFieldOneOf =
-    VQ_SELECT "json_extract(data, ?3) IN (SELECT value FROM json_each(?2)) ORDER BY id";
+    VQ_CHECKED VQ_WHERE "json_extract(data, ?3) IN (SELECT value FROM json_each(?2)) ORDER BY id";
 
 void bindFieldValue(Statement& s, int index, const FieldValue& v) {
   std::visit([&](const auto& x) { s.bind(index, x); }, v);
@@ -209,12 +216,13 @@ std::string valuesAsJsonArray(const QList<FieldValue>& values) {
   return json::toCompact(array);
 }
 
-// Whether the filter itself keeps the query inside what the account may see,
-// so that a query for someone else's records is refused even when it would
-// find nothing.
-bool filterNamesOnlyOwnDocuments(Rules& rules, const QString& collection, const FieldFilter& filter) {
+// Whether the filter keeps the query inside what the account may see. Yes
+// settles it: every document found is the account's. No refuses the query
+// even when it would find nothing, as a cloud database's rules do. None leaves
+// it to a check of each document found.
+std::optional<bool> filterSettlesAccess(Rules& rules, const QString& collection, const FieldFilter& filter) {
   const QStringView key = collection == kCompanies ? QStringView(u"ownerUid") : QStringView(u"companyId");
-  if (filter.field != key) return true;  // left to the check of each document found
+  if (filter.field != key) return std::nullopt;
   for (const FieldValue& v : filter.values) {
     const auto* text = std::get_if<QString>(&v);
     if (text == nullptr) return false;
@@ -235,16 +243,18 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
                        QStringLiteral("\"%1\" is not a field name a query can use.").arg(filter.field));
   }
   Rules rules(c, uid);
-  if (!filterNamesOnlyOwnDocuments(rules, collection, filter)) {
+  const std::optional<bool> settled = filterSettlesAccess(rules, collection, filter);
+  if (settled == false) {
     throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(collection));
   }
+  const bool checkEach = !settled.has_value();
 
   const bool equals = filter.op == FieldFilter::Op::equals;
   const char* sql = equals ? kAnyFieldEquals : kAnyFieldOneOf;
   bool pathBound = true;
   for (const QuerySql& q : kIndexedQueries) {
     if (filter.field == q.field) {
-      sql = equals ? q.equals : q.oneOf;
+      sql = checkEach ? (equals ? q.equalsChecked : q.oneOfChecked) : (equals ? q.equals : q.oneOf);
       pathBound = false;
     }
   }
@@ -260,7 +270,7 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
   QStringList ids;
   std::string joined = "[";
   while (s.step()) {
-    if (!rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) {
+    if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) {
       s.run();
       throw denied(
           QStringLiteral("this account may not read all of the \"%1\" documents it asked for.").arg(collection));
