@@ -1,0 +1,44 @@
+// The one error type of the backend layer. Callers show text() after a prefix
+// of their own ("Error saving invoice: ") and test code() where they must
+// react to one kind of refusal.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace venquil::backend {
+
+// Codes shared by every implementation, so a caller never needs to know
+// which backend refused.
+namespace codes {
+inline constexpr QStringView kPermissionDenied = u"permission-denied";
+inline constexpr QStringView kInvalidArgument = u"invalid-argument";
+inline constexpr QStringView kNotFound = u"not-found";
+inline constexpr QStringView kUnavailable = u"unavailable";               // busy, locked, unreachable
+inline constexpr QStringView kDataLoss = u"data-loss";                    // damaged file or document
+inline constexpr QStringView kResourceExhausted = u"resource-exhausted";  // disk full
+inline constexpr QStringView kReadOnly = u"read-only";
+inline constexpr QStringView kInternal = u"internal";
+// Sign-in refusals.
+inline constexpr QStringView kEmailAlreadyInUse = u"email-already-in-use";
+inline constexpr QStringView kUserNotFound = u"user-not-found";
+inline constexpr QStringView kWrongPassword = u"wrong-password";
+inline constexpr QStringView kInvalidEmail = u"invalid-email";
+inline constexpr QStringView kWeakPassword = u"weak-password";
+inline constexpr QStringView kInvalidCredential = u"invalid-credential";
+inline constexpr QStringView kOperationNotAllowed = u"operation-not-allowed";
+}  // namespace codes
+
+class BackendError : public std::runtime_error {
+ public:
+  // The text is a sentence a user can read; code is one of codes::.
+  BackendError(QStringView code, const QString& text);
+
+  [[nodiscard]] const QString& code() const { return code_; }
+  [[nodiscard]] QString text() const { return QString::fromUtf8(what()); }
+
+ private:
+  QString code_;
+};
+
+}  // namespace venquil::backend

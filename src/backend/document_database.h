@@ -1,0 +1,88 @@
+// Collections of JSON documents keyed by id. A document's data is one JSON
+// object; integers come back as integers and reals as reals.
+#pragma once
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace venquil::backend {
+
+// A value a query compares a field with. A text never equals a number.
+using FieldValue = std::variant<QString, std::int64_t, double>;
+
+struct FieldFilter {
+  enum class Op { equals, isOneOf };
+  QString field;  // a top-level key of the document
+  Op op = Op::equals;
+  QList<FieldValue> values;  // one for equals
+
+  static FieldFilter equals(QString field, FieldValue value);
+  static FieldFilter isOneOf(QString field, QList<FieldValue> values);
+  static FieldFilter isOneOf(QString field, const QStringList& values);
+};
+
+// Documents as one query gave them back, in the database's order. Cheap to
+// copy: copies share the parsed data.
+class Documents {
+ public:
+  Documents() = default;
+  // `array` holds one object per id, in the same order.
+  Documents(QStringList ids, std::shared_ptr<const json::Document> array);
+
+  [[nodiscard]] qsizetype size() const { return ids_.size(); }
+  [[nodiscard]] bool isEmpty() const { return ids_.isEmpty(); }
+  [[nodiscard]] const QString& id(qsizetype i) const { return ids_[i]; }
+  [[nodiscard]] const json::Value& data(qsizetype i) const;
+  [[nodiscard]] const QStringList& ids() const { return ids_; }
+
+ private:
+  QStringList ids_;
+  std::shared_ptr<const json::Document> array_;
+};
+
+// Deletions that take effect together or not at all.
+class DeleteBatch {
+ public:
+  struct Target {
+    QString collection;
+    QString id;
+    bool operator==(const Target&) const = default;
+  };
+  void remove(QString collection, QString id) { targets_.append({std::move(collection), std::move(id)}); }
+  [[nodiscard]] const QList<Target>& targets() const { return targets_; }
+  [[nodiscard]] qsizetype size() const { return targets_.size(); }
+
+ private:
+  QList<Target> targets_;
+};
+
+// Every operation may throw BackendError; a refusal by the access rules has a
+// text that contains "permission-denied".
+class DocumentDatabase {
+ public:
+  virtual ~DocumentDatabase() = default;
+
+  // The one document with that id, or nothing when there is none.
+  virtual QCoro::Task<Documents> get(QString collection, QString id) = 0;
+  virtual QCoro::Task<Documents> query(QString collection, FieldFilter filter) = 0;
+  // Creates the document, or replaces it as a whole. `data` must be a JSON
+  // object; it is copied before this returns, so it need not outlive the call.
+  QCoro::Task<> set(const QString& collection, const QString& id, const json::Value& data);
+  // Deleting a document that does not exist is no error.
+  virtual QCoro::Task<> remove(QString collection, QString id) = 0;
+  virtual QCoro::Task<> commit(DeleteBatch batch) = 0;
+
+ protected:
+  // `data` is the compact JSON text of an object.
+  virtual QCoro::Task<> setDocument(QString collection, QString id, std::string data) = 0;
+};
+
+}  // namespace venquil::backend

@@ -1,0 +1,200 @@
+#pragma once
+// The workspace store: who is working (the signed-in e-mail, the chosen
+// company, the staff member logged in with a PIN), the records of the
+// workspace in memory, and the rules every change goes through. Screens read
+// and change records only through it. A signed-in user's changes are written
+// through to the cloud; the guest's go to a local backup in the preferences.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "backend/preferences_store.h"
+#include "backend/sign_in_service.h"
+#include "models/account.h"
+#include "models/catalog_item.h"
+#include "models/client.h"
+#include "models/company.h"
+#include "models/invoice.h"
+#include "models/journal_entry.h"
+#include "models/staff.h"
+#include "services/firestore_service.h"
+
+#include <QCoro/QCoroTask>
+
+namespace venquil {
+
+// The pseudo address that stands for the local demo workspace; compared
+// lower-cased. The login screen shows it with a capital first letter.
+inline constexpr QStringView kGuestEmail = u"guest@venquil.local";
+
+// None means success; a text is the reason for a refusal, worded for the user.
+using Refusal = std::optional<QString>;
+
+namespace prefs_keys {
+inline const QString kUserEmail = QStringLiteral("userEmail");
+inline const QString kCompanyId = QStringLiteral("companyId");
+inline const QString kStaffId = QStringLiteral("staffId");
+inline const QString kGuestBackup = QStringLiteral("local_guest_backup");
+}  // namespace prefs_keys
+
+class MockDbService : public QObject {
+  Q_OBJECT
+
+ public:
+  // The services must outlive the store.
+  MockDbService(backend::SignInService& signIn, FirestoreService& cloud, backend::PreferencesStore& preferences,
+                QObject* parent = nullptr);
+  ~MockDbService() override;
+
+  // The one store of the running program, made by the application at start-up.
+  static MockDbService& instance();
+  static void setInstance(MockDbService* store);
+
+  // Where the "[MockDbService] ..." lines go; standard output by default.
+  void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
+
+  // ---- who is working ----
+  [[nodiscard]] const std::optional<QString>& currentUserEmail() const { return currentUserEmail_; }
+  void setCurrentUserEmail(std::optional<QString> email) { currentUserEmail_ = std::move(email); }
+  [[nodiscard]] const std::optional<Company>& currentCompany() const { return currentCompany_; }
+  void setCurrentCompany(std::optional<Company> company) { currentCompany_ = std::move(company); }
+  [[nodiscard]] const std::optional<Staff>& currentStaff() const { return currentStaff_; }
+  void setCurrentStaff(std::optional<Staff> staff) { currentStaff_ = std::move(staff); }
+
+  [[nodiscard]] bool isAdmin() const;
+  [[nodiscard]] bool isOwner() const;
+  [[nodiscard]] bool isGuest() const;
+
+  // ---- the lists, as copies a later change does not touch ----
+  [[nodiscard]] QList<Company> allCompanies() const { return companies_; }
+  [[nodiscard]] QList<Staff> allStaff() const { return staff_; }
+  [[nodiscard]] QList<Invoice> allInvoices() const { return invoices_; }
+  [[nodiscard]] QList<Client> allClients() const { return clients_; }
+  [[nodiscard]] QList<CatalogItem> allCatalogItems() const { return catalogItems_; }
+  [[nodiscard]] QList<Account> allAccounts() const { return accounts_; }
+  [[nodiscard]] QList<JournalEntry> allJournalEntries() const { return journalEntries_; }
+
+  // Owner e-mail compared without regard to case.
+  [[nodiscard]] QList<Company> getCompaniesForUser(const QString& email) const;
+  // companyId compared exactly.
+  [[nodiscard]] QList<Staff> getStaffForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<Invoice> getInvoicesForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<Client> getClientsForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<CatalogItem> getCatalogItemsForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<Account> getAccountsForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<JournalEntry> getJournalEntriesForCompany(const QString& companyId) const;
+
+  // ---- session and loading ----
+  QCoro::Task<> saveSession();
+  QCoro::Task<bool> restoreSession(QString email);
+  QCoro::Task<> clearSession();
+  // Never fails: errors are logged.
+  QCoro::Task<> loadCloudData(QString email);
+  QCoro::Task<> loadCompanyData(QString companyId, bool isLazy = false);
+
+  // ---- PINs ----
+  // Synchronous, and about a tenth of a second each for a hash form.
+  [[nodiscard]] static bool pinMatches(const Staff& staff, const QString& pin);
+  [[nodiscard]] static QString hashPin(const QString& pin);
+  [[nodiscard]] bool verifyPin(const QString& pin) const;
+  [[nodiscard]] bool verifyOwnerPin(const QString& companyId, const QString& pin) const;
+  QCoro::Task<bool> verifyStaffPin(QString staffId, QString pin);
+
+  // ---- companies ----
+  QCoro::Task<Company> createCompany(QString name, QString ownerEmail);
+  struct CompanyChanges {
+    std::optional<QString> address;
+    QString currency;
+    QString currencySymbol;
+    std::optional<QString> customTerms;
+    std::optional<QString> logoPath;  // none keeps the stored logo
+    QString name;
+    std::optional<QString> phone;
+    std::optional<QString> taxId;
+  };
+  QCoro::Task<Refusal> updateCompany(QString companyId, CompanyChanges changes);
+  QCoro::Task<Refusal> deleteCompany(QString companyId, QString ownerPin);
+
+  // ---- staff ----
+  // `staff.pin` is the PIN as typed; the stored record holds its hash form.
+  QCoro::Task<Staff> addStaff(Staff staff);
+  QCoro::Task<Refusal> deleteStaff(QString staffId);
+  struct StaffProfileChanges {  // none keeps the stored value
+    std::optional<QString> dob;
+    std::optional<QString> name;
+    std::optional<QString> phone;
+    std::optional<QString> profilePicturePath;
+    std::optional<QString> timezone;
+  };
+  QCoro::Task<> updateStaffProfile(QString staffId, StaffProfileChanges changes);
+  QCoro::Task<Refusal> changePin(QString staffId, QString currentPin, QString newPin);
+
+  // ---- invoices, clients, catalog ----
+  QCoro::Task<> addInvoice(Invoice invoice);
+  QCoro::Task<Refusal> updateInvoice(Invoice invoice);
+  QCoro::Task<Refusal> deleteInvoice(QString invoiceId);
+  QCoro::Task<Refusal> addClient(Client client);
+  struct ClientChanges {
+    QString address;
+    QString businessName;
+    QString email;
+    std::optional<QString> gstTaxId;  // none keeps the stored one
+    QString paymentTerms;
+    QString phone;
+    QString primaryContactName;
+  };
+  QCoro::Task<Refusal> updateClient(QString clientId, ClientChanges changes);
+  QCoro::Task<Refusal> deleteClient(QString clientId);
+  QCoro::Task<> addCatalogItem(CatalogItem item);
+  QCoro::Task<Refusal> deleteCatalogItem(QString itemId);
+
+  // ---- accounts and journal ----
+  QCoro::Task<> addAccount(Account account);
+  QCoro::Task<Refusal> deleteAccount(QString accountId);
+  QCoro::Task<Refusal> addJournalEntry(JournalEntry entry);
+  QCoro::Task<Refusal> updateJournalEntry(JournalEntry entry);
+  QCoro::Task<Refusal> deleteJournalEntry(QString entryId);
+
+  // The guest's backup document for the lists as they are now.
+  [[nodiscard]] std::string guestBackupJson() const;
+
+ Q_SIGNALS:
+  void backupWriteFinished();
+
+ private:
+  QCoro::Task<> _saveLocalBackup();
+  QCoro::Task<> _loadLocalBackup();
+  QCoro::Task<> _loadRemainingData(QString companyId);
+  QCoro::Task<> writeThroughStaff(Staff staff);
+
+  void log(const QString& line) const;
+  [[nodiscard]] bool isGuestEmail(const QString& email) const;
+
+  backend::SignInService& signIn_;
+  FirestoreService& cloud_;
+  backend::PreferencesStore& preferences_;
+  std::function<void(const QString&)> log_;
+
+  std::optional<QString> currentUserEmail_;
+  std::optional<Company> currentCompany_;
+  std::optional<Staff> currentStaff_;
+
+  QList<Company> companies_;
+  QList<Staff> staff_;
+  QList<Invoice> invoices_;
+  QList<Client> clients_;
+  QList<CatalogItem> catalogItems_;
+  QList<Account> accounts_;
+  QList<JournalEntry> journalEntries_;
+
+  // The guest backup is written in the order of the changes: each write
+  // carries the number of the state it saves and an older state never
+  // replaces a newer one.
+  quint64 backupStateNumber_ = 0;
+  quint64 backupWrittenNumber_ = 0;
+  bool backupWriting_ = false;
+};
+
+}  // namespace venquil

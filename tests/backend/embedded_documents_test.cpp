@@ -1,0 +1,300 @@
+#include "support/embedded_fixture.h"
+#include "support/print.h"
+
+#include <rapidjson/document.h>
+#include <sqlite3.h>
+#include <QFile>
+
+namespace venquil::test {
+namespace {
+
+using backend::DeleteBatch;
+using backend::Documents;
+using backend::FieldFilter;
+using backend::embedded::EmbeddedBackend;
+namespace codes = backend::codes;
+
+std::string text(const json::Value& v) { return json::toCompact(v); }
+
+// Sets a document from JSON text.
+void put(EmbeddedBackend& b, const char* collection, const char* id, std::string_view data) {
+  const json::Document d = json::parse(data);
+  await(b.documents().set(QString::fromUtf8(collection), QString::fromUtf8(id), d));
+}
+
+QStringList ids(const Documents& d) { return d.ids(); }
+
+bool integrityOk(const QString& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+  const bool ok = sqlite3_step(stmt) == SQLITE_ROW &&
+                  std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ok;
+}
+
+// Ann owns company cA with a record in every collection; Bob owns cB.
+class DocumentStore : public EmbeddedFixture {
+ protected:
+  void SetUp() override {
+    EmbeddedFixture::SetUp();
+    backend_ = open();
+    auto& s = backend_->signIn();
+    bobUid_ =
+        await(s.createUserWithEmailAndPassword(QStringLiteral("bob@example.com"), QStringLiteral("secret1"))).uid();
+    put(*backend_, "companies", "cB", companyJson("cB", bobUid_));
+    annUid_ =
+        await(s.createUserWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1"))).uid();
+    put(*backend_, "companies", "cA", companyJson("cA", annUid_));
+    for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
+      put(*backend_, c, (std::string(c) + "-a1").c_str(), R"({"companyId":"cA","n":1})");
+    }
+  }
+
+  std::string companyJson(const char* id, const QString& owner) {
+    return std::string(R"({"id":")") + id + R"(","name":"Co","ownerEmail":"x@example.com","ownerUid":")" +
+           owner.toStdString() + R"("})";
+  }
+
+  void signInAs(const char* email) {
+    await(backend_->signIn().signInWithEmailAndPassword(QString::fromUtf8(email), QStringLiteral("secret1")));
+  }
+
+  std::unique_ptr<EmbeddedBackend> backend_;
+  QString annUid_;
+  QString bobUid_;
+};
+
+TEST_F(DocumentStore, IntegersStayIntegersRealsStayRealsAndKeyOrderIsKept) {
+  const std::string data =
+      R"({"companyId":"cA","z":1,"a":2.0,"big":9007199254740993,"neg":-5,"r":0.1,"t":true,"nil":null,)"
+      R"("lines":[{"debitCents":12345,"creditCents":0}],"s":"é ✅"})";
+  put(*backend_, "journalEntries", "j1", data);
+  const Documents got = await(backend_->documents().get(QStringLiteral("journalEntries"), QStringLiteral("j1")));
+  ASSERT_EQ(got.size(), 1);
+  EXPECT_EQ(got.id(0), QStringLiteral("j1"));
+  EXPECT_EQ(text(got.data(0)), data);
+  EXPECT_TRUE(got.data(0)["a"].IsDouble());
+  EXPECT_TRUE(got.data(0)["lines"][0]["debitCents"].IsInt64());
+  EXPECT_EQ(got.data(0)["big"].GetInt64(), 9007199254740993);
+}
+
+TEST_F(DocumentStore, SetReplacesTheWholeDocumentAndDeletingAMissingOneIsNoError) {
+  put(*backend_, "clients", "k1", R"({"companyId":"cA","logo":"x","name":"A"})");
+  put(*backend_, "clients", "k1", R"({"companyId":"cA","logo":null})");
+  Documents got = await(backend_->documents().get(QStringLiteral("clients"), QStringLiteral("k1")));
+  EXPECT_EQ(text(got.data(0)), R"({"companyId":"cA","logo":null})");
+
+  await(backend_->documents().remove(QStringLiteral("clients"), QStringLiteral("k1")));
+  EXPECT_TRUE(await(backend_->documents().get(QStringLiteral("clients"), QStringLiteral("k1"))).isEmpty());
+  EXPECT_NO_THROW(await(backend_->documents().remove(QStringLiteral("clients"), QStringLiteral("k1"))));
+  EXPECT_NO_THROW(await(backend_->documents().remove(QStringLiteral("clients"), QStringLiteral("never"))));
+}
+
+TEST_F(DocumentStore, QueriesByEqualityAndByAnyNumberOfValuesInIdOrder) {
+  QStringList owned;
+  for (int i = 0; i < 45; ++i) {  // more values than one cloud query takes
+    const std::string id = "c" + std::to_string(100 + i);
+    put(*backend_, "companies", id.c_str(), companyJson(id.c_str(), annUid_));
+    put(*backend_, "staff", ("s" + std::to_string(100 + i)).c_str(), R"({"companyId":")" + id + R"("})");
+    owned << QString::fromStdString(id);
+  }
+  auto& db = backend_->documents();
+  const Documents staff = await(db.query(QStringLiteral("staff"), FieldFilter::isOneOf(u"companyId"_qs, owned)));
+  EXPECT_EQ(staff.size(), 45);
+  EXPECT_EQ(staff.id(0), QStringLiteral("s100"));
+  EXPECT_EQ(staff.id(44), QStringLiteral("s144"));
+
+  EXPECT_EQ(ids(await(db.query(u"staff"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs)))),
+            QStringList{u"staff-a1"_qs});
+  EXPECT_EQ(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))).size(), 46);
+  EXPECT_TRUE(await(db.query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{}))).isEmpty());
+  // A field without an index, compared by type: the number 1 is not the text "1".
+  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, std::int64_t{1}))).size(), 1);
+  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, u"1"_qs))).size(), 0);
+}
+
+TEST_F(DocumentStore, ABatchDeletesEverythingOrNothing) {
+  auto& db = backend_->documents();
+  signInAs("bob@example.com");
+  put(*backend_, "invoices", "bob-inv", R"({"companyId":"cB"})");
+  signInAs("ann@example.com");
+
+  DeleteBatch mixed;
+  mixed.remove(u"invoices"_qs, u"invoices-a1"_qs);
+  mixed.remove(u"invoices"_qs, u"bob-inv"_qs);  // not Ann's
+  const auto e = refusal([&] { await(db.commit(mixed)); });
+  EXPECT_TRUE(e.text().contains(u"permission-denied"));
+  EXPECT_EQ(await(db.get(u"invoices"_qs, u"invoices-a1"_qs)).size(), 1);
+
+  // The company goes first in the batch; its records still count as Ann's.
+  DeleteBatch all;
+  all.remove(u"companies"_qs, u"cA"_qs);
+  for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
+    all.remove(QString::fromUtf8(c), QString::fromUtf8(c) + u"-a1"_qs);
+  }
+  all.remove(u"clients"_qs, u"no-such-client"_qs);
+  await(db.commit(all));
+  EXPECT_TRUE(await(db.get(u"companies"_qs, u"cA"_qs)).isEmpty());
+  EXPECT_TRUE(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))).isEmpty());
+}
+
+TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
+  signInAs("bob@example.com");
+  auto& db = backend_->documents();
+  const auto cA = FieldFilter::equals(u"companyId"_qs, u"cA"_qs);
+  const auto mixed = FieldFilter::isOneOf(u"companyId"_qs, QStringList{u"cB"_qs, u"cA"_qs});
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"read company by id", [&] { await(db.get(u"companies"_qs, u"cA"_qs)); }},
+      {"read staff by id", [&] { await(db.get(u"staff"_qs, u"staff-a1"_qs)); }},
+      {"read invoice by id", [&] { await(db.get(u"invoices"_qs, u"invoices-a1"_qs)); }},
+      {"read journal entry by id", [&] { await(db.get(u"journalEntries"_qs, u"journalEntries-a1"_qs)); }},
+      {"companies by Ann's uid",
+       [&] { await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))); }},
+      {"companies by Ann's address",
+       [&] { await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerEmail"_qs, u"x@example.com"_qs))); }},
+      {"staff by query", [&] { await(db.query(u"staff"_qs, cA)); }},
+      {"invoices by query", [&] { await(db.query(u"invoices"_qs, cA)); }},
+      {"journal by query", [&] { await(db.query(u"journalEntries"_qs, cA)); }},
+      {"staff by is-one-of", [&] { await(db.query(u"staff"_qs, mixed)); }},
+      {"empty collection of Ann's company",
+       [&] { await(db.query(u"clients"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))); }},
+      {"invoices by another field",
+       [&] { await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, std::int64_t{1}))); }},
+      {"write staff into Ann's company", [&] { put(*backend_, "staff", "s-new", R"({"companyId":"cA"})"); }},
+      {"move Ann's invoice to Bob's company",
+       [&] { put(*backend_, "invoices", "invoices-a1", R"({"companyId":"cB"})"); }},
+      {"create a company owned by Ann", [&] { put(*backend_, "companies", "c-new", companyJson("c-new", annUid_)); }},
+      {"take over Ann's company", [&] { put(*backend_, "companies", "cA", companyJson("cA", bobUid_)); }},
+      {"document without a company", [&] { put(*backend_, "invoices", "loose", R"({"amount":1})"); }},
+      {"delete Ann's invoice", [&] { await(db.remove(u"invoices"_qs, u"invoices-a1"_qs)); }},
+      {"delete Ann's company", [&] { await(db.remove(u"companies"_qs, u"cA"_qs)); }},
+      {"unknown collection", [&] { await(db.query(u"secrets"_qs, cA)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto e = refusal(c.run);
+    EXPECT_EQ(e.code(), codes::kPermissionDenied);
+    EXPECT_TRUE(e.text().contains(u"permission-denied")) << e.text().toStdString();
+  }
+  // Bob's own company works, and Ann's records are untouched.
+  EXPECT_EQ(await(db.query(u"staff"_qs, FieldFilter::equals(u"companyId"_qs, u"cB"_qs))).size(), 0);
+  signInAs("ann@example.com");
+  EXPECT_EQ(text(await(db.get(u"invoices"_qs, u"invoices-a1"_qs)).data(0)), R"({"companyId":"cA","n":1})");
+  EXPECT_EQ(await(db.get(u"companies"_qs, u"cA"_qs)).data(0)["ownerUid"].GetString(), annUid_.toStdString());
+}
+
+TEST_F(DocumentStore, NobodySignedInGetsPermissionDenied) {
+  await(backend_->signIn().signOut());
+  auto& db = backend_->documents();
+  DeleteBatch batch;
+  batch.remove(u"invoices"_qs, u"invoices-a1"_qs);
+  const std::function<void()> calls[] = {
+      [&] { await(db.get(u"companies"_qs, u"cA"_qs)); },
+      [&] { await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerEmail"_qs, u"x@example.com"_qs))); },
+      [&] { put(*backend_, "companies", "c9", R"({"ownerUid":""})"); },
+      [&] { await(db.remove(u"invoices"_qs, u"invoices-a1"_qs)); },
+      [&] { await(db.commit(batch)); },
+  };
+  for (const auto& call : calls)
+    EXPECT_TRUE(refusal(call).text().startsWith(u"permission-denied: nobody"));
+}
+
+TEST_F(DocumentStore, AccountsDocumentsPreferencesAndTheSessionSurviveReopening) {
+  await(backend_->preferences().setValue(u"companyId"_qs, u"cA"_qs));
+  await(backend_->preferences().setValue(u"local_guest_backup"_qs, u"{\"companies\":[]}"_qs));
+  backend_.reset();
+
+  auto again = open();
+  ASSERT_TRUE(again->signIn().currentUser());
+  EXPECT_EQ(again->signIn().currentUser()->uid(), annUid_);
+  EXPECT_EQ(await(again->preferences().value(u"companyId"_qs)), u"cA"_qs);
+  EXPECT_EQ(await(again->preferences().value(u"local_guest_backup"_qs)), u"{\"companies\":[]}"_qs);
+  EXPECT_EQ(await(again->documents().query(u"staff"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))).size(), 1);
+}
+
+TEST_F(DocumentStore, PreferencesKeepTextByKey) {
+  auto& p = backend_->preferences();
+  EXPECT_EQ(await(p.value(u"staffId"_qs)), std::nullopt);
+  await(p.setValue(u"staffId"_qs, u"s1"_qs));
+  await(p.setValue(u"staffId"_qs, u""_qs));
+  EXPECT_EQ(await(p.value(u"staffId"_qs)), u""_qs);  // empty is a value, not a missing key
+  await(p.remove(u"staffId"_qs));
+  await(p.remove(u"staffId"_qs));
+  EXPECT_EQ(await(p.value(u"staffId"_qs)), std::nullopt);
+}
+
+TEST_F(DocumentStore, TwoConnectionsOnOneFileWriteAtTheSameTime) {
+  auto second = open();  // another window: same file, same signed-in account
+  ASSERT_EQ(second->signIn().currentUser()->uid(), annUid_);
+  constexpr int kEach = 150;
+  std::vector<QCoro::Task<>> pending;
+  const json::Document doc = json::parse(R"({"companyId":"cA","amount":1.5})");
+  for (int i = 0; i < kEach; ++i) {
+    pending.push_back(backend_->documents().set(u"invoices"_qs, u"one-%1"_qs.arg(i), doc));
+    pending.push_back(second->documents().set(u"invoices"_qs, u"two-%1"_qs.arg(i), doc));
+    pending.push_back(second->preferences().setValue(u"k%1"_qs.arg(i), u"v"_qs));
+  }
+  for (auto& t : pending)
+    await(std::move(t));
+  const Documents all =
+      await(backend_->documents().query(u"invoices"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs)));
+  EXPECT_EQ(all.size(), 2 * kEach + 1);
+  EXPECT_EQ(await(backend_->preferences().value(u"k149"_qs)), u"v"_qs);
+  second.reset();
+  backend_.reset();
+  EXPECT_TRUE(integrityOk(path()));
+}
+
+TEST_F(DocumentStore, AReadOnlyFileRefusesChangesWithAReadableTextAndStaysGood) {
+  backend_.reset();
+  {
+    auto readOnly = open(/*readOnly=*/true);
+    EXPECT_EQ(await(readOnly->documents().get(u"invoices"_qs, u"invoices-a1"_qs)).size(), 1);
+    const auto e = refusal([&] { put(*readOnly, "invoices", "inv-new", R"({"companyId":"cA"})"); });
+    EXPECT_EQ(e.code(), codes::kReadOnly);
+    EXPECT_TRUE(e.text().startsWith(u"The data file can only be read, so the change could not be saved."))
+        << e.text().toStdString();
+    EXPECT_EQ(refusal([&] { await(readOnly->preferences().setValue(u"a"_qs, u"b"_qs)); }).code(), codes::kReadOnly);
+  }
+  EXPECT_TRUE(integrityOk(path()));
+  auto writable = open();
+  put(*writable, "invoices", "inv-new", R"({"companyId":"cA"})");
+  EXPECT_EQ(await(writable->documents().get(u"invoices"_qs, u"inv-new"_qs)).size(), 1);
+}
+
+class DataFile : public EmbeddedFixture {};
+
+TEST_F(DataFile, AFileThatIsNotOursOrTooNewIsRefusedWithAReadableText) {
+  {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  auto e = refusal([&] { open(); });
+  EXPECT_EQ(e.code(), codes::kDataLoss);
+  EXPECT_TRUE(e.text().startsWith(u"The data file is damaged or is not a data file of this program."))
+      << e.text().toStdString();
+
+  QFile::remove(path());
+  open().reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  e = refusal([&] { open(); });
+  EXPECT_TRUE(e.text().contains(u"newer release")) << e.text().toStdString();
+
+  e = refusal([&] { backend::embedded::EmbeddedBackend b({.path = dir_.filePath(u"missing-folder/data.sqlite"_qs)}); });
+  EXPECT_EQ(e.code(), codes::kUnavailable);
+  EXPECT_TRUE(e.text().startsWith(u"The data file could not be opened.")) << e.text().toStdString();
+}
+
+}  // namespace
+}  // namespace venquil::test

@@ -1,0 +1,50 @@
+#include "backend/embedded/inspect.h"
+#include "support/embedded_fixture.h"
+#include "support/print.h"
+
+#include <rapidjson/document.h>
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace venquil::test {
+namespace {
+
+class Inspect : public EmbeddedFixture {};
+
+QByteArray digest(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothing) {
+  QString uid;
+  {
+    auto b = open();
+    uid = await(b->signIn().createUserWithEmailAndPassword(u"ann@example.com"_qs, u"secret1"_qs)).uid();
+    const auto put = [&](const char* collection, const char* id, std::string_view text) {
+      await(b->documents().set(QString::fromUtf8(collection), QString::fromUtf8(id), json::parse(text)));
+    };
+    put("companies", "c1",
+        R"({"name":"Acme","ownerEmail":"ann@example.com","ownerUid":")" + uid.toStdString() + R"("})");
+    put("invoices", "i1", R"({"companyId":"c1"})");
+    put("invoices", "i2", R"({"companyId":"c1"})");
+    put("staff", "s1", R"({"companyId":"c1"})");
+    await(b->preferences().setValue(u"local_guest_backup"_qs, u"{}"_qs));
+  }
+  const QByteArray before = digest(path());
+  const QString report = backend::embedded::describeDataFile(path());
+  EXPECT_EQ(digest(path()), before);
+  EXPECT_TRUE(report.contains(u"ann@example.com  signs in with password"_qs)) << report.toStdString();
+  EXPECT_TRUE(report.contains(u"Signed in: "_qs + uid)) << report.toStdString();
+  EXPECT_TRUE(report.contains(u"c1  \"Acme\"  owner ann@example.com ("_qs + uid + u")  invoices 2, staff 1"_qs))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(u"local_guest_backup  (2 characters)"_qs)) << report.toStdString();
+  EXPECT_FALSE(report.contains(u"pbkdf2"_qs));
+
+  QFile::remove(path());
+  EXPECT_EQ(refusal([&] { backend::embedded::describeDataFile(path()); }).code(), backend::codes::kUnavailable);
+}
+
+}  // namespace
+}  // namespace venquil::test

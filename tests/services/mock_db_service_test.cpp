@@ -1,0 +1,596 @@
+#include "services/mock_db_service.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "backend/backend_error.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_document_database.h"
+
+namespace venquil::test {
+namespace {
+
+using backend::BackendError;
+
+// Holds query answers back until the test opens the gate, after the answer
+// was taken from the data: what the cloud said before a later change.
+class Gate : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void opened();
+};
+
+class GatedDatabase : public RecordingDocumentDatabase {
+ public:
+  Gate gate;
+  bool holdQueries = false;
+  int held = 0;
+
+  QCoro::Task<backend::Documents> query(QString collection, backend::FieldFilter filter) override {
+    backend::Documents answer = co_await RecordingDocumentDatabase::query(std::move(collection), std::move(filter));
+    if (holdQueries) {
+      ++held;
+      co_await qCoro(&gate, &Gate::opened);
+    }
+    co_return answer;
+  }
+};
+
+const QString kEmail = QStringLiteral("ann@example.com");
+const QString kCompany = QStringLiteral("c1");
+
+Staff staff(const QString& id, const QString& role, const QString& pin, const QString& companyId = kCompany) {
+  return Staff({.id = id, .companyId = companyId, .name = QStringLiteral("Person ") + id, .role = role, .pin = pin});
+}
+
+Invoice invoice(const QString& id, const QString& customer, const QString& itemName, const QString& sku) {
+  return Invoice({.id = id,
+                  .companyId = kCompany,
+                  .customerName = customer,
+                  .amount = 10,
+                  .date = QStringLiteral("2025-03-05T00:00:00.000"),
+                  .description = QString(),
+                  .items = {InvoiceItem({.name = itemName, .sku = sku, .qty = 1, .rate = 10})}});
+}
+
+JournalEntry entry(const QString& id, const QString& debitAccount, const QString& creditAccount, qint64 debit,
+                   qint64 credit) {
+  return JournalEntry({.id = id,
+                       .companyId = kCompany,
+                       .date = DateTime::local(2025, 3, 5),
+                       .lines = {JournalLine({.accountId = debitAccount, .debitCents = debit}),
+                                 JournalLine({.accountId = creditAccount, .creditCents = credit})}});
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    store = makeStore();
+  }
+
+  std::unique_ptr<MockDbService> makeStore() {
+    auto s = std::make_unique<MockDbService>(signIn, cloud, prefs);
+    s->setLogSink([this](const QString& line) { logLines << line; });
+    return s;
+  }
+
+  // Company c1 of Ann, with staff, clients, products, invoices, accounts and
+  // one entry, in the cloud; then loaded as after choosing the company.
+  void seedCloudAndOpenCompany() {
+    signIn.user = backend::User(QStringLiteral("uid-ann"), kEmail);
+    await(cloud.saveCompany(Company({.id = kCompany,
+                                     .name = QStringLiteral("Acme"),
+                                     .ownerEmail = kEmail,
+                                     .logoPath = QStringLiteral("assets/logo.png"),
+                                     .ownerUid = QStringLiteral("uid-ann")})));
+    await(cloud.saveStaff(staff(QStringLiteral("s-owner"), QStringLiteral("owner"), QStringLiteral("1111"))));
+    await(cloud.saveStaff(staff(QStringLiteral("s-admin"), QStringLiteral("Admin"), QStringLiteral("2222"))));
+    await(cloud.saveStaff(staff(QStringLiteral("s-mgr"), QStringLiteral("manager"), QStringLiteral("3333"))));
+    await(cloud.saveClient(Client({.id = QStringLiteral("k1"), .companyId = kCompany, .businessName = QStringLiteral("Bo Ltd")})));
+    await(cloud.saveClient(Client({.id = QStringLiteral("k2"), .companyId = kCompany, .businessName = QStringLiteral("Cy Ltd")})));
+    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i1"), .companyId = kCompany, .name = QStringLiteral("Widget"), .sku = QStringLiteral("W-1")})));
+    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i2"), .companyId = kCompany, .name = QStringLiteral("Gadget")})));
+    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i3"), .companyId = kCompany, .name = QStringLiteral("Renamed"), .sku = QStringLiteral("W-1")})));
+    await(cloud.saveInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("Widget"), QStringLiteral("W-1"))));
+    await(cloud.saveInvoice(invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("Other"), QString())));
+    await(cloud.saveAccount(Account({.id = QStringLiteral("a1"), .name = QStringLiteral("Bank"), .companyId = kCompany})));
+    await(cloud.saveAccount(Account({.id = QStringLiteral("a2"), .name = QStringLiteral("Sales"), .companyId = kCompany})));
+    await(cloud.saveAccount(Account({.id = QStringLiteral("a3"), .name = QStringLiteral("Parent"), .companyId = kCompany})));
+    await(cloud.saveJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 500, 500)));
+    await(store->loadCloudData(kEmail));
+    await(store->loadCompanyData(kCompany, false));
+    store->setCurrentCompany(store->allCompanies().value(0));
+    db.calls.clear();
+    logLines.clear();
+  }
+
+  void logInAs(const QString& staffId) {
+    const QList<Staff> all = store->allStaff();
+    for (const Staff& s : all) {
+      if (s.id() == staffId) store->setCurrentStaff(s);
+    }
+  }
+
+  // Everything a refused operation must leave alone.
+  struct Snapshot {
+    QList<Company> companies;
+    QList<Staff> staff;
+    QList<Invoice> invoices;
+    QList<Client> clients;
+    QList<CatalogItem> items;
+    QList<Account> accounts;
+    QList<JournalEntry> entries;
+    QMap<QString, QString> prefs;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot snapshot() const {
+    return {store->allCompanies(), store->allStaff(),    store->allInvoices(),       store->allClients(),
+            store->allCatalogItems(), store->allAccounts(), store->allJournalEntries(), prefs.values};
+  }
+
+  GatedDatabase db;
+  FirestoreService cloud{db};
+  FakeSignInService signIn;
+  MemoryPreferences prefs;
+  QStringList logLines;
+  std::unique_ptr<MockDbService> store;
+};
+
+// ---- roles ----
+
+TEST_F(StoreTest, RoleTableAgainstEveryCheckedOperation) {
+  struct Role {
+    const char* text;
+    bool admin;
+    bool owner;
+  };
+  const Role roles[] = {{"owner", true, true},   {"Owner", true, true},    {"admin", true, false}, {"Admin", true, false},
+                        {"manager", false, false}, {"Staff", false, false}, {"", false, false}};
+  using Op = std::function<Refusal(MockDbService&)>;
+  struct Checked {
+    const char* name;
+    bool needsOwner;
+    QString refusal;
+    Op run;
+  };
+  const QString editRefusal = QStringLiteral("Unauthorized. Only Admins can edit records.");
+  const QString deleteRefusal = QStringLiteral("Unauthorized. Only Admins can delete records.");
+  const Checked ops[] = {
+      {"updateInvoice", false, editRefusal,
+       [](MockDbService& s) { return await(s.updateInvoice(invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("X"), QString()))); }},
+      {"updateClient", false, editRefusal,
+       [](MockDbService& s) { return await(s.updateClient(QStringLiteral("k2"), {.businessName = QStringLiteral("Cy Group")})); }},
+      {"deleteInvoice", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteInvoice(QStringLiteral("inv2"))); }},
+      {"deleteClient", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteClient(QStringLiteral("k2"))); }},
+      {"deleteCatalogItem", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteCatalogItem(QStringLiteral("i2"))); }},
+      {"deleteAccount", false, QStringLiteral("Unauthorized. Only Admins can delete accounts."),
+       [](MockDbService& s) { return await(s.deleteAccount(QStringLiteral("a3"))); }},
+      {"deleteStaff", false, QStringLiteral("Unauthorized. Only Admins can remove staff."),
+       [](MockDbService& s) { return await(s.deleteStaff(QStringLiteral("s-mgr"))); }},
+      {"updateCompany", true, QStringLiteral("Unauthorized. Only the Owner can update company settings."),
+       [](MockDbService& s) {
+         return await(s.updateCompany(kCompany, {.currency = QStringLiteral("EUR"), .currencySymbol = QStringLiteral("\u20ac"), .name = QStringLiteral("Acme")}));
+       }},
+  };
+
+  seedCloudAndOpenCompany();
+  for (const Role& role : roles) {
+    for (const Checked& op : ops) {
+      // A fresh workspace for every pair: allowed operations change it.
+      db.data.clear();
+      store = makeStore();
+      seedCloudAndOpenCompany();
+      store->setCurrentStaff(Staff({.id = QStringLiteral("me"), .companyId = kCompany, .role = QString::fromLatin1(role.text)}));
+      const bool allowed = op.needsOwner ? role.owner : role.admin;
+      EXPECT_EQ(store->isAdmin(), role.admin) << role.text;
+      EXPECT_EQ(store->isOwner(), role.owner) << role.text;
+      const Snapshot before = snapshot();
+      const Refusal result = op.run(*store);
+      if (allowed) {
+        EXPECT_EQ(result, std::nullopt) << op.name << " as " << role.text;
+        EXPECT_FALSE(db.calls.isEmpty()) << op.name << " as " << role.text << " wrote nothing to the cloud";
+      } else {
+        EXPECT_EQ(result, op.refusal) << op.name << " as " << role.text;
+        EXPECT_TRUE(snapshot() == before) << op.name << " as " << role.text << " changed memory or preferences";
+        EXPECT_TRUE(db.calls.isEmpty()) << op.name << " as " << role.text << " reached the cloud";
+      }
+    }
+  }
+}
+
+TEST_F(StoreTest, NoStaffLoggedInIsNoAdministrator) {
+  EXPECT_FALSE(store->isAdmin());
+  EXPECT_FALSE(store->isOwner());
+}
+
+// ---- write-through ----
+
+TEST_F(StoreTest, AFailingCloudWriteKeepsMemoryAndReachesTheCaller) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-owner"));
+  db.failOn = QStringLiteral("set companies");
+  EXPECT_THROW(await(store->updateCompany(kCompany, {.currency = QStringLiteral("EUR"), .currencySymbol = QStringLiteral("\u20ac"),
+                                                     .name = QStringLiteral("Acme Two")})),
+               BackendError);
+  // Memory and the session already hold the change; the cloud does not.
+  EXPECT_EQ(store->allCompanies().value(0).name(), QStringLiteral("Acme Two"));
+  EXPECT_EQ(store->currentCompany()->name(), QStringLiteral("Acme Two"));
+  EXPECT_EQ(prefs.values.value(prefs_keys::kCompanyId), kCompany);
+  EXPECT_EQ(await(cloud.getCompaniesForUser(kEmail, QStringLiteral("uid-ann"))).value(0).name(), QStringLiteral("Acme"));
+  EXPECT_FALSE(prefs.values.contains(prefs_keys::kGuestBackup));
+
+  db.failOn = QStringLiteral("set invoices");
+  EXPECT_THROW(await(store->addInvoice(invoice(QStringLiteral("inv9"), QStringLiteral("Z"), QStringLiteral("Z"), QString()))), BackendError);
+  EXPECT_EQ(store->allInvoices().last().id(), QStringLiteral("inv9"));
+}
+
+TEST_F(StoreTest, UpdateCompanyKeepsOwnerAndLogoUnlessGiven) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-owner"));
+  EXPECT_EQ(await(store->updateCompany(kCompany, {.address = QStringLiteral("1 Road"), .currency = QStringLiteral("EUR"),
+                                                  .currencySymbol = QStringLiteral("\u20ac"), .name = QStringLiteral("Acme")})),
+            std::nullopt);
+  const Company updated = store->allCompanies().value(0);
+  EXPECT_EQ(updated.logoPath(), QStringLiteral("assets/logo.png"));
+  EXPECT_EQ(updated.ownerUid(), QStringLiteral("uid-ann"));
+  EXPECT_EQ(updated.ownerEmail(), kEmail);
+  EXPECT_EQ(await(cloud.getCompaniesForUser(kEmail, QStringLiteral("uid-ann"))).value(0), updated);
+  EXPECT_EQ(store->currentCompany(), updated);
+}
+
+// ---- rules ----
+
+TEST_F(StoreTest, RecordsStillReferencedCannotBeDeleted) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-admin"));
+  struct Case {
+    const char* what;
+    std::function<Refusal()> run;
+    Refusal expected;
+  };
+  const Case cases[] = {
+      {"client named on an invoice", [&] { return await(store->deleteClient(QStringLiteral("k1"))); },
+       QStringLiteral("Cannot delete client. This client is referenced in existing invoices.")},
+      {"unknown client", [&] { return await(store->deleteClient(QStringLiteral("nope"))); }, QStringLiteral("Client not found.")},
+      {"product by name", [&] { return await(store->deleteCatalogItem(QStringLiteral("i1"))); },
+       QStringLiteral("Cannot delete product. This item is referenced in existing invoices.")},
+      {"product by sku under another name", [&] { return await(store->deleteCatalogItem(QStringLiteral("i3"))); },
+       QStringLiteral("Cannot delete product. This item is referenced in existing invoices.")},
+      {"unknown product", [&] { return await(store->deleteCatalogItem(QStringLiteral("nope"))); }, QStringLiteral("Product not found.")},
+      {"account on a journal line", [&] { return await(store->deleteAccount(QStringLiteral("a2"))); },
+       QStringLiteral("Cannot delete account. This account has active journal entries.")},
+      {"myself", [&] { return await(store->deleteStaff(QStringLiteral("s-admin"))); }, QStringLiteral("You cannot remove yourself.")},
+      // Unreferenced ones go.
+      {"product with an empty sku", [&] { return await(store->deleteCatalogItem(QStringLiteral("i2"))); }, std::nullopt},
+      {"account that is only a parent", [&] { return await(store->deleteAccount(QStringLiteral("a3"))); }, std::nullopt},
+      {"the owner's profile", [&] { return await(store->deleteStaff(QStringLiteral("s-owner"))); }, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+
+  // After a rename the client is no longer named by the old invoices.
+  EXPECT_EQ(await(store->updateClient(QStringLiteral("k1"), {.businessName = QStringLiteral("Bo Group")})), std::nullopt);
+  EXPECT_EQ(await(store->deleteClient(QStringLiteral("k1"))), std::nullopt);
+  EXPECT_EQ(store->allInvoices().value(0).customerName(), QStringLiteral("Bo Ltd"));
+}
+
+TEST_F(StoreTest, JournalEntriesMustBalance) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-mgr"));
+  const JournalEntry unbalanced = entry(QStringLiteral("j2"), QStringLiteral("a1"), QStringLiteral("a2"), 1000, 999);
+  EXPECT_EQ(await(store->addJournalEntry(unbalanced)),
+            QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits)."));
+  EXPECT_EQ(await(store->updateJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 1000, 999))),
+            QStringLiteral("Error: Journal entry is not balanced."));
+  EXPECT_EQ(await(store->updateJournalEntry(entry(QStringLiteral("j9"), QStringLiteral("a1"), QStringLiteral("a2"), 1, 1))),
+            QStringLiteral("Journal entry not found."));
+  EXPECT_EQ(await(store->addJournalEntry(JournalEntry({.id = QStringLiteral("j3"), .companyId = kCompany}))), std::nullopt);
+  EXPECT_EQ(await(store->deleteJournalEntry(QStringLiteral("j3"))), std::nullopt);
+  EXPECT_EQ(await(store->deleteJournalEntry(QStringLiteral("j3"))), QStringLiteral("Journal entry not found."));
+  // A manager adds records of every kind.
+  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = kCompany, .businessName = QStringLiteral("Bo Ltd."), }))),
+            std::nullopt);
+  EXPECT_EQ(store->allClients().value(0).businessName(), QStringLiteral("Bo Ltd.")) << "same id: replaced in place";
+  await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
+  EXPECT_EQ(store->getInvoicesForCompany(kCompany).size(), 3) << "same id: a second record";
+}
+
+// ---- PINs ----
+
+TEST_F(StoreTest, PinsAreCheckedAndStoredInHashForm) {
+  seedCloudAndOpenCompany();
+  // Legacy PINs in clear are accepted as they stand...
+  EXPECT_FALSE(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("0000"))));
+  EXPECT_FALSE(await(store->verifyStaffPin(QStringLiteral("nobody"), QStringLiteral("3333"))));
+  EXPECT_TRUE(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333"))));
+  EXPECT_EQ(store->currentStaff()->id(), QStringLiteral("s-mgr"));
+  EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QStringLiteral("s-mgr"));
+  EXPECT_TRUE(store->verifyPin(QStringLiteral("3333")));
+
+  // ...and become hash forms at the next write of the profile.
+  await(store->updateStaffProfile(QStringLiteral("s-mgr"), {.phone = QStringLiteral("555")}));
+  Staff updated;
+  for (const Staff& s : store->getStaffForCompany(kCompany)) {
+    if (s.id() == QStringLiteral("s-mgr")) updated = s;
+  }
+  EXPECT_TRUE(updated.pin().startsWith(u"pbkdf2-sha256$"));
+  EXPECT_TRUE(MockDbService::pinMatches(updated, QStringLiteral("3333")));
+  EXPECT_EQ(store->currentStaff(), updated);
+  EXPECT_TRUE(db.calls.contains(QStringLiteral("set staff/s-mgr")));
+
+  EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("9999"), QStringLiteral("4444"))),
+            QStringLiteral("Current PIN is incorrect."));
+  EXPECT_EQ(store->currentStaff()->pin(), updated.pin());
+  EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("3333"), QStringLiteral("4444"))), std::nullopt);
+  EXPECT_TRUE(store->verifyPin(QStringLiteral("4444")));
+  EXPECT_FALSE(store->verifyPin(QStringLiteral("3333")));
+  EXPECT_EQ(await(store->changePin(QStringLiteral("gone"), QStringLiteral("1"), QStringLiteral("2"))), QStringLiteral("Staff not found."));
+
+  const Staff added = await(store->addStaff(staff(QStringLiteral("s-new"), QStringLiteral("Staff"), QStringLiteral("5555"))));
+  EXPECT_TRUE(added.pin().startsWith(u"pbkdf2-sha256$600000$"));
+  EXPECT_TRUE(MockDbService::pinMatches(added, QStringLiteral("5555")));
+}
+
+TEST_F(StoreTest, OnlyAnOwnerPinDeletesACompanyWithAllItsRecords) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-admin"));
+  EXPECT_EQ(await(store->deleteCompany(kCompany, QStringLiteral("2222"))), QStringLiteral("Invalid Owner PIN. Authorization failed."));
+  EXPECT_TRUE(db.calls.isEmpty());
+  EXPECT_EQ(await(store->deleteCompany(kCompany, QStringLiteral("1111"))), std::nullopt);
+  EXPECT_TRUE(store->allCompanies().isEmpty());
+  EXPECT_TRUE(store->allStaff().isEmpty());
+  EXPECT_TRUE(store->allInvoices().isEmpty());
+  EXPECT_FALSE(store->currentCompany().has_value());
+  EXPECT_FALSE(store->currentStaff().has_value());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kCompanyId), QString());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QString());
+  ASSERT_FALSE(db.calls.isEmpty());
+  EXPECT_TRUE(db.calls.last().startsWith(u"commit companies/c1")) << db.calls.last().toStdString();
+  for (const QString& collection : {QStringLiteral("staff"), QStringLiteral("invoices"), QStringLiteral("journalEntries")}) {
+    EXPECT_TRUE(db.data.value(collection).isEmpty()) << collection.toStdString();
+  }
+}
+
+// ---- the guest ----
+
+TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
+  await(store->loadCloudData(QStringLiteral("Guest@venquil.local")));
+  EXPECT_EQ(store->currentUserEmail(), QStringLiteral("guest@venquil.local"));
+  EXPECT_TRUE(store->isGuest());
+  EXPECT_TRUE(store->allCompanies().isEmpty());
+
+  const auto backupMatches = [&] {
+    return prefs.values.value(prefs_keys::kGuestBackup).toStdString() == store->guestBackupJson();
+  };
+  const Company company = await(store->createCompany(QStringLiteral("  Demo Co "), QStringLiteral("Guest@venquil.local")));
+  EXPECT_EQ(company.name(), QStringLiteral("Demo Co"));
+  EXPECT_EQ(company.ownerEmail(), QStringLiteral("guest@venquil.local"));
+  EXPECT_FALSE(company.ownerUid().has_value());
+  EXPECT_TRUE(company.id().startsWith(u'c'));
+  EXPECT_TRUE(backupMatches());
+  const Staff owner = await(store->addStaff(staff(QStringLiteral("s1"), QStringLiteral("owner"), QStringLiteral("1234"), company.id())));
+  EXPECT_TRUE(backupMatches());
+  store->setCurrentCompany(company);
+  EXPECT_TRUE(await(store->verifyStaffPin(owner.id(), QStringLiteral("1234"))));
+  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))), std::nullopt);
+  EXPECT_TRUE(backupMatches());
+  await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo"), QStringLiteral("Hour"), QString())));
+  await(store->addAccount(Account({.id = QStringLiteral("a1"), .type = AccountType::equity, .companyId = company.id()})));
+  EXPECT_EQ(await(store->addJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a1"), 5, 5))), std::nullopt);
+  EXPECT_EQ(await(store->deleteInvoice(QStringLiteral("inv1"))), std::nullopt);
+  EXPECT_TRUE(backupMatches());
+  EXPECT_TRUE(db.calls.isEmpty()) << "the guest never reaches the cloud: " << db.calls.join(u", ").toStdString();
+
+  // The backup is the seven lists in order, compact.
+  const std::string text = prefs.values.value(prefs_keys::kGuestBackup).toStdString();
+  EXPECT_EQ(text.rfind("{\"companies\":[", 0), 0U);
+  EXPECT_NE(text.find("],\"staff\":["), std::string::npos);
+  EXPECT_NE(text.find("],\"journalEntries\":["), std::string::npos);
+
+  // Log out, restart: the same records are there for the next guest.
+  Snapshot before = snapshot();
+  before.prefs.clear();
+  await(store->clearSession());
+  EXPECT_TRUE(prefs.values.contains(prefs_keys::kGuestBackup));
+  EXPECT_FALSE(prefs.values.contains(prefs_keys::kStaffId));
+  store = makeStore();
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  Snapshot after = snapshot();
+  after.prefs.clear();
+  EXPECT_TRUE(after == before);
+}
+
+TEST_F(StoreTest, ADamagedGuestBackupStopsWhereItBreaks) {
+  store->setCurrentUserEmail(QStringLiteral("someone@example.com"));
+  // Leftovers in memory from before.
+  prefs.values[prefs_keys::kGuestBackup] =
+      QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[{"id":5}],"invoices":[]})");
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  EXPECT_EQ(store->allCompanies().size(), 1);
+  EXPECT_EQ(store->allCompanies().value(0).name(), QStringLiteral("Kept"));
+  EXPECT_TRUE(store->allStaff().isEmpty());
+
+  prefs.values[prefs_keys::kGuestBackup] = QStringLiteral("not json");
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  EXPECT_EQ(store->allCompanies().size(), 1) << "nothing replaced";
+
+  prefs.values.remove(prefs_keys::kGuestBackup);
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  EXPECT_TRUE(store->allCompanies().isEmpty());
+}
+
+TEST_F(StoreTest, AFailingGuestBackupWriteReachesTheCaller) {
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  prefs.failOn = prefs_keys::kGuestBackup;
+  EXPECT_THROW(await(store->addClient(Client({.id = QStringLiteral("k1")}))), BackendError);
+  EXPECT_EQ(store->allClients().size(), 1) << "memory keeps the change";
+}
+
+TEST_F(StoreTest, ALargeGuestBackupIsWrittenOffThreadInTheOrderOfChanges) {
+  // Enough records that the backup is encoded on a worker.
+  std::string text = R"({"companies":[],"staff":[],"invoices":[],"clients":[],"catalogItems":[)";
+  for (int i = 0; i < 2500; ++i) {
+    text += (i ? "," : "") + std::string(R"({"id":"item)") + std::to_string(i) + R"(","name":"Item","unitPrice":1.5})";
+  }
+  text += R"(],"accounts":[],"journalEntries":[]})";
+  prefs.values[prefs_keys::kGuestBackup] = QString::fromStdString(text);
+  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+  ASSERT_EQ(store->allCatalogItems().size(), 2500);
+
+  // Three changes in flight at once; the last state must be the one kept.
+  QCoro::Task<> first = store->addCatalogItem(CatalogItem({.id = QStringLiteral("new1")}));
+  QCoro::Task<> second = store->addCatalogItem(CatalogItem({.id = QStringLiteral("new2")}));
+  QCoro::Task<> third = store->addCatalogItem(CatalogItem({.id = QStringLiteral("item0"), .name = QStringLiteral("Changed")}));
+  await(std::move(second));
+  await(std::move(third));
+  await(std::move(first));
+  EXPECT_EQ(prefs.values.value(prefs_keys::kGuestBackup).toStdString(), store->guestBackupJson());
+  EXPECT_NE(store->guestBackupJson().find("new2"), std::string::npos);
+}
+
+// ---- loading ----
+
+TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
+  seedCloudAndOpenCompany();
+  store = makeStore();
+  db.calls.clear();
+  await(store->loadCloudData(QStringLiteral("  ANN@example.com ")));
+  EXPECT_EQ(store->currentUserEmail(), kEmail);
+  EXPECT_EQ(db.calls, (QStringList{QStringLiteral("query companies ownerUid == uid-ann"),
+                                   QStringLiteral("query staff companyId in [c1]")}));
+  EXPECT_EQ(logLines, (QStringList{QStringLiteral("[MockDbService] loadCloudData for: ann@example.com"),
+                                   QStringLiteral("[MockDbService] Found 1 companies in cloud"),
+                                   QStringLiteral("[MockDbService] Pre-fetched 3 staff profiles")}));
+  EXPECT_EQ(store->getCompaniesForUser(QStringLiteral("Ann@Example.COM")).size(), 1);
+  EXPECT_TRUE(store->getStaffForCompany(QStringLiteral("C1")).isEmpty()) << "company ids match exactly";
+
+  // No companies in the cloud: those in memory stay, and staff is untouched.
+  signIn.user = backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com"));
+  await(store->loadCloudData(QStringLiteral("bo@example.com")));
+  EXPECT_EQ(store->allCompanies().size(), 1);
+  EXPECT_EQ(store->allStaff().size(), 3);
+
+  db.failOn = QStringLiteral("query companies");
+  await(store->loadCloudData(kEmail));
+  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] loadCloudData Error: The database is unreachable."));
+}
+
+TEST_F(StoreTest, LazyLoadingSkipsStaffInMemoryAndReplacesTheRestLater) {
+  seedCloudAndOpenCompany();
+  store = makeStore();
+  await(store->loadCloudData(kEmail));
+  db.calls.clear();
+  db.holdQueries = true;
+  await(store->loadCompanyData(kCompany, true));
+  EXPECT_FALSE(db.calls.join(u'\n').contains(u"query staff")) << "staff of the company was in memory";
+  EXPECT_EQ(db.held, 5) << "the five other queries went out together";
+  EXPECT_TRUE(store->allInvoices().isEmpty());
+
+  // A record added while the answers are on their way is overwritten by them.
+  db.holdQueries = false;
+  await(store->addInvoice(invoice(QStringLiteral("inv-late"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
+  EXPECT_EQ(store->allInvoices().size(), 1);
+  Q_EMIT db.gate.opened();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return store->allClients().size() == 2; }, 2000));
+  EXPECT_EQ(store->allInvoices().size(), 2) << "the answer from before the new invoice replaced the list";
+  EXPECT_FALSE(store->getInvoicesForCompany(kCompany).contains(
+      invoice(QStringLiteral("inv-late"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
+  EXPECT_TRUE(db.data.value(QStringLiteral("invoices")).contains(QStringLiteral("inv-late"))) << "it is in the cloud";
+}
+
+TEST_F(StoreTest, LazyLoadingOfAnotherCompanyKeepsOnlyItsStaff) {
+  seedCloudAndOpenCompany();
+  await(cloud.saveStaff(staff(QStringLiteral("t1"), QStringLiteral("owner"), QStringLiteral("1"), QStringLiteral("c2"))));
+  db.calls.clear();
+  await(store->loadCompanyData(QStringLiteral("c2"), true));
+  EXPECT_TRUE(db.calls.contains(QStringLiteral("query staff companyId == c2")));
+  ASSERT_EQ(store->allStaff().size(), 1);
+  EXPECT_EQ(store->allStaff().value(0).id(), QStringLiteral("t1"));
+}
+
+TEST_F(StoreTest, EagerLoadingChangesNothingWhenOneQueryFails) {
+  seedCloudAndOpenCompany();
+  const Snapshot before = snapshot();
+  await(cloud.saveInvoice(invoice(QStringLiteral("inv3"), QStringLiteral("X"), QStringLiteral("Y"), QString())));
+  db.failOn = QStringLiteral("query journalEntries");
+  EXPECT_THROW(await(store->loadCompanyData(kCompany, false)), BackendError);
+  EXPECT_TRUE(snapshot() == before);
+}
+
+TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
+  seedCloudAndOpenCompany();
+  const QString prefsLine = QStringLiteral("[MockDbService] Preferences store has companyId: \"%1\", staffId: \"%2\"");
+
+  // Restored.
+  prefs.values[prefs_keys::kCompanyId] = kCompany;
+  prefs.values[prefs_keys::kStaffId] = QStringLiteral("s-admin");
+  store = makeStore();
+  EXPECT_TRUE(await(store->restoreSession(QStringLiteral("Ann@example.com"))));
+  EXPECT_EQ(store->currentCompany()->id(), kCompany);
+  EXPECT_EQ(store->currentStaff()->id(), QStringLiteral("s-admin"));
+  EXPECT_EQ(store->allInvoices().size(), 2);
+  EXPECT_EQ(logLines.first(), QStringLiteral("[MockDbService] restoreSession attempt for: ann@example.com"));
+  EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QStringLiteral("s-admin"))));
+  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session restored successfully for Acme"));
+
+  // Incomplete: the companies are loaded all the same.
+  prefs.values.remove(prefs_keys::kStaffId);
+  logLines.clear();
+  store = makeStore();
+  EXPECT_FALSE(await(store->restoreSession(kEmail)));
+  EXPECT_EQ(store->allCompanies().size(), 1);
+  EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QString())));
+  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
+
+  // A saved company that is not the user's.
+  prefs.values[prefs_keys::kCompanyId] = QStringLiteral("c-gone");
+  prefs.values[prefs_keys::kStaffId] = QStringLiteral("s-admin");
+  store = makeStore();
+  EXPECT_FALSE(await(store->restoreSession(kEmail)));
+  EXPECT_TRUE(logLines.last().startsWith(u"[MockDbService] restoreSession failed: ")) << logLines.last().toStdString();
+  EXPECT_FALSE(store->currentCompany().has_value());
+
+  // The cloud fails during the company's load.
+  prefs.values[prefs_keys::kCompanyId] = kCompany;
+  db.failOn = QStringLiteral("query clients");
+  store = makeStore();
+  EXPECT_FALSE(await(store->restoreSession(kEmail)));
+  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] restoreSession failed: The database is unreachable."));
+}
+
+TEST_F(StoreTest, SessionKeysAreSavedAndClearedButRecordsStay) {
+  await(store->saveSession());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kUserEmail), QString());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kCompanyId), QString());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QString());
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-owner"));
+  await(store->saveSession());
+  EXPECT_EQ(prefs.values.value(prefs_keys::kUserEmail), kEmail);
+  EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QStringLiteral("s-owner"));
+  prefs.values[prefs_keys::kGuestBackup] = QStringLiteral("{}");
+  const QList<Invoice> invoices = store->allInvoices();
+  await(store->clearSession());
+  EXPECT_FALSE(prefs.values.contains(prefs_keys::kUserEmail));
+  EXPECT_FALSE(prefs.values.contains(prefs_keys::kCompanyId));
+  EXPECT_FALSE(prefs.values.contains(prefs_keys::kStaffId));
+  EXPECT_TRUE(prefs.values.contains(prefs_keys::kGuestBackup));
+  EXPECT_EQ(store->allInvoices(), invoices);
+  EXPECT_FALSE(store->currentUserEmail().has_value());
+}
+
+TEST_F(StoreTest, CopiesHandedOutDoNotFollowLaterChanges) {
+  seedCloudAndOpenCompany();
+  const QList<Client> copy = store->allClients();
+  await(store->addClient(Client({.id = QStringLiteral("k3"), .companyId = kCompany})));
+  EXPECT_EQ(copy.size(), 2);
+  EXPECT_EQ(store->allClients().size(), 3);
+}
+
+}  // namespace
+}  // namespace venquil::test
+
+#include "mock_db_service_test.moc"
