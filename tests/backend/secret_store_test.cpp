@@ -43,8 +43,9 @@ TEST(KeychainSecretStore, WithoutACredentialStoreTheSecretIsNotKeptAnywhere) {
     QDirIterator it(QStandardPaths::writableLocation(location), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       QFile f(it.next());
-      if (f.open(QIODevice::ReadOnly))
+      if (f.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(f.readAll().contains(secret.toUtf8())) << f.fileName().toStdString();
+      }
     }
   }
 }
