@@ -16,8 +16,8 @@ namespace {
 // Numbers arrive as their text and are converted here: from_chars rounds
 // every decimal correctly, where RapidJSON 1.1's own conversion trips over
 // inputs such as 0e-244.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 enum class NumberResult { Ok, TooLarge };
 
@@ -35,7 +35,8 @@ long long decimalMagnitude(std::string_view text) {
     const bool negative = !digits.empty() && digits[0] == '-';
     if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
     // Saturate: an exponent hundreds of digits long is still only large or small.
-    for (const char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+    for (const char c : digits)
+      exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
     if (negative) exponent = -exponent;
   }
   return intDigits + exponent;
@@ -85,9 +86,11 @@ class DepthLimitedHandler {
     tooLarge_ = true;
     return false;
   }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) {
+    return wholeCharacters(s, n) && doc_.String(s, n, copy);
+  }
   bool StartObject() { return enter() && doc_.StartObject(); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return wholeCharacters(s, n) && doc_.Key(s, n, copy); }
   bool EndObject(rapidjson::SizeType n) {
     --depth_;
     return doc_.EndObject(n);
@@ -99,6 +102,7 @@ class DepthLimitedHandler {
   }
   [[nodiscard]] bool tooDeep() const { return tooDeep_; }
   [[nodiscard]] bool tooLarge() const { return tooLarge_; }
+  [[nodiscard]] bool halfCharacter() const { return halfCharacter_; }
 
  private:
   bool enter() {
@@ -112,6 +116,20 @@ class DepthLimitedHandler {
   int depth_ = 0;
   bool tooDeep_ = false;
   bool tooLarge_ = false;
+  bool halfCharacter_ = false;
+
+  // RapidJSON lets a lone "\\uDC00" escape through as the UTF-8 form of a
+  // surrogate (ED B0 80), which is no character at all: written out again it
+  // would make a document nothing can read.
+  bool wholeCharacters(const char* s, rapidjson::SizeType n) {
+    for (rapidjson::SizeType i = 0; i + 1 < n; ++i) {
+      if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0) {
+        halfCharacter_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 // Writers refuse NaN and infinity and would leave half a document behind;
@@ -152,16 +170,22 @@ Document parse(std::string_view text) {
   rapidjson::Reader reader;
   bool tooDeep = false;
   bool tooLarge = false;
+  bool halfCharacter = false;
   auto generate = [&](Document& d) {
     DepthLimitedHandler handler(d);
     reader.Parse<kParseFlags>(stream, handler);
     tooDeep = handler.tooDeep();
     tooLarge = handler.tooLarge();
+    halfCharacter = handler.halfCharacter();
     return !reader.HasParseError();
   };
   doc.Populate(generate);
   if (tooDeep) {
     throw ParseError("the JSON text is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  if (halfCharacter) {
+    throw ParseError("the text is not valid JSON (a \\u escape names half of a surrogate pair. At byte " +
+                     std::to_string(reader.GetErrorOffset()) + ".)");
   }
   if (tooLarge) {
     throw ParseError("the JSON text holds a number too large to be stored (at byte " +
@@ -185,10 +209,12 @@ Value textValue(const QString& text, Allocator& alloc) {
   const qsizetype n = text.size();
   const QChar* utf16 = text.constData();
   qsizetype i = 0;
-  while (i < n && utf16[i].unicode() < 0x80) ++i;
+  while (i < n && utf16[i].unicode() < 0x80)
+    ++i;
   if (i == n) {
     auto* bytes = static_cast<char*>(alloc.Malloc(static_cast<std::size_t>(n) + 1));
-    for (qsizetype k = 0; k < n; ++k) bytes[k] = static_cast<char>(utf16[k].unicode());
+    for (qsizetype k = 0; k < n; ++k)
+      bytes[k] = static_cast<char>(utf16[k].unicode());
     bytes[n] = '\0';
     Value v;
     v.SetString(rapidjson::StringRef(bytes, static_cast<rapidjson::SizeType>(n)));

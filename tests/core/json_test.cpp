@@ -11,7 +11,9 @@ namespace venquil::json {
 namespace {
 
 TEST(Json, ParseKeepsIntegersAndRealsApartAndRealsExact) {
-  const Document doc = parse(R"({"i": 12, "r": 12.0, "big": 9007199254740993, "d": 0.1, "e": 1e2})");
+  const Document doc =
+      parse(R"({"i": 12, "r": 12.0, "big": 9007199254740993, "d": 0.1, "e": 1e2, "pair": "\ud83d\ude00"})");
+  EXPECT_STREQ(doc["pair"].GetString(), "\xF0\x9F\x98\x80");  // a whole pair is one character
   EXPECT_TRUE(doc["i"].IsInt64());
   EXPECT_FALSE(doc["r"].IsInt64());
   EXPECT_EQ(doc["big"].GetInt64(), 9007199254740993);
@@ -20,9 +22,9 @@ TEST(Json, ParseKeepsIntegersAndRealsApartAndRealsExact) {
 }
 
 TEST(Json, NumbersAreReadExactlyAtTheEdges) {
-  const Document doc = parse(
-      R"([0e-244, -0, 9223372036854775807, 9223372036854775808, 18446744073709551616, 1e-400, -1e-400,)"
-      R"( 4.9e-324, 1.7976931348623157e308, 0.30000000000000004, 123456789012345678901234567890])");
+  const Document doc =
+      parse(R"([0e-244, -0, 9223372036854775807, 9223372036854775808, 18446744073709551616, 1e-400, -1e-400,)"
+            R"( 4.9e-324, 1.7976931348623157e308, 0.30000000000000004, 123456789012345678901234567890])");
   EXPECT_EQ(doc[0].GetDouble(), 0.0);
   EXPECT_TRUE(doc[1].IsInt64());
   EXPECT_EQ(doc[2].GetInt64(), INT64_MAX);
@@ -47,9 +49,15 @@ TEST(Json, RefusesBadTextWithAReadableReason) {
     const char* reasonPart;
   };
   const Case cases[] = {
-      {"", "not valid JSON"},      {"{\"a\": 1,}", "not valid JSON"},
-      {"{} {}", "not valid JSON"}, {"\"\xC3\x28\"", "not valid JSON"},  // broken UTF-8
-      {"[1, 2", "not valid JSON"}, {"NaN", "not valid JSON"},
+      {"", "not valid JSON"},
+      {"{\"a\": 1,}", "not valid JSON"},
+      {"{} {}", "not valid JSON"},
+      {"\"\xC3\x28\"", "not valid JSON"},  // broken UTF-8
+      {"[1, 2", "not valid JSON"},
+      {"NaN", "not valid JSON"},
+      {R"("\udc00")", "half of a surrogate pair"},  // a lone low surrogate
+      {R"({"\udfff x": 1})", "half of a surrogate pair"},
+      {R"("\ud800")", "not valid JSON"},  // a lone high surrogate
   };
   for (const Case& c : cases) {
     try {
