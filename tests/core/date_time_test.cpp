@@ -1,10 +1,19 @@
-// The test runner sets TZ=America/New_York so local times and DST are fixed.
 #include "core/date_time.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace venquil {
 namespace {
+
+// Local times and daylight saving are those of New York in every run, before
+// anything reads the zone.
+const bool kNewYorkTime = [] {
+  qputenv("TZ", "America/New_York");
+  tzset();
+  return true;
+}();
 
 TEST(DateTime, WritesMillisecondsAlwaysMicrosecondsWhenSetZOnlyForUtc) {
   struct Case {
