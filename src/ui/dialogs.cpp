@@ -1,0 +1,639 @@
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/card.h"
+#include "ui/spinner.h"
+
+namespace venquil::ui {
+namespace {
+
+constexpr int kCardRadius = 28;
+constexpr int kCardPadding = 24;
+constexpr int kWindowMargin = 24;
+
+// The card paints its own rounded surface; the dialog paints the scrim.
+class DialogCard : public QWidget {
+ public:
+  explicit DialogCard(QWidget* parent) : QWidget(parent) { followTheme(this); }
+  bool roundedTopOnly = false;
+  bool fillsWindow = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = colors();
+    if (fillsWindow) {
+      p.fillRect(rect(), c.surfaceContainerHigh);
+      return;
+    }
+    const QRectF r = QRectF(rect()).adjusted(4, 3, -4, -6);
+    QPainterPath path;
+    if (roundedTopOnly) {
+      path.addRoundedRect(r.adjusted(0, 0, 0, kCardRadius), kCardRadius, kCardRadius);
+    } else {
+      path.addRoundedRect(r, kCardRadius, kCardRadius);
+    }
+    paintShadow(p, r, kCardRadius, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.surfaceContainerHigh);
+    p.setClipRect(rect());
+    p.drawPath(path);
+    if (roundedTopOnly) {
+      // The drag handle says the sheet belongs to the bottom edge.
+      p.setBrush(withAlpha(c.onSurfaceVariant, 0.4));
+      p.drawRoundedRect(QRectF(width() / 2.0 - 16, r.top() + 16, 32, 4), 2, 2);
+    }
+  }
+};
+
+QList<QWidget*> focusChain(QWidget* root) {
+  QList<QWidget*> out;
+  QWidget* w = root;
+  do {
+    w = w->nextInFocusChain();
+    if (w != root && root->isAncestorOf(w) && w->isVisibleTo(root) && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+      out.append(w);
+    }
+  } while (w != root && out.size() < 500);
+  return out;
+}
+
+}  // namespace
+
+Dialog::Dialog(QWidget* parent) : QDialog(parent) {
+  if (parent) {
+    host_ = parent->window();
+    setParent(host_, Qt::Widget);
+    setAttribute(Qt::WA_NoSystemBackground, false);
+    host_->installEventFilter(this);
+    hide();
+  } else {
+    setWindowFlag(Qt::FramelessWindowHint, false);
+  }
+  auto* card = new DialogCard(this);
+  card->fillsWindow = !host_;
+  card_ = card;
+  cardLayout_ = new QVBoxLayout(card_);
+  cardLayout_->setContentsMargins(kCardPadding + 4, kCardPadding + 3, kCardPadding + 4, kCardPadding + 6);
+  cardLayout_->setSpacing(16);
+
+  headerArea_ = new QWidget(card_);
+  headerLayout_ = new QVBoxLayout(headerArea_);
+  headerLayout_->setContentsMargins(0, 0, 0, 0);
+  headerLayout_->setSpacing(16);
+  title_ = new Label({}, &Typography::headlineSmall, &ColorScheme::onSurface, headerArea_);
+  title_->setWordWrap(true);
+  headerLayout_->addWidget(title_);
+  headerArea_->hide();
+  cardLayout_->addWidget(headerArea_);
+
+  scroll_ = new QScrollArea(card_);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setAutoFillBackground(false);
+  scroll_->hide();
+  cardLayout_->addWidget(scroll_, 1);
+
+  actions_ = new QWidget(card_);
+  actionsLayout_ = new QHBoxLayout(actions_);
+  actionsLayout_->setContentsMargins(0, 8, 0, 0);
+  actionsLayout_->setSpacing(8);
+  actionsLayout_->addStretch(1);
+  actions_->hide();
+  cardLayout_->addWidget(actions_);
+
+  if (!host_) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card_);
+  }
+  connect(&Theme::instance(), &Theme::themeChanged, this, [this] { update(); });
+}
+
+Dialog::~Dialog() = default;
+
+void Dialog::setTitle(const QString& title) {
+  title_->setText(title);
+  title_->setVisible(!title.isEmpty() && !customHeader_);
+  headerArea_->setVisible(!title.isEmpty() || icon_ || customHeader_);
+  setWindowTitle(title);
+  setAccessibleName(title);
+}
+
+QString Dialog::title() const { return title_->text(); }
+
+void Dialog::setIcon(Icon icon, std::optional<QColor> color) {
+  if (!icon_) {
+    icon_ = new IconLabel(icon, 24, &ColorScheme::secondary, headerArea_);
+    headerLayout_->insertWidget(0, icon_, 0, Qt::AlignHCenter);
+  }
+  icon_->setIcon(icon);
+  if (color) icon_->setFixedColor(*color);
+  icon_->setVisible(icon != Icon::none);
+  updateTitleLook();
+  headerArea_->show();
+}
+
+void Dialog::setHeader(QWidget* header) {
+  delete customHeader_;
+  customHeader_ = header;
+  if (header) headerLayout_->addWidget(header);
+  title_->setVisible(!header && !title_->text().isEmpty());
+  headerArea_->setVisible(header || !title_->text().isEmpty() || icon_);
+}
+
+void Dialog::updateTitleLook() {
+  // With an icon, Material centres the title under it.
+  title_->setAlignment(icon_ && icon_->isVisibleTo(headerArea_) ? Qt::AlignHCenter : Qt::AlignLeft);
+}
+
+void Dialog::setContent(QWidget* content) {
+  if (content_ == content) return;
+  if (content_) {
+    if (scroll_->widget() == content_) scroll_->takeWidget();
+    content_->deleteLater();
+  }
+  content_ = content;
+  if (!content_) {
+    scroll_->hide();
+    return;
+  }
+  content_->setAutoFillBackground(false);
+  if (scrollable_) {
+    scroll_->setWidget(content_);
+    scroll_->show();
+  } else {
+    scroll_->hide();
+    cardLayout_->insertWidget(cardLayout_->indexOf(scroll_), content_, 1);
+  }
+  if (isVisible()) placeCard();
+}
+
+void Dialog::setContentScrollable(bool scrollable) {
+  if (scrollable_ == scrollable) return;
+  QWidget* c = content_;
+  if (c) {
+    if (scroll_->widget() == c) scroll_->takeWidget();
+    content_ = nullptr;
+  }
+  scrollable_ = scrollable;
+  if (c) setContent(c);
+}
+
+void Dialog::setContentWidth(int width) {
+  contentWidth_ = width;
+  if (isVisible()) placeCard();
+}
+
+Button* Dialog::addAction(const QString& text, ButtonKind kind) {
+  auto* button = new Button(text, kind, actions_);
+  actionsLayout_->addWidget(button);
+  actions_->show();
+  return button;
+}
+
+Button* Dialog::addResultAction(const QString& text, int result, ButtonKind kind) {
+  Button* button = addAction(text, kind);
+  connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
+  return button;
+}
+
+void Dialog::clearActions() {
+  while (actionsLayout_->count() > 1) {
+    QLayoutItem* item = actionsLayout_->takeAt(1);
+    delete item->widget();
+    delete item;
+  }
+  actions_->hide();
+}
+
+void Dialog::setDismissible(bool dismissible) { dismissible_ = dismissible; }
+
+void Dialog::setEscapeCloses(bool closes) { escapeCloses_ = closes; }
+
+void Dialog::setOverlayHost(QWidget* host) {
+  if (!host || host == host_) return;
+  if (host_) host_->removeEventFilter(this);
+  host_ = host;
+  setParent(host_, Qt::Widget);
+  host_->installEventFilter(this);
+  static_cast<DialogCard*>(card_)->fillsWindow = false;
+  hide();
+}
+
+void Dialog::setPlacement(Placement placement) {
+  placement_ = placement;
+  static_cast<DialogCard*>(card_)->roundedTopOnly = placement == Placement::bottom;
+  if (placement == Placement::bottom) cardLayout_->setContentsMargins(kCardPadding + 4, 40, kCardPadding + 4, 24);
+}
+
+void Dialog::placeCard() {
+  if (!host_) return;
+  setGeometry(host_->rect());
+  const int maxWidth = qMax(200, width() - 2 * kWindowMargin);
+  const int maxHeight = qMax(160, height() - 2 * kWindowMargin);
+  const QMargins m = cardLayout_->contentsMargins();
+  if (content_ && scrollable_) {
+    // The scroll area asks for little; size it after what it holds.
+    const QSize wanted = content_->sizeHint();
+    const int w = contentWidth_ > 0 ? contentWidth_ : qBound(280 - 56, wanted.width(), 560 - 56);
+    scroll_->setMinimumWidth(qMin(w, maxWidth - m.left() - m.right()));
+    content_->setMinimumWidth(0);
+    const int h = content_->heightForWidth(w) > 0 ? content_->heightForWidth(w) : wanted.height();
+    scroll_->setMinimumHeight(qMin(h, qMax(60, maxHeight - 200)));
+  } else if (content_ && contentWidth_ > 0) {
+    content_->setMinimumWidth(contentWidth_);
+  }
+  QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+  if (placement_ == Placement::bottom) {
+    const int w = qMin(width(), 640);
+    size = QSize(w, qMin(size.height(), height() - 72));
+    card_->setGeometry((width() - w) / 2, height() - size.height(), w, size.height());
+  } else {
+    size.setWidth(qBound(280 + 8, size.width(), qMin(maxWidth, 560 + 8 + 56)));
+    size.setHeight(qMin(size.height(), maxHeight));
+    card_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+  }
+}
+
+void Dialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!host_) return;
+  placeCard();
+  raise();
+  // Focus the first thing the user can act on, as a window would.
+  if (!card_->isAncestorOf(QApplication::focusWidget())) {
+    const QList<QWidget*> chain = focusChain(this);
+    if (!chain.isEmpty())
+      chain.first()->setFocus(Qt::TabFocusReason);
+    else
+      setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void Dialog::paintEvent(QPaintEvent* event) {
+  if (!host_) {
+    QDialog::paintEvent(event);
+    return;
+  }
+  QPainter p(this);
+  p.fillRect(rect(), withAlpha(colors().scrim, 0.32));
+}
+
+void Dialog::mousePressEvent(QMouseEvent* event) {
+  if (host_ && !card_->geometry().contains(event->position().toPoint())) {
+    if (dismissible_) reject();
+    event->accept();
+    return;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (escapeCloses_) reject();
+    event->accept();
+    return;
+  }
+  // Enter is the screens' to decide (a field may submit); QDialog would press
+  // a default button the kit does not have.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Resize && isVisible()) placeCard();
+  return QDialog::eventFilter(watched, event);
+}
+
+bool Dialog::focusNextPrevChild(bool next) {
+  if (!host_) return QDialog::focusNextPrevChild(next);
+  // Keyboard focus stays inside a modal dialog.
+  const QList<QWidget*> chain = focusChain(this);
+  if (chain.isEmpty()) return true;
+  QWidget* current = QApplication::focusWidget();
+  while (current && current->focusProxy())
+    current = current->focusProxy();
+  qsizetype i = -1;
+  for (qsizetype k = 0; k < chain.size(); ++k) {
+    if (chain.at(k) == current || chain.at(k)->isAncestorOf(current)) i = k;
+  }
+  const qsizetype n = chain.size();
+  const qsizetype to = i < 0 ? (next ? 0 : n - 1) : (i + (next ? 1 : -1) + n) % n;
+  chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+Dialog* Dialog::confirm(QWidget* parent, const QString& title, const QString& text, const QString& cancelText,
+                        const QString& confirmText, ButtonTone confirmTone) {
+  auto* dialog = new Dialog(parent);
+  dialog->setTitle(title);
+  auto* body = new Label(text, &Typography::bodyMedium, &ColorScheme::onSurfaceVariant);
+  body->setWordWrap(true);
+  dialog->setContent(body);
+  dialog->addResultAction(cancelText, QDialog::Rejected);
+  Button* yes = dialog->addResultAction(confirmText, QDialog::Accepted);
+  yes->setTone(confirmTone);
+  return dialog;
+}
+
+Dialog* Dialog::message(QWidget* parent, const QString& title, const QString& text, const QString& closeText) {
+  auto* dialog = new Dialog(parent);
+  dialog->setTitle(title);
+  auto* body = new Label(text, &Typography::bodyMedium, &ColorScheme::onSurfaceVariant);
+  body->setWordWrap(true);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  dialog->setContent(body);
+  dialog->addResultAction(closeText, QDialog::Accepted);
+  return dialog;
+}
+
+ListDialog::ListDialog(const QString& title, const QList<Entry>& entries, QWidget* parent) : Dialog(parent) {
+  setTitle(title);
+  auto* list = new QWidget;
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (int i = 0; i < entries.size(); ++i) {
+    auto* row = new ListRow(entries.at(i).text);
+    row->setClickable(true);
+    if (entries.at(i).icon != Icon::none) row->setLeading(new IconLabel(entries.at(i).icon, 24));
+    connect(row, &QAbstractButton::clicked, this, [this, i] {
+      chosen_ = i;
+      Q_EMIT chosen(i);
+      accept();
+    });
+    column->addWidget(row);
+  }
+  // Rows reach the card's edges, as Material's simple dialogs do.
+  setContent(list);
+  setContentWidth(280);
+}
+
+ModalSpinner::ModalSpinner(QWidget* parent, const QString& message) : Dialog(parent) {
+  setDismissible(false);
+  setEscapeCloses(false);
+  auto* body = new QWidget;
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(24);
+  row->addWidget(new Spinner(40, 4), 0, Qt::AlignVCenter);
+  if (!message.isEmpty()) row->addWidget(new Label(message, &Typography::bodyLarge), 1);
+  setContentScrollable(false);
+  setContent(body);
+  setContentWidth(message.isEmpty() ? 40 : 240);
+  setAccessibleName(message.isEmpty() ? tr("Please wait") : message);
+}
+
+void ModalSpinner::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void ModalSpinner::closeEvent(QCloseEvent* event) {
+  // Only the code that opened the spinner ends it, through done().
+  event->ignore();
+}
+
+BottomSheet::BottomSheet(QWidget* parent) : Dialog(parent) { setPlacement(Placement::bottom); }
+
+class CalendarGrid : public QWidget {
+ public:
+  CalendarGrid(QDate first, QDate last, QWidget* parent) : QWidget(parent), first_(first), last_(last) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setFixedSize(7 * kCell, (kRows + 1) * kCell);
+    followTheme(this);
+  }
+
+  static constexpr int kCell = 44;
+  static constexpr int kRows = 6;
+
+  std::function<void()> onChange;
+  std::function<void()> onActivate;
+
+  QDate selected() const { return selected_; }
+  QDate month() const { return month_; }
+
+  void select(QDate date) {
+    if (!date.isValid()) return;
+    date = qBound(first_, date, last_);
+    selected_ = date;
+    month_ = QDate(date.year(), date.month(), 1);
+    update();
+    if (onChange) onChange();
+  }
+
+  void showMonth(QDate month) {
+    const QDate firstMonth(first_.year(), first_.month(), 1);
+    const QDate lastMonth(last_.year(), last_.month(), 1);
+    month_ = qBound(firstMonth, QDate(month.year(), month.month(), 1), lastMonth);
+    update();
+    if (onChange) onChange();
+  }
+
+ protected:
+  QDate dateAt(QPoint pos) const {
+    const int col = pos.x() / kCell;
+    const int row = pos.y() / kCell - 1;
+    if (row < 0 || col < 0 || col > 6 || row >= kRows) return {};
+    const QDate d = gridStart().addDays(row * 7 + col);
+    return d.month() == month_.month() ? d : QDate();
+  }
+
+  QDate gridStart() const {
+    // Weeks start on Sunday, as the day names above the grid do.
+    return month_.addDays(-(month_.dayOfWeek() % 7));
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = colors();
+    const Typography& type = typography();
+    const QLocale locale;
+    for (int col = 0; col < 7; ++col) {
+      const int weekday = col == 0 ? 7 : col;
+      paintText(p, QRectF(col * kCell, 0, kCell, kCell), Qt::AlignCenter,
+                locale.dayName(weekday, QLocale::NarrowFormat), type.bodyLarge, c.onSurface);
+    }
+    const QDate start = gridStart();
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 7 * kRows; ++i) {
+      const QDate d = start.addDays(i);
+      if (d.month() != month_.month()) continue;
+      const QRectF cell((i % 7) * kCell, (i / 7 + 1) * kCell, kCell, kCell);
+      const QRectF circle = cell.adjusted(2, 2, -2, -2);
+      const bool enabled = d >= first_ && d <= last_;
+      QColor text = enabled ? c.onSurface : withAlpha(c.onSurface, state_opacity::disabledContent);
+      if (d == selected_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primary);
+        p.drawEllipse(circle);
+        text = c.onPrimary;
+      } else {
+        if (enabled && d == hovered_) {
+          p.setPen(Qt::NoPen);
+          p.setBrush(withAlpha(c.onSurface, state_opacity::hover));
+          p.drawEllipse(circle);
+        }
+        if (d == today) {
+          p.setPen(QPen(c.primary, 1));
+          p.setBrush(Qt::NoBrush);
+          p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+          if (enabled) text = c.primary;
+        }
+      }
+      paintText(p, cell, Qt::AlignCenter, QString::number(d.day()), type.bodyLarge, text);
+      if (d == selected_ && hasFocus() && focusVisible_) paintFocusRing(p, circle, circle.width() / 2);
+    }
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QDate d = dateAt(event->position().toPoint());
+    if (d != hovered_) {
+      hovered_ = d;
+      update();
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    const QDate d = dateAt(event->position().toPoint());
+    if (d.isValid() && d >= first_ && d <= last_) select(d);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    mousePressEvent(event);
+    if (onActivate) onActivate();
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    QDate d = selected_.isValid() ? selected_ : month_;
+    switch (event->key()) {
+      case Qt::Key_Left:
+        d = d.addDays(-1);
+        break;
+      case Qt::Key_Right:
+        d = d.addDays(1);
+        break;
+      case Qt::Key_Up:
+        d = d.addDays(-7);
+        break;
+      case Qt::Key_Down:
+        d = d.addDays(7);
+        break;
+      case Qt::Key_PageUp:
+        d = d.addMonths(event->modifiers() & Qt::ShiftModifier ? -12 : -1);
+        break;
+      case Qt::Key_PageDown:
+        d = d.addMonths(event->modifiers() & Qt::ShiftModifier ? 12 : 1);
+        break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (onActivate) onActivate();
+        event->accept();
+        return;
+      default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    select(d);
+    event->accept();
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    focusVisible_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+  }
+
+ private:
+  QDate first_;
+  QDate last_;
+  QDate selected_;
+  QDate month_;
+  QDate hovered_;
+  bool focusVisible_ = false;
+};
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent)
+    : Dialog(parent), first_(first), last_(qMax(first, last)) {
+  auto* header = new QWidget;
+  auto* headerColumn = new QVBoxLayout(header);
+  headerColumn->setContentsMargins(0, 0, 0, 0);
+  headerColumn->setSpacing(4);
+  headerColumn->addWidget(new Label(tr("Select date"), &Typography::labelMedium, &ColorScheme::onSurfaceVariant));
+  headline_ = new Label({}, &Typography::headlineLarge, &ColorScheme::onSurface);
+  headerColumn->addWidget(headline_);
+  setHeader(header);
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* nav = new QHBoxLayout;
+  nav->setContentsMargins(0, 0, 0, 0);
+  monthLabel_ = new Label({}, &Typography::titleSmall, &ColorScheme::onSurfaceVariant);
+  previous_ = new IconButton(Icon::chevronLeft, tr("Previous month"));
+  next_ = new IconButton(Icon::chevronRight, tr("Next month"));
+  nav->addSpacing(12);
+  nav->addWidget(monthLabel_, 1);
+  nav->addWidget(previous_);
+  nav->addWidget(next_);
+  column->addLayout(nav);
+  grid_ = new CalendarGrid(first_, last_, body);
+  column->addWidget(grid_, 0, Qt::AlignHCenter);
+  setContentScrollable(false);
+  setContent(body);
+
+  grid_->onChange = [this] { updateHeader(); };
+  grid_->onActivate = [this] {
+    Q_EMIT dateChosen(selectedDate());
+    accept();
+  };
+  connect(previous_, &QAbstractButton::clicked, this, [this] { grid_->showMonth(grid_->month().addMonths(-1)); });
+  connect(next_, &QAbstractButton::clicked, this, [this] { grid_->showMonth(grid_->month().addMonths(1)); });
+
+  addResultAction(tr("Cancel"), QDialog::Rejected);
+  Button* ok = addAction(tr("OK"));
+  connect(ok, &QAbstractButton::clicked, this, [this] {
+    Q_EMIT dateChosen(selectedDate());
+    accept();
+  });
+  grid_->select(initial.isValid() ? initial : QDate::currentDate());
+  setTitle(tr("Select date"));
+  setWindowTitle(tr("Select date"));
+}
+
+QDate DatePickerDialog::selectedDate() const { return grid_->selected(); }
+
+void DatePickerDialog::setSelectedDate(QDate date) { grid_->select(date); }
+
+QDate DatePickerDialog::shownMonth() const { return grid_->month(); }
+
+void DatePickerDialog::updateHeader() {
+  const QLocale locale;
+  const QDate d = grid_->selected();
+  headline_->setText(locale.toString(d, QStringLiteral("ddd, MMM d")));
+  monthLabel_->setText(locale.toString(grid_->month(), QStringLiteral("MMMM yyyy")));
+  const QDate m = grid_->month();
+  previous_->setEnabled(m > QDate(first_.year(), first_.month(), 1));
+  next_->setEnabled(m < QDate(last_.year(), last_.month(), 1));
+}
+
+}  // namespace venquil::ui
