@@ -80,7 +80,8 @@ QSize Button::sizeHint() const {
   return {qMax(width, 48), qMax(kHeight, textStyle_.lineHeight + 20)};
 }
 
-QSize Button::minimumSizeHint() const { return {48, sizeHint().height()}; }
+// A label is never cut: a row too narrow for its buttons must wrap them.
+QSize Button::minimumSizeHint() const { return sizeHint(); }
 
 Button::Colors Button::resolvedColors() const {
   const ColorScheme& c = colors();
@@ -157,7 +158,8 @@ void Button::paintEvent(QPaintEvent*) {
   const int labelWidth = showLabel ? textWidth(text(), textStyle_) : 0;
   const int iconWidth = showIcon ? (busy_ ? kBusySpinner : kIconSize) : 0;
   const int gap = showLabel && showIcon && !text().isEmpty() ? 8 : 0;
-  const int contentWidth = qMin<int>(labelWidth + iconWidth + gap, r.width() - 24);
+  const int padding = kind_ == ButtonKind::text ? 12 : 16;
+  const int contentWidth = qMin<int>(labelWidth + iconWidth + gap, r.width() - 2 * (padding - 1));
   qreal x = r.center().x() - contentWidth / 2.0;
   const qreal cy = r.center().y();
 

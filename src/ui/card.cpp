@@ -110,6 +110,13 @@ void ListRow::addTrailing(QWidget* widget) {
   relayout();
 }
 
+void ListRow::insertTrailing(int index, QWidget* widget) {
+  widget->setParent(this);
+  widget->show();
+  trailing_.insert(qBound(0, index, trailingCount()), widget);
+  relayout();
+}
+
 void ListRow::setClickable(bool clickable) {
   clickable_ = clickable;
   setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);

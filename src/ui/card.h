@@ -57,6 +57,8 @@ class ListRow : public KitButton {
   // The row takes ownership of these.
   void setLeading(QWidget* widget);
   void addTrailing(QWidget* widget);
+  void insertTrailing(int index, QWidget* widget);
+  int trailingCount() const { return static_cast<int>(trailing_.size()); }
   void setClickable(bool clickable);
   bool isClickable() const { return clickable_; }
   // Paints the row's own background (for rows outside cards).

@@ -104,6 +104,11 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The card shows through the scroll area and everything in it.
+  QPalette clear = scroll_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  scroll_->setPalette(clear);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setAutoFillBackground(false);
   scroll_->hide();
@@ -230,6 +235,9 @@ void Dialog::setOverlayHost(QWidget* host) {
   if (!host || host == host_) return;
   if (host_) host_->removeEventFilter(this);
   host_ = host;
+  // A window-mode dialog lays its card out to fill itself; an overlay places
+  // the card in placeCard instead.
+  delete layout();
   setParent(host_, Qt::Widget);
   host_->installEventFilter(this);
   static_cast<DialogCard*>(card_)->fillsWindow = false;
@@ -245,17 +253,24 @@ void Dialog::setPlacement(Placement placement) {
 void Dialog::placeCard() {
   if (!host_) return;
   setGeometry(host_->rect());
-  const int maxWidth = qMax(200, width() - 2 * kWindowMargin);
-  const int maxHeight = qMax(160, height() - 2 * kWindowMargin);
+  // Small windows give the card more of their room.
+  const int margin = width() < 600 ? kWindowMargin / 2 : kWindowMargin;
+  const int maxWidth = qMax(200, width() - 2 * margin);
+  const int maxHeight = qMax(160, height() - 2 * margin);
   const QMargins m = cardLayout_->contentsMargins();
   if (content_ && scrollable_) {
     // The scroll area asks for little; size it after what it holds.
     const QSize wanted = content_->sizeHint();
     const int w = contentWidth_ > 0 ? contentWidth_ : qBound(280 - 56, wanted.width(), 560 - 56);
-    scroll_->setMinimumWidth(qMin(w, maxWidth - m.left() - m.right()));
-    content_->setMinimumWidth(0);
-    const int h = content_->heightForWidth(w) > 0 ? content_->heightForWidth(w) : wanted.height();
-    scroll_->setMinimumHeight(qMin(h, qMax(60, maxHeight - 200)));
+    const int width = qMin(w, maxWidth - m.left() - m.right());
+    scroll_->setFixedWidth(width);
+    const int h = content_->hasHeightForWidth() ? content_->heightForWidth(width) : wanted.height();
+    // Everything but the content has its natural height; the content gets
+    // what is left and scrolls beyond that.
+    int others = m.top() + m.bottom();
+    if (headerArea_->isVisibleTo(card_)) others += headerArea_->sizeHint().height() + cardLayout_->spacing();
+    if (actions_->isVisibleTo(card_)) others += actions_->sizeHint().height() + cardLayout_->spacing();
+    scroll_->setFixedHeight(qMax(40, qMin(h, maxHeight - others)));
   } else if (content_ && contentWidth_ > 0) {
     content_->setMinimumWidth(contentWidth_);
   }
@@ -421,7 +436,7 @@ class CalendarGrid : public QWidget {
     followTheme(this);
   }
 
-  static constexpr int kCell = 44;
+  static constexpr int kCell = 40;
   static constexpr int kRows = 6;
 
   std::function<void()> onChange;
@@ -470,7 +485,7 @@ class CalendarGrid : public QWidget {
     for (int col = 0; col < 7; ++col) {
       const int weekday = col == 0 ? 7 : col;
       paintText(p, QRectF(col * kCell, 0, kCell, kCell), Qt::AlignCenter,
-                locale.dayName(weekday, QLocale::NarrowFormat), type.bodyLarge, c.onSurface);
+                locale.dayName(weekday, QLocale::ShortFormat).left(1), type.bodyLarge, c.onSurface);
     }
     const QDate start = gridStart();
     const QDate today = QDate::currentDate();

@@ -302,10 +302,10 @@ QSize DropDown::sizeHint() const {
   int w = 0;
   for (const auto& item : items_)
     w = qMax(w, textWidth(item, typography().bodyLarge));
-  return {qMax(160, w + 16 + 48), 56};
+  return {qMax(160, w + 16 + 48), 64};
 }
 
-QSize DropDown::minimumSizeHint() const { return {96, 56}; }
+QSize DropDown::minimumSizeHint() const { return {96, 64}; }
 
 void DropDown::keyPressEvent(QKeyEvent* event) {
   const bool alt = event->modifiers() & Qt::AltModifier;
@@ -346,11 +346,13 @@ void DropDown::paintEvent(QPaintEvent*) {
   const qreal bw = active ? 2 : 1;
   const bool floating = current_ >= 0;
   const int box = 56;
+  // Room above the border for the floating label, as text fields leave.
+  p.translate(0, 8);
 
   p.save();
   if (floating && !label_.isEmpty()) {
     QPainterPath clip;
-    clip.addRect(QRectF(rect()).adjusted(-2, -2, 2, 2));
+    clip.addRect(QRectF(rect()).adjusted(-2, -10, 2, 2));
     QPainterPath notch;
     notch.addRect(QRectF(12, -2, textWidth(label_, type.bodySmall) + 8, 6));
     p.setClipPath(clip.subtracted(notch));
@@ -460,7 +462,7 @@ void SuggestionField::refresh(const QString& typed) {
 
 void SuggestionField::showList() {
   const int rows = qMin(static_cast<int>(options_.size()), List::kMaxRows);
-  const QPoint below = mapToGlobal(QPoint(0, 56 + 2));
+  const QPoint below = mapToGlobal(QPoint(0, 8 + 56 + 2));
   list_->setGeometry(QRect(below, QSize(width(), rows * List::kRow)));
   list_->show();
   list_->raise();

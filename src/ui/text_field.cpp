@@ -23,6 +23,8 @@ constexpr int kSupportingHeight = 20;
 constexpr qreal kRadius = 4;
 constexpr int kPadding = 16;
 constexpr int kIconSlot = 52;  // 12 + 24 icon + 16
+// Room above the border for the floating label, which sits across it.
+constexpr int kTop = 8;
 
 // The password character is a style hint; a style sheet is the one way to
 // set it on a single editor without replacing the application's style.
@@ -136,6 +138,8 @@ void TextField::setText(const QString& value) {
   settingText_ = true;
   if (line_) {
     line_->setText(limited);
+    // Text set by the program reads from its start, unless the user is in it.
+    if (!line_->hasFocus()) line_->setCursorPosition(0);
   } else if (multi_) {
     multi_->setPlainText(limited);
   }
@@ -319,7 +323,7 @@ int TextField::boxHeight() const {
 
 bool TextField::hasSupportingRow() const { return !error_.isEmpty() || !helper_.isEmpty() || maxLength_ > 0; }
 
-QSize TextField::sizeHint() const { return {280, boxHeight() + (hasSupportingRow() ? kSupportingHeight : 0)}; }
+QSize TextField::sizeHint() const { return {280, kTop + boxHeight() + (hasSupportingRow() ? kSupportingHeight : 0)}; }
 
 QSize TextField::minimumSizeHint() const { return {120, sizeHint().height()}; }
 
@@ -338,11 +342,11 @@ void TextField::layoutChildren() {
   if (floating && !suffix_.isEmpty()) right -= textWidth(suffix_, body) + 2;
   if (line_) {
     const int h = kLineHeight + 4;
-    line_->setGeometry(QRect(qRound(left) - 2, (kSingleLineHeight - h) / 2, qRound(right - left) + 2, h));
+    line_->setGeometry(QRect(qRound(left) - 2, kTop + (kSingleLineHeight - h) / 2, qRound(right - left) + 2, h));
   } else {
-    multi_->setGeometry(QRect(qRound(left), 16, qRound(right - left), visibleLines() * kLineHeight));
+    multi_->setGeometry(QRect(qRound(left), kTop + 16, qRound(right - left), visibleLines() * kLineHeight));
   }
-  if (trailing_) trailing_->setGeometry(width() - 48, (multi_ ? 8 : (kSingleLineHeight - 40) / 2), 40, 40);
+  if (trailing_) trailing_->setGeometry(width() - 48, kTop + (multi_ ? 8 : (kSingleLineHeight - 40) / 2), 40, 40);
 }
 
 void TextField::resizeEvent(QResizeEvent*) { layoutChildren(); }
@@ -463,6 +467,7 @@ void TextField::paintEvent(QPaintEvent*) {
   const bool focused = editor() && editor()->hasFocus();
   const bool hasError = !error_.isEmpty();
   const int box = boxHeight();
+  p.translate(0, kTop);
 
   QColor border = c.outline;
   qreal borderWidth = 1;
@@ -505,7 +510,7 @@ void TextField::paintEvent(QPaintEvent*) {
   if (!label_.isEmpty() && t > 0.01) {
     // The border opens around the floating label.
     QPainterPath clip;
-    clip.addRect(QRectF(rect()).adjusted(-2, -2, 2, 2));
+    clip.addRect(QRectF(rect()).adjusted(-2, -kTop - 2, 2, 2));
     QPainterPath notch;
     notch.addRect(QRectF(floatLeft - 4, -2, (textWidth(label_, small) + 8) * t, 6));
     p.setClipPath(clip.subtracted(notch));
