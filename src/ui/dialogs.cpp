@@ -612,6 +612,8 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
   nav->addWidget(next_);
   column->addLayout(nav);
   grid_ = new CalendarGrid(first_, last_, body);
+  grid_->setObjectName(QStringLiteral("calendar"));
+  grid_->setAccessibleName(tr("Calendar"));
   column->addWidget(grid_, 0, Qt::AlignHCenter);
   setContentScrollable(false);
   setContent(body);

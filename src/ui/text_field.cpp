@@ -165,7 +165,12 @@ void TextField::onEditorTextChanged() {
     updateGeometry();
     layoutChildren();
   }
-  if (controller_) controller_->setText(current);
+  if (controller_) {
+    controller_->setText(current);
+    // The controller's owner may have rewritten the text in reply; that
+    // change already ran through here and announced the final text.
+    if (text() != current) return;
+  }
   updateFloating(true);
   update();
   Q_EMIT textChanged(current);
