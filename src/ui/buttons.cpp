@@ -42,6 +42,11 @@ void Button::setLeadingIcon(Icon icon) {
   update();
 }
 
+void Button::setIconAtEnd(bool atEnd) {
+  iconAtEnd_ = atEnd;
+  update();
+}
+
 void Button::setBusy(bool busy, bool keepLabel) {
   busy_ = busy;
   busyKeepsLabel_ = keepLabel;
@@ -167,7 +172,8 @@ void Button::paintEvent(QPaintEvent*) {
     paintSpinnerArc(p, QRectF(r.center().x() - kBusySpinner / 2.0, cy - kBusySpinner / 2.0, kBusySpinner, kBusySpinner),
                     spinnerPhase(), col.content, 2);
   } else {
-    if (showIcon) {
+    const bool iconFirst = !(iconAtEnd_ && !busy_);
+    if (showIcon && iconFirst) {
       const QRectF iconRect(x, cy - iconWidth / 2.0, iconWidth, iconWidth);
       if (busy_) {
         paintSpinnerArc(p, iconRect, spinnerPhase(), col.content, 2);
@@ -176,8 +182,12 @@ void Button::paintEvent(QPaintEvent*) {
       }
       x += iconWidth + gap;
     }
-    paintText(p, QRectF(x, r.top(), contentWidth - iconWidth - gap, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-              text(), textStyle_, col.content);
+    const qreal labelRoom = contentWidth - (showIcon ? iconWidth + gap : 0);
+    paintText(p, QRectF(x, r.top(), labelRoom, r.height()), Qt::AlignLeft | Qt::AlignVCenter, text(), textStyle_,
+              col.content);
+    if (showIcon && !iconFirst) {
+      paintIcon(p, QRectF(x + labelRoom + gap, cy - iconWidth / 2.0, iconWidth, iconWidth), icon_, col.content);
+    }
   }
   if (focusVisible() && hasFocus()) paintFocusRing(p, r, radius);
 }

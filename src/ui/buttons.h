@@ -27,6 +27,8 @@ class Button : public KitButton {
   ButtonTone tone() const { return tone_; }
   void setLeadingIcon(Icon icon);
   Icon leadingIcon() const { return icon_; }
+  // Puts the icon after the label (a drop-down arrow) instead of before it.
+  void setIconAtEnd(bool atEnd);
 
   // Busy shows a small spinner (20 px, stroke 2) in place of the label, or in
   // place of the icon when keepLabel is true. It does not disable the button:
@@ -63,6 +65,7 @@ class Button : public KitButton {
   Icon icon_ = Icon::none;
   bool busy_ = false;
   bool busyKeepsLabel_ = false;
+  bool iconAtEnd_ = false;
   TextStyle textStyle_;
   std::optional<qreal> radius_;
   std::optional<int> elevation_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -603,11 +604,15 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
   column->setSpacing(4);
   auto* nav = new QHBoxLayout;
   nav->setContentsMargins(0, 0, 0, 0);
-  monthLabel_ = new Label({}, &Typography::titleSmall, &ColorScheme::onSurfaceVariant);
+  monthButton_ = new Button({}, ButtonKind::text);
+  monthButton_->setObjectName(QStringLiteral("month"));
+  monthButton_->setToolTip(tr("Choose the year"));
+  monthButton_->setLeadingIcon(Icon::expandMore);
+  monthButton_->setIconAtEnd(true);
   previous_ = new IconButton(Icon::chevronLeft, tr("Previous month"));
   next_ = new IconButton(Icon::chevronRight, tr("Next month"));
-  nav->addSpacing(12);
-  nav->addWidget(monthLabel_, 1);
+  nav->addWidget(monthButton_);
+  nav->addStretch(1);
   nav->addWidget(previous_);
   nav->addWidget(next_);
   column->addLayout(nav);
@@ -615,6 +620,33 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
   grid_->setObjectName(QStringLiteral("calendar"));
   grid_->setAccessibleName(tr("Calendar"));
   column->addWidget(grid_, 0, Qt::AlignHCenter);
+
+  // Years in three columns, the size of the month grid it replaces.
+  years_ = new QScrollArea(body);
+  years_->setObjectName(QStringLiteral("years"));
+  years_->setFrameShape(QFrame::NoFrame);
+  years_->setWidgetResizable(true);
+  years_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  years_->setFixedSize(grid_->size());
+  QPalette clear = years_->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  years_->setPalette(clear);
+  auto* yearGrid = new QWidget;
+  auto* yearLayout = new QGridLayout(yearGrid);
+  yearLayout->setContentsMargins(0, 0, 0, 0);
+  yearLayout->setSpacing(8);
+  for (int year = first_.year(), i = 0; year <= last_.year(); ++year, ++i) {
+    auto* button = new Button(QString::number(year), ButtonKind::text, yearGrid);
+    button->setObjectName(QStringLiteral("year%1").arg(year));
+    button->setFixedHeight(36);
+    connect(button, &QAbstractButton::clicked, this, [this, year] { chooseYear(year); });
+    yearLayout->addWidget(button, i / 3, i % 3);
+  }
+  years_->setWidget(yearGrid);
+  years_->hide();
+  column->addWidget(years_, 0, Qt::AlignHCenter);
+  connect(monthButton_, &QAbstractButton::clicked, this, [this] { showYears(!isShowingYears()); });
   setContentScrollable(false);
   setContent(body);
 
@@ -643,11 +675,43 @@ void DatePickerDialog::setSelectedDate(QDate date) { grid_->select(date); }
 
 QDate DatePickerDialog::shownMonth() const { return grid_->month(); }
 
+bool DatePickerDialog::isShowingYears() const { return !years_->isHidden(); }
+
+void DatePickerDialog::showYears(bool shown) {
+  years_->setVisible(shown);
+  grid_->setVisible(!shown);
+  previous_->setVisible(!shown);
+  next_->setVisible(!shown);
+  monthButton_->setLeadingIcon(shown ? Icon::expandLess : Icon::expandMore);
+  for (auto* b : years_->widget()->findChildren<Button*>()) {
+    b->setKind(b->text().toInt() == grid_->selected().year() ? ButtonKind::filled : ButtonKind::text);
+  }
+  if (shown) {
+    if (auto* current = years_->widget()->findChild<Button*>(QStringLiteral("year%1").arg(grid_->selected().year()))) {
+      years_->widget()->adjustSize();
+      years_->ensureWidgetVisible(current, 0, years_->height() / 2 - 18);
+      current->setFocus(Qt::OtherFocusReason);
+    }
+  } else {
+    grid_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void DatePickerDialog::chooseYear(int year) {
+  const QDate selected = grid_->selected();
+  // The same day and month in the chosen year; 29 February falls back to 28.
+  QDate moved(year, selected.month(), 1);
+  moved = moved.addDays(qMin(selected.day(), moved.daysInMonth()) - 1);
+  grid_->select(moved);
+  showYears(false);
+}
+
 void DatePickerDialog::updateHeader() {
   const QLocale locale;
   const QDate d = grid_->selected();
   headline_->setText(locale.toString(d, QStringLiteral("ddd, MMM d")));
-  monthLabel_->setText(locale.toString(grid_->month(), QStringLiteral("MMMM yyyy")));
+  monthButton_->setText(locale.toString(grid_->month(), QStringLiteral("MMMM yyyy")));
+  monthButton_->updateGeometry();
   const QDate m = grid_->month();
   previous_->setEnabled(m > QDate(first_.year(), first_.month(), 1));
   next_->setEnabled(m < QDate(last_.year(), last_.month(), 1));

@@ -159,17 +159,22 @@ class DatePickerDialog : public Dialog {
   QDate lastDate() const { return last_; }
   // The month on show (its first day).
   QDate shownMonth() const;
+  // The year list the month's name opens, to move years at once.
+  bool isShowingYears() const;
+  void chooseYear(int year);
 
  Q_SIGNALS:
   void dateChosen(QDate date);
 
  private:
   void updateHeader();
+  void showYears(bool shown);
 
   QDate first_;
   QDate last_;
   Label* headline_;
-  Label* monthLabel_;
+  Button* monthButton_;
+  QScrollArea* years_;
   IconButton* previous_;
   IconButton* next_;
   CalendarGrid* grid_;

@@ -11,7 +11,11 @@
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/menus.h"
+#include "ui/scaffold.h"
 #include "ui/selection.h"
+#include "ui/text_field.h"
+
+#include <QTimer>
 
 namespace venquil::ui {
 namespace {
@@ -175,6 +179,20 @@ TEST_F(DialogTest, DatePickerKeepsToItsRangeAndAnswersTheChosenDate) {
   picker.setSelectedDate(QDate(1900, 5, 5));
   EXPECT_EQ(picker.selectedDate(), first);
 
+  // The year list moves decades at once and keeps the day and month.
+  picker.setSelectedDate(QDate(2024, 2, 29));
+  auto* monthButton = picker.findChild<Button*>(QStringLiteral("month"));
+  ASSERT_NE(monthButton, nullptr);
+  QTest::mouseClick(monthButton, Qt::LeftButton);
+  ASSERT_TRUE(picker.isShowingYears());
+  EXPECT_EQ(picker.findChild<Button*>(QStringLiteral("year1939")), nullptr);
+  EXPECT_EQ(picker.findChild<Button*>(QStringLiteral("year2025")), nullptr);
+  auto* year = picker.findChild<Button*>(QStringLiteral("year1985"));
+  ASSERT_NE(year, nullptr);
+  QTest::mouseClick(year, Qt::LeftButton);
+  EXPECT_FALSE(picker.isShowingYears());
+  EXPECT_EQ(picker.selectedDate(), QDate(1985, 2, 28));
+
   QSignalSpy chosen(&picker, &DatePickerDialog::dateChosen);
   QSignalSpy finished(&picker, &QDialog::finished);
   picker.setSelectedDate(QDate(1985, 3, 7));
@@ -271,6 +289,55 @@ TEST(Theme, SwitchingToDarkRepaintsWithTheDarkScheme) {
   EXPECT_EQ(dark.rgb(), colors().primary.rgb());
   EXPECT_NE(light, dark);
   Theme::instance().setBrightness(Brightness::light);
+}
+
+}  // namespace
+}  // namespace venquil::ui
+
+namespace venquil::ui {
+namespace {
+
+TEST_F(DialogTest, ExecReturnsTheAnswerOfAnOverlayDialog) {
+  auto* dialog = Dialog::message(window.get(), QStringLiteral("Help & Support"), QStringLiteral("Write to us."),
+                                 QStringLiteral("Close"));
+  QTimer::singleShot(0, dialog, [dialog] {
+    auto* close = dialog->findChild<Button*>();
+    ASSERT_NE(close, nullptr);
+    close->click();
+  });
+  EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+  delete dialog;
+}
+
+TEST(ScrollColumn, KeepsItsColumnToTheMaximumWidthAndCentresIt) {
+  ScrollColumn page(400, 16);
+  auto* field = new TextField(QStringLiteral("Email Address"));
+  page.addWidget(field);
+  page.resize(1000, 600);
+  page.show();
+  QApplication::processEvents();
+  EXPECT_EQ(field->width(), 400);
+  const QPoint left = field->mapTo(page.viewport(), QPoint(0, 0));
+  EXPECT_NEAR(left.x(), (page.viewport()->width() - 400) / 2, 1);
+  page.resize(300, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(field->width(), 300 - 2 * 16) << "narrow windows keep the padding";
+}
+
+TEST(Navigation, ArrowKeysMoveTheFocusAndEnterChooses) {
+  NavigationBar bar({{QStringLiteral("Invoices"), Icon::dashboard},
+                     {QStringLiteral("Clients"), Icon::group},
+                     {QStringLiteral("Products"), Icon::inventoryBox}});
+  QSignalSpy changed(&bar, &Navigation::currentChanged);
+  QTest::keyClick(&bar, Qt::Key_Right);
+  QTest::keyClick(&bar, Qt::Key_Right);
+  QTest::keyClick(&bar, Qt::Key_Right);
+  EXPECT_EQ(bar.currentIndex(), 0) << "moving the focus chooses nothing";
+  QTest::keyClick(&bar, Qt::Key_Return);
+  EXPECT_EQ(bar.currentIndex(), 2);
+  ASSERT_EQ(changed.count(), 1);
+  bar.setCurrentIndex(2);
+  EXPECT_EQ(changed.count(), 1) << "choosing the current destination again is no change";
 }
 
 }  // namespace
