@@ -286,7 +286,7 @@ void IconButton::paintEvent(QPaintEvent*) {
   const qreal s = iconSize_;
   paintIcon(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s), icon_, content,
             isChecked() ? IconStyle::filled : style_);
-  if (focusVisible() && hasFocus()) paintFocusRing(p, r.adjusted(3, 3, -3, -3), radius - 3);
+  if (focusVisible() && hasFocus()) paintFocusRing(p, r, radius);
 }
 
 FloatingButton::FloatingButton(Icon icon, const QString& label, QWidget* parent) : KitButton(parent), icon_(icon) {
@@ -296,7 +296,8 @@ FloatingButton::FloatingButton(Icon icon, const QString& label, QWidget* parent)
 
 QSize FloatingButton::sizeHint() const {
   if (text().isEmpty()) return {56, 56};
-  return {16 + 24 + 12 + textWidth(text(), typography().labelLarge) + 20, 56};
+  // 3 px each side are the shadow's; then 16, icon, 12, label, 20.
+  return {3 + 16 + 24 + 12 + textWidth(text(), typography().labelLarge) + 20 + 3, 56};
 }
 
 void FloatingButton::paintEvent(QPaintEvent*) {

@@ -18,6 +18,13 @@ void Label::setTypeRole(TypeRole type) {
 
 void Label::setColorRole(ColorRole color) {
   color_ = color;
+  accent_ = nullptr;
+  fixedColor_.reset();
+  applyTheme();
+}
+
+void Label::setAccentRole(AccentRole accent) {
+  accent_ = accent;
   fixedColor_.reset();
   applyTheme();
 }
@@ -51,7 +58,8 @@ void Label::applyTheme() {
   if (bold_) style.weight = QFont::Bold;
   setFont(fontFor(style));
   QPalette pal = palette();
-  const QColor color = withAlpha(fixedColor_.value_or(colors().*color_), opacity_);
+  const QColor role = accent_ ? accents().*accent_ : colors().*color_;
+  const QColor color = withAlpha(fixedColor_.value_or(role), opacity_);
   pal.setColor(QPalette::WindowText, color);
   pal.setColor(QPalette::Text, color);
   pal.setColor(QPalette::Disabled, QPalette::WindowText, withAlpha(colors().onSurface, state_opacity::disabledContent));
@@ -110,6 +118,13 @@ void IconLabel::setIcon(Icon icon, IconStyle style) {
 
 void IconLabel::setColorRole(ColorRole color) {
   color_ = color;
+  accent_ = nullptr;
+  fixedColor_.reset();
+  update();
+}
+
+void IconLabel::setAccentRole(AccentRole accent) {
+  accent_ = accent;
   fixedColor_.reset();
   update();
 }
@@ -126,7 +141,8 @@ void IconLabel::setOpacity(qreal opacity) {
 
 void IconLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QColor color = withAlpha(fixedColor_.value_or(colors().*color_), opacity_);
+  const QColor role = accent_ ? accents().*accent_ : colors().*color_;
+  QColor color = withAlpha(fixedColor_.value_or(role), opacity_);
   if (!isEnabled()) color = withAlpha(colors().onSurface, state_opacity::disabledContent);
   paintIcon(p, rect(), icon_, color, style_);
 }

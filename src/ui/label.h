@@ -15,6 +15,8 @@ namespace venquil::ui {
 using TypeRole = TextStyle Typography::*;
 // A colour role of the scheme: &ColorScheme::onSurfaceVariant.
 using ColorRole = QColor ColorScheme::*;
+// One of the accent colours: &AccentColors::success.
+using AccentRole = QColor AccentColors::*;
 
 class Label : public QLabel {
   Q_OBJECT
@@ -25,7 +27,9 @@ class Label : public QLabel {
 
   void setTypeRole(TypeRole type);
   void setColorRole(ColorRole color);
-  // A fixed colour instead of a role (the accents: green, orange...).
+  // An accent (green, orange, blue) that follows the theme like a role.
+  void setAccentRole(AccentRole accent);
+  // A fixed colour that stays the same in both themes.
   void setFixedColor(const QColor& color);
   void setBold(bool bold);
   // A size in logical pixels other than the style's (the screens name a few).
@@ -37,6 +41,7 @@ class Label : public QLabel {
 
   TypeRole type_;
   ColorRole color_;
+  AccentRole accent_ = nullptr;
   std::optional<QColor> fixedColor_;
   bool bold_ = false;
   int pixelSize_ = 0;
@@ -70,6 +75,7 @@ class IconLabel : public QWidget {
                      QWidget* parent = nullptr);
   void setIcon(Icon icon, IconStyle style = IconStyle::outlined);
   void setColorRole(ColorRole color);
+  void setAccentRole(AccentRole accent);
   void setFixedColor(const QColor& color);
   void setOpacity(qreal opacity);
   QSize sizeHint() const override { return {size_, size_}; }
@@ -82,6 +88,7 @@ class IconLabel : public QWidget {
   IconStyle style_ = IconStyle::outlined;
   int size_;
   ColorRole color_;
+  AccentRole accent_ = nullptr;
   std::optional<QColor> fixedColor_;
   qreal opacity_ = 1;
 };

@@ -73,8 +73,13 @@ void paintFocusRing(QPainter& p, const QRectF& rect, qreal radius) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(colors().secondary, 3));
-  p.drawRoundedRect(rect.adjusted(-3.5, -3.5, 3.5, 3.5), radius + 3.5, radius + 3.5);
+  // Drawn just inside the shape, so no parent or layout clips it: a 2 px
+  // ring in the secondary colour, then a 1 px line of the surface that keeps
+  // it readable on any fill.
+  p.setPen(QPen(colors().secondary, 2));
+  p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), qMax<qreal>(0, radius - 1), qMax<qreal>(0, radius - 1));
+  p.setPen(QPen(colors().surface, 1));
+  p.drawRoundedRect(rect.adjusted(2.5, 2.5, -2.5, -2.5), qMax<qreal>(0, radius - 2.5), qMax<qreal>(0, radius - 2.5));
   p.restore();
 }
 

@@ -59,7 +59,7 @@ struct Interaction {
 
 // A soft shadow below a rounded rectangle, Material elevation level 0..5.
 void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int level);
-// The keyboard focus indicator: a 3 px ring just outside rect.
+// The keyboard focus indicator, a ring just inside rect.
 void paintFocusRing(QPainter& p, const QRectF& rect, qreal radius);
 // The indeterminate progress arc at phase 0..1 of its cycle.
 void paintSpinnerArc(QPainter& p, const QRectF& rect, qreal phase, const QColor& color, qreal stroke);

@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
       frame.resize(size);
       content->setGeometry(frame.rect());
       frame.show();
+      // A virtual display has no window manager to make the window active;
+      // without that no widget would show keyboard focus.
+      frame.activateWindow();
+      QApplication::setActiveWindow(&frame);
       settle(400);
       // Content that grew while it settled (wrapped text) gets its height.
       if (screen.size.height() <= 0 && content->sizeHint().height() > size.height()) {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/avatar.h"
@@ -78,6 +79,11 @@ QWidget* buttonsSection() {
   auto* elevated = new Button(QStringLiteral("Elevated"), ButtonKind::elevated);
   auto* tonal = new Button(QStringLiteral("Tonal"), ButtonKind::tonal);
   auto* outlined = new Button(QStringLiteral("Outlined"), ButtonKind::outlined);
+  // Shows the keyboard focus ring, as after a Tab, once the page is up.
+  QTimer::singleShot(0, outlined, [outlined] {
+    outlined->window()->activateWindow();
+    outlined->setFocus(Qt::TabFocusReason);
+  });
   auto* text = new Button(QStringLiteral("Text"), ButtonKind::text);
   body->addLayout(row({filled, elevated, tonal, outlined, text}, 8));
 
@@ -308,7 +314,7 @@ QWidget* listsSection() {
     auto* line = new QHBoxLayout;
     line->addWidget(new Label(QString::fromUtf8(name)), 1);
     auto* d = new Label(QString::fromUtf8(debit));
-    d->setFixedColor(accents().success);
+    d->setAccentRole(&AccentColors::success);
     d->setFixedWidth(100);
     d->setAlignment(Qt::AlignRight);
     auto* c = new Label(QString::fromUtf8(credit), &Typography::bodyMedium, &ColorScheme::error);
