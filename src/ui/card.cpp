@@ -124,6 +124,9 @@ void ListRow::setClickable(bool clickable) {
   update();
 }
 
+// A row that is not clickable is not a button, whatever it derives from.
+bool ListRow::hitButton(const QPoint& pos) const { return clickable_ && KitButton::hitButton(pos); }
+
 void ListRow::setBackgroundRole(std::optional<ColorRole> role) {
   background_ = role;
   update();

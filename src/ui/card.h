@@ -70,6 +70,7 @@ class ListRow : public KitButton {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool hitButton(const QPoint& pos) const override;
 
  private:
   QRectF textRect() const;

@@ -1,5 +1,6 @@
 #include "ui/icons.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
@@ -110,8 +111,24 @@ size_t qHash(const CacheKey& k, size_t seed = 0) {
   return qHashMulti(seed, static_cast<int>(k.icon), static_cast<int>(k.style), k.devicePixels, k.color);
 }
 
+QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+QHash<CacheKey, QPixmap> pixmaps;
+
+// Pixmaps and renderers go with the application, not at program exit when
+// the window system they belong to is already gone.
+void releaseCaches() {
+  pixmaps.clear();
+  renderers.clear();
+}
+
+void ensureReleasedWithApplication() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  qAddPostRoutine(releaseCaches);
+}
+
 QSvgRenderer* rendererFor(const QString& path) {
-  static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
   auto it = renderers.find(path);
   if (it == renderers.end()) it = renderers.insert(path, std::make_shared<QSvgRenderer>(path));
   return it->get();
@@ -139,7 +156,8 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& color, qreal devicePixelRa
   // A window with thousands of rows paints the same few icons over and over;
   // the cache keeps that to a hash lookup. It is bounded by what the screens
   // use: icons x sizes x colours x screen densities.
-  static QHash<CacheKey, QPixmap> cache;
+  ensureReleasedWithApplication();
+  auto& cache = pixmaps;
   const CacheKey key{icon, style, devicePixels, color.rgba()};
   if (auto it = cache.constFind(key); it != cache.cend()) return *it;
 
