@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/text_field.h"
 
@@ -261,6 +262,40 @@ TEST_F(SuggestionFieldTest, NoListForEmptyTextNoMatchesOrTextSetByTheProgram) {
   QTest::keyClick(field->editor(), Qt::Key_Backspace);
   EXPECT_TRUE(field->text().isEmpty());
   EXPECT_FALSE(field->isListShown());
+}
+
+}  // namespace
+}  // namespace venquil::ui
+
+namespace venquil::ui {
+namespace {
+
+TEST(TextFieldLines, AMultiLineFieldGrowsWithItsTextUpToItsMaximum) {
+  TextField notes(QStringLiteral("Custom Terms & Conditions"));
+  notes.setLines(2, 4);
+  notes.resize(300, notes.sizeHint().height());
+  notes.show();
+  const int twoLines = notes.sizeHint().height();
+  notes.setText(QStringLiteral("one\ntwo\nthree"));
+  const int threeLines = notes.sizeHint().height();
+  EXPECT_EQ(threeLines - twoLines, 24);
+  notes.setText(QStringLiteral("1\n2\n3\n4\n5\n6"));
+  EXPECT_EQ(notes.sizeHint().height() - twoLines, 48) << "four lines at most; the rest scrolls";
+  notes.setText({});
+  EXPECT_EQ(notes.sizeHint().height(), twoLines);
+}
+
+TEST(TextFieldTheme, TheTextTakesTheNewSchemeWhenTheThemeChanges) {
+  TextField field(QStringLiteral("Email Address"));
+  Label heading(QStringLiteral("Welcome Back"), &Typography::headlineLarge);
+  Theme::instance().setBrightness(Brightness::dark);
+  EXPECT_EQ(field.editor()->palette().color(QPalette::Text), colors().onSurface);
+  EXPECT_EQ(heading.palette().color(QPalette::WindowText), colors().onSurface);
+  EXPECT_EQ(field.editor()->font().family(), typography().family);
+  Theme::instance().setBrightness(Brightness::light);
+  EXPECT_EQ(field.editor()->palette().color(QPalette::Text), colors().onSurface);
+  EXPECT_EQ(heading.palette().color(QPalette::WindowText), colors().onSurface);
+  EXPECT_EQ(heading.font().family(), typography().family);
 }
 
 }  // namespace
