@@ -203,8 +203,8 @@ QWidget* fieldsSection() {
   date->setText(QStringLiteral("1985-03-07"));
   rates->addWidget(rate);
   rates->addWidget(tax);
-  rates->addWidget(date, 2);
   body->addLayout(rates);
+  body->addWidget(date);
 
   auto* address = new TextField(QStringLiteral("Billing Address"));
   address->setLines(3, 4);
@@ -388,7 +388,6 @@ QWidget* listsSection() {
   list->setModel(model);
   list->setFixedHeight(3 * (CardListDelegate::kCardHeight + CardListDelegate::kGap));
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setContentsMargins(-16, 0, -16, 0);
   body->addWidget(list);
   return section(QStringLiteral("Cards, rows, avatars and the long-list delegate"), body);
 }
