@@ -49,8 +49,18 @@ struct Engine {
 void BM_GuestAddClientWith10kInvoices(benchmark::State& state) {
   Engine e;
   MockDbService& store = *e.store;
+  // Seeded as a saved guest workspace: adding 10,000 invoices one by one
+  // would rewrite the growing backup 10,000 times.
+  {
+    json::CompactArrayWriter invoices;
+    for (int i = 0; i < 10'000; ++i) invoices.add(invoice(i, QStringLiteral("c1")).toJson(invoices.allocator()));
+    const std::string text = R"({"companies":[],"staff":[],"invoices":)" + invoices.finish() +
+                             R"(,"clients":[],"catalogItems":[],"accounts":[],"journalEntries":[]})";
+    test::await(e.backend->preferences().setValue(prefs_keys::kGuestBackup, QString::fromStdString(text)));
+  }
   test::await(store.loadCloudData(kGuestEmail.toString()));
-  for (int i = 0; i < 10'000; ++i) test::await(store.addInvoice(invoice(i, QStringLiteral("c1"))));
+  // The first change encodes every list; the measured ones reuse what did not change.
+  test::await(store.addClient(Client({.id = QStringLiteral("first"), .companyId = QStringLiteral("c1")})));
   int n = 0;
   for (auto _ : state) {
     test::await(store.addClient(Client({.id = QStringLiteral("client%1").arg(n++), .companyId = QStringLiteral("c1"),
