@@ -50,7 +50,8 @@ QList<Invoice> makeInvoices() {
 
 std::string encodeAll(const QList<Invoice>& invoices) {
   json::CompactArrayWriter writer;
-  for (const Invoice& invoice : invoices) writer.add(invoice.toJson(writer.allocator()));
+  for (const Invoice& invoice : invoices)
+    writer.add(invoice.toJson(writer.allocator()));
   return writer.finish();
 }
 
@@ -59,7 +60,8 @@ std::string encodeAllAsOneDocument(const QList<Invoice>& invoices) {
   json::Document doc;
   doc.SetArray();
   doc.Reserve(static_cast<rapidjson::SizeType>(invoices.size()), doc.GetAllocator());
-  for (const Invoice& invoice : invoices) doc.PushBack(invoice.toJson(doc.GetAllocator()), doc.GetAllocator());
+  for (const Invoice& invoice : invoices)
+    doc.PushBack(invoice.toJson(doc.GetAllocator()), doc.GetAllocator());
   return json::toCompact(doc);
 }
 
@@ -79,7 +81,8 @@ BENCHMARK(BM_EncodeInvoices)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeInvoicesAsOneDocument(benchmark::State& state) {
   const QList<Invoice> invoices = makeInvoices();
-  for (auto _ : state) benchmark::DoNotOptimize(encodeAllAsOneDocument(invoices).data());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(encodeAllAsOneDocument(invoices).data());
   state.SetItemsProcessed(state.iterations() * kInvoices);
 }
 BENCHMARK(BM_EncodeInvoicesAsOneDocument)->Unit(benchmark::kMillisecond);
@@ -90,7 +93,8 @@ void BM_DecodeInvoices(benchmark::State& state) {
     const json::Document doc = json::parse(text);
     QList<Invoice> invoices;
     invoices.reserve(kInvoices);
-    for (const json::Value& v : doc.GetArray()) invoices.append(Invoice::fromJson(v));
+    for (const json::Value& v : doc.GetArray())
+      invoices.append(Invoice::fromJson(v));
     benchmark::DoNotOptimize(invoices.data());
   }
   state.SetItemsProcessed(state.iterations() * kInvoices);
@@ -99,13 +103,15 @@ void BM_DecodeInvoices(benchmark::State& state) {
 BENCHMARK(BM_DecodeInvoices)->Unit(benchmark::kMillisecond);
 
 void BM_HashPin(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(hashPin(QStringLiteral("1234")));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(hashPin(QStringLiteral("1234")));
 }
 BENCHMARK(BM_HashPin)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PinMatches(benchmark::State& state) {
   const QString stored = hashPin(QStringLiteral("1234"));
-  for (auto _ : state) benchmark::DoNotOptimize(pinMatches(stored, QStringLiteral("1234")));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(pinMatches(stored, QStringLiteral("1234")));
 }
 BENCHMARK(BM_PinMatches)->Unit(benchmark::kMillisecond)->Iterations(5);
 

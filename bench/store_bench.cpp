@@ -1,9 +1,10 @@
 // The workspace store on the embedded engine: one guest change with a large
 // workspace (the local backup written each time), and the eager load of a
 // large company, set against reading the same rows with plain SQLite.
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <QTemporaryDir>
 
 #include "backend/embedded/embedded_backend.h"
 #include "services/firestore_service.h"
@@ -17,7 +18,8 @@ using namespace venquil;
 Invoice invoice(int i, const QString& companyId) {
   QList<InvoiceItem> items;
   for (int k = 0; k < 3; ++k) {
-    items.append(InvoiceItem({.name = QStringLiteral("Consulting hour"), .qty = 2.0 + k, .rate = 95.5, .taxRate = 7.5}));
+    items.append(
+        InvoiceItem({.name = QStringLiteral("Consulting hour"), .qty = 2.0 + k, .rate = 95.5, .taxRate = 7.5}));
   }
   return Invoice({.id = QStringLiteral("inv%1").arg(i),
                   .companyId = companyId,
@@ -38,8 +40,8 @@ struct Engine {
 
   Engine() {
     test::ensureApplication();
-    backend = std::make_unique<backend::embedded::EmbeddedBackend>(
-        backend::embedded::Options{.path = dir.filePath(QStringLiteral("bench.sqlite")), .passwordHashIterations = 1000});
+    backend = std::make_unique<backend::embedded::EmbeddedBackend>(backend::embedded::Options{
+        .path = dir.filePath(QStringLiteral("bench.sqlite")), .passwordHashIterations = 1000});
     cloud = std::make_unique<FirestoreService>(backend->documents());
     store = std::make_unique<MockDbService>(backend->signIn(), *cloud, backend->preferences());
     store->setLogSink({});
@@ -53,7 +55,8 @@ void BM_GuestAddClientWith10kInvoices(benchmark::State& state) {
   // would rewrite the growing backup 10,000 times.
   {
     json::CompactArrayWriter invoices;
-    for (int i = 0; i < 10'000; ++i) invoices.add(invoice(i, QStringLiteral("c1")).toJson(invoices.allocator()));
+    for (int i = 0; i < 10'000; ++i)
+      invoices.add(invoice(i, QStringLiteral("c1")).toJson(invoices.allocator()));
     const std::string text = R"({"companies":[],"staff":[],"invoices":)" + invoices.finish() +
                              R"(,"clients":[],"catalogItems":[],"accounts":[],"journalEntries":[]})";
     test::await(e.backend->preferences().setValue(prefs_keys::kGuestBackup, QString::fromStdString(text)));
@@ -63,7 +66,8 @@ void BM_GuestAddClientWith10kInvoices(benchmark::State& state) {
   test::await(store.addClient(Client({.id = QStringLiteral("first"), .companyId = QStringLiteral("c1")})));
   int n = 0;
   for (auto _ : state) {
-    test::await(store.addClient(Client({.id = QStringLiteral("client%1").arg(n++), .companyId = QStringLiteral("c1"),
+    test::await(store.addClient(Client({.id = QStringLiteral("client%1").arg(n++),
+                                        .companyId = QStringLiteral("c1"),
                                         .businessName = QStringLiteral("Customer")})));
   }
   state.counters["backup MB"] =
@@ -76,30 +80,45 @@ struct LargeCompany : Engine {
   LargeCompany() {
     const backend::User user = test::await(e().backend->signIn().createUserWithEmailAndPassword(
         QStringLiteral("bench@example.com"), QStringLiteral("secret1")));
-    test::await(cloud->saveCompany(Company({.id = companyId, .name = QStringLiteral("Large"),
-                                            .ownerEmail = QStringLiteral("bench@example.com"), .ownerUid = user.uid()})));
+    test::await(cloud->saveCompany(Company({.id = companyId,
+                                            .name = QStringLiteral("Large"),
+                                            .ownerEmail = QStringLiteral("bench@example.com"),
+                                            .ownerUid = user.uid()})));
     std::vector<QCoro::Task<>> pending;
-    for (int i = 0; i < 10'000; ++i) pending.push_back(cloud->saveInvoice(invoice(i, companyId)));
+    for (int i = 0; i < 10'000; ++i)
+      pending.push_back(cloud->saveInvoice(invoice(i, companyId)));
     for (int i = 0; i < 1'000; ++i) {
-      pending.push_back(cloud->saveClient(Client({.id = QStringLiteral("client%1").arg(i), .companyId = companyId,
+      pending.push_back(cloud->saveClient(Client({.id = QStringLiteral("client%1").arg(i),
+                                                  .companyId = companyId,
                                                   .businessName = QStringLiteral("Customer %1").arg(i),
                                                   .email = QStringLiteral("billing@example.com")})));
-      pending.push_back(cloud->saveCatalogItem(CatalogItem({.id = QStringLiteral("item%1").arg(i), .companyId = companyId,
+      pending.push_back(cloud->saveCatalogItem(CatalogItem({.id = QStringLiteral("item%1").arg(i),
+                                                            .companyId = companyId,
                                                             .name = QStringLiteral("Product %1").arg(i),
-                                                            .unitPrice = 19.99, .defaultTaxRate = 7.5})));
+                                                            .unitPrice = 19.99,
+                                                            .defaultTaxRate = 7.5})));
     }
     for (int i = 0; i < 200; ++i) {
-      pending.push_back(cloud->saveAccount(Account({.id = QStringLiteral("acc%1").arg(i), .code = QString::number(1000 + i),
-                                                    .name = QStringLiteral("Account %1").arg(i), .companyId = companyId})));
+      pending.push_back(cloud->saveAccount(Account({.id = QStringLiteral("acc%1").arg(i),
+                                                    .code = QString::number(1000 + i),
+                                                    .name = QStringLiteral("Account %1").arg(i),
+                                                    .companyId = companyId})));
     }
     for (int i = 0; i < 20'000; ++i) {
-      pending.push_back(cloud->saveJournalEntry(JournalEntry(
-          {.id = QStringLiteral("je%1").arg(i), .companyId = companyId, .date = DateTime::local(2025, 3, 5, 9),
-           .description = QStringLiteral("Sale"),
-           .lines = {JournalLine({.accountId = QStringLiteral("acc1"), .accountName = QStringLiteral("Bank"), .debitCents = 12345}),
-                     JournalLine({.accountId = QStringLiteral("acc2"), .accountName = QStringLiteral("Sales"), .creditCents = 12345})}})));
+      pending.push_back(
+          cloud->saveJournalEntry(JournalEntry({.id = QStringLiteral("je%1").arg(i),
+                                                .companyId = companyId,
+                                                .date = DateTime::local(2025, 3, 5, 9),
+                                                .description = QStringLiteral("Sale"),
+                                                .lines = {JournalLine({.accountId = QStringLiteral("acc1"),
+                                                                       .accountName = QStringLiteral("Bank"),
+                                                                       .debitCents = 12345}),
+                                                          JournalLine({.accountId = QStringLiteral("acc2"),
+                                                                       .accountName = QStringLiteral("Sales"),
+                                                                       .creditCents = 12345})}})));
     }
-    for (auto& t : pending) test::await(std::move(t));
+    for (auto& t : pending)
+      test::await(std::move(t));
   }
   Engine& e() { return *this; }
 };
@@ -134,7 +153,8 @@ void BM_PlainSqliteSameRows(benchmark::State& state) {
     for (const char* collection : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
       sqlite3_bind_text(stmt, 1, collection, -1, SQLITE_STATIC);
       sqlite3_bind_text(stmt, 2, company.constData(), static_cast<int>(company.size()), SQLITE_STATIC);
-      while (sqlite3_step(stmt) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
       sqlite3_reset(stmt);
     }
     benchmark::DoNotOptimize(bytes);

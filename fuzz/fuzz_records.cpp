@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkAll(doc);
   // Backups and batches hold records inside arrays and objects one level down.
   if (doc.IsArray()) {
-    for (const auto& element : doc.GetArray()) checkAll(element);
+    for (const auto& element : doc.GetArray())
+      checkAll(element);
   } else if (doc.IsObject()) {
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) checkAll(it->value);
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
+      checkAll(it->value);
   }
   return 0;
 }

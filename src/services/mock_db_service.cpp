@@ -1,11 +1,11 @@
 #include "services/mock_db_service.h"
 
+#include <rapidjson/document.h>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <rapidjson/document.h>
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
@@ -32,6 +32,17 @@ qsizetype indexOfId(const QList<T>& list, const QString& id) {
   return -1;
 }
 
+// A record with the same id is replaced where it stands; a new one goes last.
+template <typename T>
+void replaceOrAppend(QList<T>& list, const T& record) {
+  const qsizetype i = indexOfId(list, record.id());
+  if (i >= 0) {
+    list[i] = record;
+  } else {
+    list.append(record);
+  }
+}
+
 template <typename T>
 void removeAllWithId(QList<T>& list, const QString& id) {
   list.removeIf([&id](const T& r) { return r.id() == id; });
@@ -49,7 +60,8 @@ QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
 template <typename T>
 std::string encodeArray(const QList<T>& list) {
   json::CompactArrayWriter writer;
-  for (const T& record : list) writer.add(record.toJson(writer.allocator()));
+  for (const T& record : list)
+    writer.add(record.toJson(writer.allocator()));
   return writer.finish();
 }
 
@@ -63,7 +75,7 @@ struct Lists {
   QList<JournalEntry> journalEntries;
 };
 
-constexpr std::array<const char*, 7> kBackupKeys{"companies", "staff",    "invoices",      "clients",
+constexpr std::array<const char*, 7> kBackupKeys{"companies",    "staff",    "invoices",      "clients",
                                                  "catalogItems", "accounts", "journalEntries"};
 
 // One list's encoded array and the list it was made from.
@@ -99,11 +111,12 @@ struct BackupWork {
   std::array<bool, 7> stale{};
   std::array<std::string, 7> texts;
   [[nodiscard]] qsizetype staleRecords() const {
-    const std::array<qsizetype, 7> sizes{lists.companies.size(), lists.staff.size(),        lists.invoices.size(),
-                                         lists.clients.size(),   lists.catalogItems.size(), lists.accounts.size(),
+    const std::array<qsizetype, 7> sizes{lists.companies.size(),     lists.staff.size(),        lists.invoices.size(),
+                                         lists.clients.size(),       lists.catalogItems.size(), lists.accounts.size(),
                                          lists.journalEntries.size()};
     qsizetype n = 0;
-    for (std::size_t i = 0; i < 7; ++i) n += stale[i] ? sizes[i] : 0;
+    for (std::size_t i = 0; i < 7; ++i)
+      n += stale[i] ? sizes[i] : 0;
     return n;
   }
 };
@@ -121,7 +134,8 @@ void encodeStale(BackupWork& work) {
 
 std::string joinBackup(const std::array<std::shared_ptr<const std::string>, 7>& arrays) {
   std::size_t size = 2;
-  for (std::size_t i = 0; i < 7; ++i) size += arrays[i]->size() + std::strlen(kBackupKeys[i]) + 4;
+  for (std::size_t i = 0; i < 7; ++i)
+    size += arrays[i]->size() + std::strlen(kBackupKeys[i]) + 4;
   std::string out;
   out.reserve(size);
   out += '{';
@@ -154,7 +168,8 @@ bool readArray(const json::Value& doc, const char* key, QList<T>& out) {
   QList<T> list;
   list.reserve(it->value.Size());
   try {
-    for (const json::Value& v : it->value.GetArray()) list.append(T::fromJson(v));
+    for (const json::Value& v : it->value.GetArray())
+      list.append(T::fromJson(v));
   } catch (const json::Error&) {
     return false;
   }
@@ -364,7 +379,8 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
     if (!companies.isEmpty() || companies_.isEmpty()) companies_ = companies;
     if (!companies_.isEmpty()) {
       QStringList ids;
-      for (const Company& c : companies_) ids.append(c.id());
+      for (const Company& c : companies_)
+        ids.append(c.id());
       const QList<Staff> staff = co_await cloud_.getStaffForCompanies(ids);
       if (!self) co_return;
       staff_ = staff;
@@ -785,12 +801,7 @@ QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
 // ---- clients ----
 
 QCoro::Task<Refusal> MockDbService::addClient(Client client) {
-  const qsizetype i = indexOfId(clients_, client.id());
-  if (i >= 0) {
-    clients_[i] = client;
-  } else {
-    clients_.append(client);
-  }
+  replaceOrAppend(clients_, client);
   if (!isGuest()) co_await cloud_.saveClient(client);
   co_await _saveLocalBackup();
   co_return std::nullopt;
@@ -835,12 +846,7 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
 // ---- catalog ----
 
 QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
-  const qsizetype i = indexOfId(catalogItems_, item.id());
-  if (i >= 0) {
-    catalogItems_[i] = item;
-  } else {
-    catalogItems_.append(item);
-  }
+  replaceOrAppend(catalogItems_, item);
   if (!isGuest()) co_await cloud_.saveCatalogItem(item);
   co_await _saveLocalBackup();
 }
@@ -867,12 +873,7 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
 // ---- accounts and journal ----
 
 QCoro::Task<> MockDbService::addAccount(Account account) {
-  const qsizetype i = indexOfId(accounts_, account.id());
-  if (i >= 0) {
-    accounts_[i] = account;
-  } else {
-    accounts_.append(account);
-  }
+  replaceOrAppend(accounts_, account);
   if (!isGuest()) co_await cloud_.saveAccount(account);
   co_await _saveLocalBackup();
 }
@@ -893,7 +894,8 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
 }
 
 QCoro::Task<Refusal> MockDbService::addJournalEntry(JournalEntry entry) {
-  if (!entry.isBalanced()) co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
+  if (!entry.isBalanced())
+    co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
   journalEntries_.append(entry);
   if (!isGuest()) co_await cloud_.saveJournalEntry(entry);
   co_await _saveLocalBackup();

@@ -1,9 +1,9 @@
 #include "services/mock_db_service.h"
 
-#include <QCoro/QCoroSignal>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <QCoro/QCoroSignal>
+#include <QTest>
 
 #include "backend/backend_error.h"
 #include "support/async.h"
@@ -90,16 +90,30 @@ class StoreTest : public ::testing::Test {
     await(cloud.saveStaff(staff(QStringLiteral("s-owner"), QStringLiteral("owner"), QStringLiteral("1111"))));
     await(cloud.saveStaff(staff(QStringLiteral("s-admin"), QStringLiteral("Admin"), QStringLiteral("2222"))));
     await(cloud.saveStaff(staff(QStringLiteral("s-mgr"), QStringLiteral("manager"), QStringLiteral("3333"))));
-    await(cloud.saveClient(Client({.id = QStringLiteral("k1"), .companyId = kCompany, .businessName = QStringLiteral("Bo Ltd")})));
-    await(cloud.saveClient(Client({.id = QStringLiteral("k2"), .companyId = kCompany, .businessName = QStringLiteral("Cy Ltd")})));
-    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i1"), .companyId = kCompany, .name = QStringLiteral("Widget"), .sku = QStringLiteral("W-1")})));
-    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i2"), .companyId = kCompany, .name = QStringLiteral("Gadget")})));
-    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i3"), .companyId = kCompany, .name = QStringLiteral("Renamed"), .sku = QStringLiteral("W-1")})));
-    await(cloud.saveInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("Widget"), QStringLiteral("W-1"))));
-    await(cloud.saveInvoice(invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("Other"), QString())));
-    await(cloud.saveAccount(Account({.id = QStringLiteral("a1"), .name = QStringLiteral("Bank"), .companyId = kCompany})));
-    await(cloud.saveAccount(Account({.id = QStringLiteral("a2"), .name = QStringLiteral("Sales"), .companyId = kCompany})));
-    await(cloud.saveAccount(Account({.id = QStringLiteral("a3"), .name = QStringLiteral("Parent"), .companyId = kCompany})));
+    await(cloud.saveClient(
+        Client({.id = QStringLiteral("k1"), .companyId = kCompany, .businessName = QStringLiteral("Bo Ltd")})));
+    await(cloud.saveClient(
+        Client({.id = QStringLiteral("k2"), .companyId = kCompany, .businessName = QStringLiteral("Cy Ltd")})));
+    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i1"),
+                                             .companyId = kCompany,
+                                             .name = QStringLiteral("Widget"),
+                                             .sku = QStringLiteral("W-1")})));
+    await(cloud.saveCatalogItem(
+        CatalogItem({.id = QStringLiteral("i2"), .companyId = kCompany, .name = QStringLiteral("Gadget")})));
+    await(cloud.saveCatalogItem(CatalogItem({.id = QStringLiteral("i3"),
+                                             .companyId = kCompany,
+                                             .name = QStringLiteral("Renamed"),
+                                             .sku = QStringLiteral("W-1")})));
+    await(cloud.saveInvoice(
+        invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("Widget"), QStringLiteral("W-1"))));
+    await(cloud.saveInvoice(
+        invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("Other"), QString())));
+    await(cloud.saveAccount(
+        Account({.id = QStringLiteral("a1"), .name = QStringLiteral("Bank"), .companyId = kCompany})));
+    await(cloud.saveAccount(
+        Account({.id = QStringLiteral("a2"), .name = QStringLiteral("Sales"), .companyId = kCompany})));
+    await(cloud.saveAccount(
+        Account({.id = QStringLiteral("a3"), .name = QStringLiteral("Parent"), .companyId = kCompany})));
     await(cloud.saveJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 500, 500)));
     await(store->loadCloudData(kEmail));
     await(store->loadCompanyData(kCompany, false));
@@ -128,7 +142,7 @@ class StoreTest : public ::testing::Test {
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snapshot() const {
-    return {store->allCompanies(), store->allStaff(),    store->allInvoices(),       store->allClients(),
+    return {store->allCompanies(),    store->allStaff(),    store->allInvoices(),       store->allClients(),
             store->allCatalogItems(), store->allAccounts(), store->allJournalEntries(), prefs.values};
   }
 
@@ -148,8 +162,9 @@ TEST_F(StoreTest, RoleTableAgainstEveryCheckedOperation) {
     bool admin;
     bool owner;
   };
-  const Role roles[] = {{"owner", true, true},   {"Owner", true, true},    {"admin", true, false}, {"Admin", true, false},
-                        {"manager", false, false}, {"Staff", false, false}, {"", false, false}};
+  const Role roles[] = {{"owner", true, true},  {"Owner", true, true},     {"admin", true, false},
+                        {"Admin", true, false}, {"manager", false, false}, {"Staff", false, false},
+                        {"", false, false}};
   using Op = std::function<Refusal(MockDbService&)>;
   struct Checked {
     const char* name;
@@ -161,19 +176,29 @@ TEST_F(StoreTest, RoleTableAgainstEveryCheckedOperation) {
   const QString deleteRefusal = QStringLiteral("Unauthorized. Only Admins can delete records.");
   const Checked ops[] = {
       {"updateInvoice", false, editRefusal,
-       [](MockDbService& s) { return await(s.updateInvoice(invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("X"), QString()))); }},
+       [](MockDbService& s) {
+         return await(s.updateInvoice(
+             invoice(QStringLiteral("inv2"), QStringLiteral("Bo Ltd"), QStringLiteral("X"), QString())));
+       }},
       {"updateClient", false, editRefusal,
-       [](MockDbService& s) { return await(s.updateClient(QStringLiteral("k2"), {.businessName = QStringLiteral("Cy Group")})); }},
-      {"deleteInvoice", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteInvoice(QStringLiteral("inv2"))); }},
-      {"deleteClient", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteClient(QStringLiteral("k2"))); }},
-      {"deleteCatalogItem", false, deleteRefusal, [](MockDbService& s) { return await(s.deleteCatalogItem(QStringLiteral("i2"))); }},
+       [](MockDbService& s) {
+         return await(s.updateClient(QStringLiteral("k2"), {.businessName = QStringLiteral("Cy Group")}));
+       }},
+      {"deleteInvoice", false, deleteRefusal,
+       [](MockDbService& s) { return await(s.deleteInvoice(QStringLiteral("inv2"))); }},
+      {"deleteClient", false, deleteRefusal,
+       [](MockDbService& s) { return await(s.deleteClient(QStringLiteral("k2"))); }},
+      {"deleteCatalogItem", false, deleteRefusal,
+       [](MockDbService& s) { return await(s.deleteCatalogItem(QStringLiteral("i2"))); }},
       {"deleteAccount", false, QStringLiteral("Unauthorized. Only Admins can delete accounts."),
        [](MockDbService& s) { return await(s.deleteAccount(QStringLiteral("a3"))); }},
       {"deleteStaff", false, QStringLiteral("Unauthorized. Only Admins can remove staff."),
        [](MockDbService& s) { return await(s.deleteStaff(QStringLiteral("s-mgr"))); }},
       {"updateCompany", true, QStringLiteral("Unauthorized. Only the Owner can update company settings."),
        [](MockDbService& s) {
-         return await(s.updateCompany(kCompany, {.currency = QStringLiteral("EUR"), .currencySymbol = QStringLiteral("\u20ac"), .name = QStringLiteral("Acme")}));
+         return await(s.updateCompany(kCompany, {.currency = QStringLiteral("EUR"),
+                                                 .currencySymbol = QStringLiteral("\u20ac"),
+                                                 .name = QStringLiteral("Acme")}));
        }},
   };
 
@@ -184,7 +209,8 @@ TEST_F(StoreTest, RoleTableAgainstEveryCheckedOperation) {
       db.data.clear();
       store = makeStore();
       seedCloudAndOpenCompany();
-      store->setCurrentStaff(Staff({.id = QStringLiteral("me"), .companyId = kCompany, .role = QString::fromLatin1(role.text)}));
+      store->setCurrentStaff(
+          Staff({.id = QStringLiteral("me"), .companyId = kCompany, .role = QString::fromLatin1(role.text)}));
       const bool allowed = op.needsOwner ? role.owner : role.admin;
       EXPECT_EQ(store->isAdmin(), role.admin) << role.text;
       EXPECT_EQ(store->isOwner(), role.owner) << role.text;
@@ -213,26 +239,32 @@ TEST_F(StoreTest, AFailingCloudWriteKeepsMemoryAndReachesTheCaller) {
   seedCloudAndOpenCompany();
   logInAs(QStringLiteral("s-owner"));
   db.failOn = QStringLiteral("set companies");
-  EXPECT_THROW(await(store->updateCompany(kCompany, {.currency = QStringLiteral("EUR"), .currencySymbol = QStringLiteral("\u20ac"),
+  EXPECT_THROW(await(store->updateCompany(kCompany, {.currency = QStringLiteral("EUR"),
+                                                     .currencySymbol = QStringLiteral("\u20ac"),
                                                      .name = QStringLiteral("Acme Two")})),
                BackendError);
   // Memory and the session already hold the change; the cloud does not.
   EXPECT_EQ(store->allCompanies().value(0).name(), QStringLiteral("Acme Two"));
   EXPECT_EQ(store->currentCompany()->name(), QStringLiteral("Acme Two"));
   EXPECT_EQ(prefs.values.value(prefs_keys::kCompanyId), kCompany);
-  EXPECT_EQ(await(cloud.getCompaniesForUser(kEmail, QStringLiteral("uid-ann"))).value(0).name(), QStringLiteral("Acme"));
+  EXPECT_EQ(await(cloud.getCompaniesForUser(kEmail, QStringLiteral("uid-ann"))).value(0).name(),
+            QStringLiteral("Acme"));
   EXPECT_FALSE(prefs.values.contains(prefs_keys::kGuestBackup));
 
   db.failOn = QStringLiteral("set invoices");
-  EXPECT_THROW(await(store->addInvoice(invoice(QStringLiteral("inv9"), QStringLiteral("Z"), QStringLiteral("Z"), QString()))), BackendError);
+  EXPECT_THROW(
+      await(store->addInvoice(invoice(QStringLiteral("inv9"), QStringLiteral("Z"), QStringLiteral("Z"), QString()))),
+      BackendError);
   EXPECT_EQ(store->allInvoices().last().id(), QStringLiteral("inv9"));
 }
 
 TEST_F(StoreTest, UpdateCompanyKeepsOwnerAndLogoUnlessGiven) {
   seedCloudAndOpenCompany();
   logInAs(QStringLiteral("s-owner"));
-  EXPECT_EQ(await(store->updateCompany(kCompany, {.address = QStringLiteral("1 Road"), .currency = QStringLiteral("EUR"),
-                                                  .currencySymbol = QStringLiteral("\u20ac"), .name = QStringLiteral("Acme")})),
+  EXPECT_EQ(await(store->updateCompany(kCompany, {.address = QStringLiteral("1 Road"),
+                                                  .currency = QStringLiteral("EUR"),
+                                                  .currencySymbol = QStringLiteral("\u20ac"),
+                                                  .name = QStringLiteral("Acme")})),
             std::nullopt);
   const Company updated = store->allCompanies().value(0);
   EXPECT_EQ(updated.logoPath(), QStringLiteral("assets/logo.png"));
@@ -255,24 +287,31 @@ TEST_F(StoreTest, RecordsStillReferencedCannotBeDeleted) {
   const Case cases[] = {
       {"client named on an invoice", [&] { return await(store->deleteClient(QStringLiteral("k1"))); },
        QStringLiteral("Cannot delete client. This client is referenced in existing invoices.")},
-      {"unknown client", [&] { return await(store->deleteClient(QStringLiteral("nope"))); }, QStringLiteral("Client not found.")},
+      {"unknown client", [&] { return await(store->deleteClient(QStringLiteral("nope"))); },
+       QStringLiteral("Client not found.")},
       {"product by name", [&] { return await(store->deleteCatalogItem(QStringLiteral("i1"))); },
        QStringLiteral("Cannot delete product. This item is referenced in existing invoices.")},
       {"product by sku under another name", [&] { return await(store->deleteCatalogItem(QStringLiteral("i3"))); },
        QStringLiteral("Cannot delete product. This item is referenced in existing invoices.")},
-      {"unknown product", [&] { return await(store->deleteCatalogItem(QStringLiteral("nope"))); }, QStringLiteral("Product not found.")},
+      {"unknown product", [&] { return await(store->deleteCatalogItem(QStringLiteral("nope"))); },
+       QStringLiteral("Product not found.")},
       {"account on a journal line", [&] { return await(store->deleteAccount(QStringLiteral("a2"))); },
        QStringLiteral("Cannot delete account. This account has active journal entries.")},
-      {"myself", [&] { return await(store->deleteStaff(QStringLiteral("s-admin"))); }, QStringLiteral("You cannot remove yourself.")},
+      {"myself", [&] { return await(store->deleteStaff(QStringLiteral("s-admin"))); },
+       QStringLiteral("You cannot remove yourself.")},
       // Unreferenced ones go.
-      {"product with an empty sku", [&] { return await(store->deleteCatalogItem(QStringLiteral("i2"))); }, std::nullopt},
-      {"account that is only a parent", [&] { return await(store->deleteAccount(QStringLiteral("a3"))); }, std::nullopt},
+      {"product with an empty sku", [&] { return await(store->deleteCatalogItem(QStringLiteral("i2"))); },
+       std::nullopt},
+      {"account that is only a parent", [&] { return await(store->deleteAccount(QStringLiteral("a3"))); },
+       std::nullopt},
       {"the owner's profile", [&] { return await(store->deleteStaff(QStringLiteral("s-owner"))); }, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.run(), c.expected) << c.what;
 
   // After a rename the client is no longer named by the old invoices.
-  EXPECT_EQ(await(store->updateClient(QStringLiteral("k1"), {.businessName = QStringLiteral("Bo Group")})), std::nullopt);
+  EXPECT_EQ(await(store->updateClient(QStringLiteral("k1"), {.businessName = QStringLiteral("Bo Group")})),
+            std::nullopt);
   EXPECT_EQ(await(store->deleteClient(QStringLiteral("k1"))), std::nullopt);
   EXPECT_EQ(store->allInvoices().value(0).customerName(), QStringLiteral("Bo Ltd"));
 }
@@ -283,15 +322,22 @@ TEST_F(StoreTest, JournalEntriesMustBalance) {
   const JournalEntry unbalanced = entry(QStringLiteral("j2"), QStringLiteral("a1"), QStringLiteral("a2"), 1000, 999);
   EXPECT_EQ(await(store->addJournalEntry(unbalanced)),
             QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits)."));
-  EXPECT_EQ(await(store->updateJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 1000, 999))),
+  EXPECT_EQ(await(store->updateJournalEntry(
+                entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 1000, 999))),
             QStringLiteral("Error: Journal entry is not balanced."));
-  EXPECT_EQ(await(store->updateJournalEntry(entry(QStringLiteral("j9"), QStringLiteral("a1"), QStringLiteral("a2"), 1, 1))),
-            QStringLiteral("Journal entry not found."));
-  EXPECT_EQ(await(store->addJournalEntry(JournalEntry({.id = QStringLiteral("j3"), .companyId = kCompany}))), std::nullopt);
+  EXPECT_EQ(
+      await(store->updateJournalEntry(entry(QStringLiteral("j9"), QStringLiteral("a1"), QStringLiteral("a2"), 1, 1))),
+      QStringLiteral("Journal entry not found."));
+  EXPECT_EQ(await(store->addJournalEntry(JournalEntry({.id = QStringLiteral("j3"), .companyId = kCompany}))),
+            std::nullopt);
   EXPECT_EQ(await(store->deleteJournalEntry(QStringLiteral("j3"))), std::nullopt);
   EXPECT_EQ(await(store->deleteJournalEntry(QStringLiteral("j3"))), QStringLiteral("Journal entry not found."));
   // A manager adds records of every kind.
-  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = kCompany, .businessName = QStringLiteral("Bo Ltd."), }))),
+  EXPECT_EQ(await(store->addClient(Client({
+                .id = QStringLiteral("k1"),
+                .companyId = kCompany,
+                .businessName = QStringLiteral("Bo Ltd."),
+            }))),
             std::nullopt);
   EXPECT_EQ(store->allClients().value(0).businessName(), QStringLiteral("Bo Ltd.")) << "same id: replaced in place";
   await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
@@ -324,12 +370,15 @@ TEST_F(StoreTest, PinsAreCheckedAndStoredInHashForm) {
   EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("9999"), QStringLiteral("4444"))),
             QStringLiteral("Current PIN is incorrect."));
   EXPECT_EQ(store->currentStaff()->pin(), updated.pin());
-  EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("3333"), QStringLiteral("4444"))), std::nullopt);
+  EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("3333"), QStringLiteral("4444"))),
+            std::nullopt);
   EXPECT_TRUE(store->verifyPin(QStringLiteral("4444")));
   EXPECT_FALSE(store->verifyPin(QStringLiteral("3333")));
-  EXPECT_EQ(await(store->changePin(QStringLiteral("gone"), QStringLiteral("1"), QStringLiteral("2"))), QStringLiteral("Staff not found."));
+  EXPECT_EQ(await(store->changePin(QStringLiteral("gone"), QStringLiteral("1"), QStringLiteral("2"))),
+            QStringLiteral("Staff not found."));
 
-  const Staff added = await(store->addStaff(staff(QStringLiteral("s-new"), QStringLiteral("Staff"), QStringLiteral("5555"))));
+  const Staff added =
+      await(store->addStaff(staff(QStringLiteral("s-new"), QStringLiteral("Staff"), QStringLiteral("5555"))));
   EXPECT_TRUE(added.pin().startsWith(u"pbkdf2-sha256$600000$"));
   EXPECT_TRUE(MockDbService::pinMatches(added, QStringLiteral("5555")));
 }
@@ -337,7 +386,8 @@ TEST_F(StoreTest, PinsAreCheckedAndStoredInHashForm) {
 TEST_F(StoreTest, OnlyAnOwnerPinDeletesACompanyWithAllItsRecords) {
   seedCloudAndOpenCompany();
   logInAs(QStringLiteral("s-admin"));
-  EXPECT_EQ(await(store->deleteCompany(kCompany, QStringLiteral("2222"))), QStringLiteral("Invalid Owner PIN. Authorization failed."));
+  EXPECT_EQ(await(store->deleteCompany(kCompany, QStringLiteral("2222"))),
+            QStringLiteral("Invalid Owner PIN. Authorization failed."));
   EXPECT_TRUE(db.calls.isEmpty());
   EXPECT_EQ(await(store->deleteCompany(kCompany, QStringLiteral("1111"))), std::nullopt);
   EXPECT_TRUE(store->allCompanies().isEmpty());
@@ -349,7 +399,8 @@ TEST_F(StoreTest, OnlyAnOwnerPinDeletesACompanyWithAllItsRecords) {
   EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QString());
   ASSERT_FALSE(db.calls.isEmpty());
   EXPECT_TRUE(db.calls.last().startsWith(u"commit companies/c1")) << db.calls.last().toStdString();
-  for (const QString& collection : {QStringLiteral("staff"), QStringLiteral("invoices"), QStringLiteral("journalEntries")}) {
+  for (const QString& collection :
+       {QStringLiteral("staff"), QStringLiteral("invoices"), QStringLiteral("journalEntries")}) {
     EXPECT_TRUE(db.data.value(collection).isEmpty()) << collection.toStdString();
   }
 }
@@ -365,25 +416,34 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   const auto backupMatches = [&] {
     return prefs.values.value(prefs_keys::kGuestBackup).toStdString() == store->guestBackupJson();
   };
-  const Company company = await(store->createCompany(QStringLiteral("  Demo Co "), QStringLiteral("Guest@venquil.local")));
+  const Company company =
+      await(store->createCompany(QStringLiteral("  Demo Co "), QStringLiteral("Guest@venquil.local")));
   EXPECT_EQ(company.name(), QStringLiteral("Demo Co"));
   EXPECT_EQ(company.ownerEmail(), QStringLiteral("guest@venquil.local"));
   EXPECT_FALSE(company.ownerUid().has_value());
   EXPECT_TRUE(company.id().startsWith(u'c'));
   EXPECT_TRUE(backupMatches());
-  const Staff owner = await(store->addStaff(staff(QStringLiteral("s1"), QStringLiteral("owner"), QStringLiteral("1234"), company.id())));
+  const Staff owner = await(
+      store->addStaff(staff(QStringLiteral("s1"), QStringLiteral("owner"), QStringLiteral("1234"), company.id())));
   EXPECT_TRUE(backupMatches());
   store->setCurrentCompany(company);
   EXPECT_TRUE(await(store->verifyStaffPin(owner.id(), QStringLiteral("1234"))));
-  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))), std::nullopt);
+  EXPECT_EQ(await(store->addClient(
+                Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))),
+            std::nullopt);
   EXPECT_TRUE(backupMatches());
   // A record replaced in place must not leave the old text behind.
-  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo Ltd")}))), std::nullopt);
+  EXPECT_EQ(await(store->addClient(Client(
+                {.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo Ltd")}))),
+            std::nullopt);
   EXPECT_TRUE(backupMatches());
   EXPECT_NE(prefs.values.value(prefs_keys::kGuestBackup).indexOf(u"Bo Ltd"), -1);
   await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo"), QStringLiteral("Hour"), QString())));
-  await(store->addAccount(Account({.id = QStringLiteral("a1"), .type = AccountType::equity, .companyId = company.id()})));
-  EXPECT_EQ(await(store->addJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a1"), 5, 5))), std::nullopt);
+  await(
+      store->addAccount(Account({.id = QStringLiteral("a1"), .type = AccountType::equity, .companyId = company.id()})));
+  EXPECT_EQ(
+      await(store->addJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a1"), 5, 5))),
+      std::nullopt);
   EXPECT_EQ(await(store->deleteInvoice(QStringLiteral("inv1"))), std::nullopt);
   EXPECT_TRUE(backupMatches());
   EXPECT_TRUE(db.calls.isEmpty()) << "the guest never reaches the cloud: " << db.calls.join(u", ").toStdString();
@@ -447,7 +507,8 @@ TEST_F(StoreTest, ALargeGuestBackupIsWrittenOffThreadInTheOrderOfChanges) {
   // Three changes in flight at once; the last state must be the one kept.
   QCoro::Task<> first = store->addCatalogItem(CatalogItem({.id = QStringLiteral("new1")}));
   QCoro::Task<> second = store->addCatalogItem(CatalogItem({.id = QStringLiteral("new2")}));
-  QCoro::Task<> third = store->addCatalogItem(CatalogItem({.id = QStringLiteral("item0"), .name = QStringLiteral("Changed")}));
+  QCoro::Task<> third =
+      store->addCatalogItem(CatalogItem({.id = QStringLiteral("item0"), .name = QStringLiteral("Changed")}));
   await(std::move(second));
   await(std::move(third));
   await(std::move(first));
@@ -495,7 +556,8 @@ TEST_F(StoreTest, LazyLoadingSkipsStaffInMemoryAndReplacesTheRestLater) {
 
   // A record added while the answers are on their way is overwritten by them.
   db.holdQueries = false;
-  await(store->addInvoice(invoice(QStringLiteral("inv-late"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
+  await(
+      store->addInvoice(invoice(QStringLiteral("inv-late"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
   EXPECT_EQ(store->allInvoices().size(), 1);
   Q_EMIT db.gate.opened();
   EXPECT_TRUE(QTest::qWaitFor([&] { return store->allClients().size() == 2; }, 2000));
@@ -507,7 +569,8 @@ TEST_F(StoreTest, LazyLoadingSkipsStaffInMemoryAndReplacesTheRestLater) {
 
 TEST_F(StoreTest, LazyLoadingOfAnotherCompanyKeepsOnlyItsStaff) {
   seedCloudAndOpenCompany();
-  await(cloud.saveStaff(staff(QStringLiteral("t1"), QStringLiteral("owner"), QStringLiteral("1"), QStringLiteral("c2"))));
+  await(
+      cloud.saveStaff(staff(QStringLiteral("t1"), QStringLiteral("owner"), QStringLiteral("1"), QStringLiteral("c2"))));
   db.calls.clear();
   await(store->loadCompanyData(QStringLiteral("c2"), true));
   EXPECT_TRUE(db.calls.contains(QStringLiteral("query staff companyId == c2")));

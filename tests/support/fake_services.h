@@ -50,7 +50,8 @@ class MemoryPreferences : public backend::PreferencesStore {
   }
   QCoro::Task<> setValue(QString key, QString value) override {
     ++writes;
-    if (key == failOn) throw backend::BackendError(backend::codes::kResourceExhausted, QStringLiteral("The disk is full."));
+    if (key == failOn)
+      throw backend::BackendError(backend::codes::kResourceExhausted, QStringLiteral("The disk is full."));
     values.insert(key, value);
     co_return;
   }

@@ -1,7 +1,7 @@
 // venquil-db: prints what a data file holds, for developers and support,
 // without opening SQLite by hand. Read-only.
 #include "backend/backend_error.h"
-#include "backend/embedded/inspect.h"
+#include "backend/embedded/data_file_report.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -14,10 +14,10 @@ import {pathToFileURL} from 'node:url';
 
 // Release 0.4.0 has a few relative imports without the ".js" that Node's ES module
 // loader insists on; this hook adds it (needs Node 20.6 or later).
-const hook = `export async function resolve(spec, ctx, next) {
-  try { return await next(spec, ctx); } catch (e) {
-    if (e.code === 'ERR_MODULE_NOT_FOUND' && spec.startsWith('.') && !spec.endsWith('.js'))
-      return next(spec + '.js', ctx);
+const hook = `export async function resolve(specifier, ctx, next) {
+  try { return await next(specifier, ctx); } catch (e) {
+    if (e.code === 'ERR_MODULE_NOT_FOUND' && specifier.startsWith('.') && !specifier.endsWith('.js'))
+      return next(specifier + '.js', ctx);
     throw e;
   }
 }`;

@@ -1,4 +1,4 @@
-#include "backend/embedded/inspect.h"
+#include "backend/embedded/data_file_report.h"
 #include "support/embedded_fixture.h"
 #include "support/print.h"
 
