@@ -115,9 +115,11 @@ class LoopbackHttpServer : public QObject {
     socket->disconnectFromHost();
   }
 
-  QTcpServer server_;
   QMap<QByteArray, Handler> handlers_;
   QHash<QTcpSocket*, QByteArray> buffers_;
+  // Last, so that it and its sockets go first: a socket says it disconnected
+  // while it is destroyed, and the handler uses the members above.
+  QTcpServer server_;
 };
 
 }  // namespace venquil::test

@@ -182,6 +182,13 @@ class LoopbackFlow : public QObject {
     return url;
   }
 
+  // The sockets and the reply go before the members their handlers use.
+  ~LoopbackFlow() override {
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+      disconnect(socket, nullptr, this, nullptr);
+    if (QNetworkReply* reply = reply_.data()) disconnect(reply, nullptr, this, nullptr);
+  }
+
   void startTimer() { timer_.start(options_.timeout); }
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
   void cancel() { finish(FlowOutcome::cancelled()); }
