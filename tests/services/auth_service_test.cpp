@@ -3,11 +3,16 @@
 #include "services/auth_service.h"
 
 #include "backend/backend_error.h"
+#include "backend/embedded/embedded_backend.h"
 #include "support/async.h"
+#include "support/fake_google.h"
 #include "support/print.h"
 
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -215,6 +220,49 @@ TEST_F(AuthServiceTest, DefaultsAreTheApplicationsServices) {
   EXPECT_TRUE(test::await(auth.signInWithGoogle()).has_value());
   EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("google [at] [it]")});
   AuthService::setDefaults(nullptr, nullptr);
+}
+
+// The whole road on this machine: the browser round through a loopback
+// Google, the tokens, and the embedded engine's account for them.
+TEST(AuthServiceWithGoogle, SignsInToTheEmbeddedEngineWithTheChosenAccount) {
+  test::ensureApplication();
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  backend::embedded::EmbeddedBackend engine(
+      backend::embedded::Options{.path = dir.filePath(QStringLiteral("data.sqlite")),
+                                 .passwordHashIterations = 1000,
+                                 .googleClientIds = {test::fake_google::kClientId}});
+
+  test::fake_google::FakeGoogle google;
+  const auto part = [](const QByteArray& b) {
+    return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  };
+  const QByteArray claims = QStringLiteral(R"({"iss":"https://accounts.google.com","aud":"%1","sub":"g-42",)"
+                                           R"("email":"Gail@Example.com","email_verified":true,"exp":%2})")
+                                .arg(test::fake_google::kClientId)
+                                .arg(QDateTime::currentSecsSinceEpoch() + 3600)
+                                .toUtf8();
+  google.idToken = part(R"({"alg":"RS256","typ":"JWT"})") + u'.' + part(claims) + u'.' + part("signature");
+  test::fake_google::HttpClientBrowser browser;
+  backend::google::LoopbackGoogleSignIn chooser(
+      backend::google::GoogleSignInOptions{.clientId = test::fake_google::kClientId,
+                                           .authorizationEndpoint = google.server.url(QStringLiteral("/auth")),
+                                           .tokenEndpoint = google.server.url(QStringLiteral("/token"))},
+      browser);
+  QStringList printed;
+  AuthService auth(engine.signIn(), &chooser, [&printed](const QString& line) { printed.append(line); });
+
+  const auto first = test::await(auth.signInWithGoogle());
+  ASSERT_TRUE(first.has_value()) << printed.join(u'\n').toStdString();
+  EXPECT_EQ(first->user.email(), QStringLiteral("gail@example.com"));
+  EXPECT_EQ(engine.signIn().currentUser(), first->user);
+
+  test::await(auth.signOut());
+  const auto again = test::await(auth.signInWithGoogle());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->user.uid(), first->user.uid());
+  EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
 }
 
 }  // namespace
