@@ -189,7 +189,7 @@ class LoopbackFlow : public QObject {
     if (QNetworkReply* reply = reply_.data()) disconnect(reply, nullptr, this, nullptr);
   }
 
-  void startTimer() { timer_.start(options_.timeout); }
+  void startClock() { timer_.start(options_.timeout); }
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
   void cancel() { finish(FlowOutcome::cancelled()); }
   Completion& completion() { return completion_; }
@@ -453,7 +453,7 @@ QCoro::Task<std::optional<GoogleTokens>> LoopbackGoogleSignIn::chooseAccount() {
     throw BackendError(codes::kUnavailable, QStringLiteral("Could not open the web browser for Google sign-in."));
   }
   setFlow(flow.get());
-  flow->startTimer();
+  flow->startClock();
 
   auto completion = flow->completion().wait();
   co_await completion;
