@@ -1,0 +1,477 @@
+#include "backend/google/google_sign_in.h"
+
+#include "backend/backend_error.h"
+#include "backend/google/build_settings.h"
+#include "backend/google/pkce.h"
+#include "core/json.h"
+
+#include <rapidjson/document.h>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <coroutine>
+#include <functional>
+#include <utility>
+
+namespace venquil::backend::google {
+namespace {
+
+// Enough for any browser's request line and headers; a client that sends
+// more is not a browser coming back from Google.
+constexpr qsizetype kMaxRequestBytes = 16 * 1024;
+// Google's token answers are a few kilobytes.
+constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
+constexpr qsizetype kMaxQuotedErrorLength = 200;
+
+using Pairs = QList<std::pair<QString, QString>>;
+
+// application/x-www-form-urlencoded, with everything but the unreserved
+// characters escaped: a '+' left as it is would read back as a blank.
+QByteArray formEncode(const Pairs& pairs) {
+  QByteArray out;
+  for (const auto& [key, value] : pairs) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return out;
+}
+
+bool isLoopbackHost(const QString& host) {
+  if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+// The code and the client secret travel to these endpoints, so only TLS will
+// do, except on this machine.
+void checkEndpoint(const QUrl& url, const QString& what) {
+  const bool secure = url.scheme() == u"https" || (url.scheme() == u"http" && isLoopbackHost(url.host()));
+  if (!url.isValid() || url.host().isEmpty() || !secure) {
+    throw BackendError(
+        codes::kInvalidArgument,
+        QStringLiteral("Google sign-in is set up with an unusable %1 address (it must be https).").arg(what));
+  }
+}
+
+// Texts from outside that end up in a printed line: short, and one line.
+QString quoted(QString text) {
+  text = text.simplified();
+  if (text.size() > kMaxQuotedErrorLength) text = text.left(kMaxQuotedErrorLength) + u'…';
+  return text;
+}
+
+// OAuth error codes are plain ASCII words; anything else in that place was
+// not written by Google.
+QString errorCodeText(const QString& code) {
+  QString clean;
+  for (const QChar c : code) {
+    if (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') clean += c;
+    if (clean.size() >= 64) break;
+  }
+  return clean.isEmpty() ? QStringLiteral("unknown") : clean;
+}
+
+QByteArray page(const QString& heading, const QString& message) {
+  const QString html = QStringLiteral(
+                           "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                           "<title>Venquil Accounts</title></head>\n"
+                           "<body style=\"font-family: sans-serif; max-width: 32em; margin: 4em auto;\">\n"
+                           "<h1>%1</h1>\n<p>%2</p>\n</body></html>\n")
+                           .arg(heading.toHtmlEscaped(), message.toHtmlEscaped());
+  return html.toUtf8();
+}
+
+const QString kReturnToApp = QStringLiteral("You can close this tab and return to Venquil Accounts.");
+
+}  // namespace
+
+// Resumes the waiting coroutine from the event loop, never from inside the
+// socket, timer or reply handler that finished the flow: the coroutine then
+// deletes the flow, which would pull those objects from under their own
+// handlers.
+class Completion {
+ public:
+  Completion() = default;
+  Completion(const Completion&) = delete;
+  Completion& operator=(const Completion&) = delete;
+
+  // Holds a pointer, never a copy: the awaiter may be copied on its way
+  // into the coroutine machinery.
+  struct Awaiter {
+    Completion* completion;
+    [[nodiscard]] bool await_ready() const noexcept { return completion->done_; }
+    void await_suspend(std::coroutine_handle<> waiter) const noexcept { completion->waiter_ = waiter; }
+    void await_resume() const noexcept {}
+  };
+  [[nodiscard]] Awaiter wait() { return Awaiter{this}; }
+
+  void complete() {
+    if (done_) return;
+    done_ = true;
+    if (!waiter_) return;
+    auto waiter = std::exchange(waiter_, {});
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  bool done_ = false;
+  std::coroutine_handle<> waiter_;
+};
+
+struct FlowOutcome {
+  enum class Kind { pending, tokens, cancelled, failed };
+  Kind kind = Kind::pending;
+  GoogleTokens tokens;
+  QString errorCode;
+  QString errorText;
+
+  static FlowOutcome cancelled() { return FlowOutcome{.kind = Kind::cancelled}; }
+  static FlowOutcome failed(QStringView code, QString text) {
+    return FlowOutcome{.kind = Kind::failed, .errorCode = code.toString(), .errorText = std::move(text)};
+  }
+};
+
+// One account choice: the listener, the secrets that bind the answer to this
+// process, the timer and the token request. Owned by the coroutine that
+// waits for it.
+class LoopbackFlow : public QObject {
+ public:
+  explicit LoopbackFlow(GoogleSignInOptions options)
+      : options_(std::move(options)), state_(newRandomToken()), verifier_(newRandomToken()) {
+    connect(&server_, &QTcpServer::newConnection, this, [this] { acceptConnections(); });
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { finish(FlowOutcome::cancelled()); });
+  }
+
+  // Listens on the IPv4 loopback address only: no other machine can reach
+  // the redirect, and RFC 8252 prefers the literal address to "localhost".
+  void listen() {
+    if (!server_.listen(QHostAddress::LocalHost, 0)) {
+      throw BackendError(
+          codes::kUnavailable,
+          QStringLiteral("Could not prepare Google sign-in on this computer (%1).").arg(server_.errorString()));
+    }
+    redirectUri_ = QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+  }
+
+  [[nodiscard]] QUrl authorizationUrl() const {
+    QUrl url = options_.authorizationEndpoint;
+    const Pairs pairs{
+        {QStringLiteral("response_type"), QStringLiteral("code")},
+        {QStringLiteral("client_id"), options_.clientId},
+        {QStringLiteral("redirect_uri"), redirectUri_},
+        {QStringLiteral("scope"), LoopbackGoogleSignIn::scopes()},
+        {QStringLiteral("state"), state_},
+        {QStringLiteral("code_challenge"), codeChallengeS256(verifier_)},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+        // The account choice is the point of the button, even for a browser
+        // that is signed in to one account only.
+        {QStringLiteral("prompt"), QStringLiteral("select_account")},
+    };
+    QString query = url.query(QUrl::FullyEncoded);
+    if (!query.isEmpty()) query += u'&';
+    query += QString::fromLatin1(formEncode(pairs));
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+  }
+
+  // The sockets and the reply go before the members their handlers use.
+  ~LoopbackFlow() override {
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+      disconnect(socket, nullptr, this, nullptr);
+    if (QNetworkReply* reply = reply_.data()) disconnect(reply, nullptr, this, nullptr);
+  }
+
+  void startClock() { timer_.start(options_.timeout); }
+  void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
+  void cancel() { finish(FlowOutcome::cancelled()); }
+  Completion& completion() { return completion_; }
+  FlowOutcome takeOutcome() { return std::exchange(outcome_, FlowOutcome{}); }
+
+ private:
+  [[nodiscard]] bool finished() const { return outcome_.kind != FlowOutcome::Kind::pending; }
+
+  void acceptConnections() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    }
+  }
+
+  void readRequest(QTcpSocket* socket) {
+    const QByteArray data = socket->peek(kMaxRequestBytes + 1);
+    const bool complete = data.contains("\r\n\r\n") || data.contains("\n\n");
+    if (!complete && data.size() <= kMaxRequestBytes) return;  // more to come
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    if (!complete) {
+      respond(socket, "431 Request Header Fields Too Large", QStringLiteral("Request too large"), kReturnToApp);
+      return;
+    }
+    const QByteArray requestLine = data.left(data.indexOf('\n')).trimmed();
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || !parts[1].startsWith('/')) {
+      respond(socket, "400 Bad Request", QStringLiteral("Bad request"), kReturnToApp);
+      return;
+    }
+    if (parts[0] != "GET") {
+      respond(socket, "405 Method Not Allowed", QStringLiteral("Bad request"), kReturnToApp);
+      return;
+    }
+    const qsizetype mark = parts[1].indexOf('?');
+    const QByteArray path = mark < 0 ? parts[1] : parts[1].left(mark);
+    const QByteArray rawQuery = mark < 0 ? QByteArray() : parts[1].mid(mark + 1);
+    // Browsers also ask for /favicon.ico and the like.
+    if (QUrl::fromPercentEncoding(path) != u"/") {
+      respond(socket, "404 Not Found", QStringLiteral("Not found"), kReturnToApp);
+      return;
+    }
+    handleRedirect(socket, QUrlQuery(QString::fromLatin1(rawQuery)));
+  }
+
+  void handleRedirect(QTcpSocket* socket, const QUrlQuery& query) {
+    if (finished()) {
+      respond(socket, "410 Gone", QStringLiteral("This sign-in has ended"), kReturnToApp);
+      return;
+    }
+    const auto item = [&query](const char* key) {
+      return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    };
+    const QString code = item("code");
+    const QString error = item("error");
+    if (code.isEmpty() && error.isEmpty()) {
+      // Not an answer from Google: someone opened the address by hand.
+      respond(socket, "400 Bad Request", QStringLiteral("Nothing to do here"), kReturnToApp);
+      return;
+    }
+    // An answer to a request this process did not make (a forged or replayed
+    // redirect) is refused whatever it carries.
+    if (item("state") != state_) {
+      respond(
+          socket, "400 Bad Request", QStringLiteral("Sign-in could not be completed"),
+          QStringLiteral("This answer does not belong to the sign-in that Venquil Accounts started. ") + kReturnToApp);
+      finish(FlowOutcome::cancelled());
+      return;
+    }
+    if (!error.isEmpty()) {
+      if (error == u"access_denied") {
+        respond(socket, "200 OK", QStringLiteral("Sign-in cancelled"), kReturnToApp);
+        finish(FlowOutcome::cancelled());
+      } else {
+        respond(socket, "200 OK", QStringLiteral("Sign-in could not be completed"), kReturnToApp);
+        finish(
+            FlowOutcome::failed(codes::kInvalidCredential,
+                                QStringLiteral("Google refused the sign-in request (%1).").arg(errorCodeText(error))));
+      }
+      return;
+    }
+    respond(socket, "200 OK", QStringLiteral("Signed in with Google"), kReturnToApp);
+    // One answer is all this flow takes.
+    server_.close();
+    requestTokens(code);
+  }
+
+  void respond(QTcpSocket* socket, const char* status, const QString& heading, const QString& message) {
+    const QByteArray body = page(heading, message);
+    QByteArray head = QByteArray("HTTP/1.1 ") + status + "\r\n";
+    head += "Content-Type: text/html; charset=utf-8\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    // The address bar holds the one-time code: keep it out of caches and
+    // out of any Referer.
+    head += "Cache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->disconnectFromHost();
+  }
+
+  void requestTokens(const QString& code) {
+    Pairs pairs{
+        {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("redirect_uri"), redirectUri_},
+        {QStringLiteral("client_id"), options_.clientId},
+        {QStringLiteral("code_verifier"), verifier_},
+    };
+    if (!options_.clientSecret.isEmpty()) pairs.append({QStringLiteral("client_secret"), options_.clientSecret});
+    QNetworkRequest request(options_.tokenEndpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Accept", "application/json");
+    // A redirect would carry the code and the verifier somewhere else.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(kTokenRequestTimeout.count()));
+    reply_ = network_.post(request, formEncode(pairs));
+    connect(reply_, &QNetworkReply::finished, this, [this] { readTokens(); });
+  }
+
+  void readTokens() {
+    QNetworkReply* reply = reply_.data();
+    reply_.clear();
+    if (reply == nullptr) return;
+    reply->deleteLater();
+    if (finished()) return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+      finish(FlowOutcome::failed(
+          codes::kUnavailable,
+          QStringLiteral("Could not reach Google to finish signing in (%1).").arg(quoted(reply->errorString()))));
+      return;
+    }
+    const QByteArray body = reply->read(kMaxTokenAnswerBytes);
+    finish(tokensFrom(status.toInt(), body));
+  }
+
+  static FlowOutcome tokensFrom(int status, const QByteArray& body) {
+    std::optional<json::Document> document;
+    try {
+      document.emplace(json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size()))));
+      if (!document->IsObject()) document.reset();
+    } catch (const json::Error&) {
+      document.reset();
+    }
+    if (status != 200) {
+      // Google's refusals name the reason in "error" and explain it in
+      // "error_description"; the body is never quoted whole.
+      QString reason;
+      if (document) {
+        try {
+          const json::ObjectReader reader(*document);
+          reason = errorCodeText(reader.text("error"));
+          const QString description = quoted(reader.text("error_description"));
+          if (!description.isEmpty()) reason += QStringLiteral(": ") + description;
+        } catch (const json::Error&) {
+          reason.clear();
+        }
+      }
+      if (reason.isEmpty()) reason = QStringLiteral("HTTP status %1").arg(status);
+      return FlowOutcome::failed(codes::kInvalidCredential,
+                                 QStringLiteral("Google did not accept the sign-in (%1).").arg(reason));
+    }
+    GoogleTokens tokens;
+    if (document) {
+      try {
+        const json::ObjectReader reader(*document);
+        tokens.accessToken = reader.text("access_token");
+        tokens.idToken = reader.text("id_token");
+      } catch (const json::Error&) {
+        tokens = {};
+      }
+    }
+    if (tokens.accessToken.isEmpty() || tokens.idToken.isEmpty()) {
+      return FlowOutcome::failed(codes::kInternal,
+                                 QStringLiteral("Google's answer did not hold the tokens needed to sign in."));
+    }
+    return FlowOutcome{.kind = FlowOutcome::Kind::tokens, .tokens = std::move(tokens)};
+  }
+
+  void finish(FlowOutcome outcome) {
+    if (finished()) return;
+    outcome_ = std::move(outcome);
+    timer_.stop();
+    server_.close();
+    if (QNetworkReply* reply = reply_.data()) {
+      reply_.clear();
+      disconnect(reply, nullptr, this, nullptr);
+      reply->abort();
+      reply->deleteLater();
+    }
+    if (auto onFinished = std::exchange(onFinished_, nullptr)) onFinished();
+    completion_.complete();
+  }
+
+  GoogleSignInOptions options_;
+  const QString state_;
+  const QString verifier_;
+  QString redirectUri_;
+  QNetworkAccessManager network_;
+  QTcpServer server_;
+  QTimer timer_;
+  QPointer<QNetworkReply> reply_;
+  std::function<void()> onFinished_;
+  Completion completion_;
+  FlowOutcome outcome_;
+};
+
+GoogleSignInOptions GoogleSignInOptions::fromBuildSettings() {
+  return GoogleSignInOptions{
+      .clientId = QString::fromUtf8(build::kClientId).trimmed(),
+      .clientSecret = QString::fromUtf8(build::kClientSecret).trimmed(),
+      .authorizationEndpoint = QUrl(QString::fromUtf8(build::kAuthEndpoint).trimmed()),
+      .tokenEndpoint = QUrl(QString::fromUtf8(build::kTokenEndpoint).trimmed()),
+  };
+}
+
+QStringList googleAudiencesFromBuildSettings() {
+  QStringList audiences;
+  for (const char* id : {build::kClientId, build::kServerClientId}) {
+    const QString text = QString::fromUtf8(id).trimmed();
+    if (!text.isEmpty() && !audiences.contains(text)) audiences.append(text);
+  }
+  return audiences;
+}
+
+LoopbackGoogleSignIn::LoopbackGoogleSignIn(GoogleSignInOptions options, BrowserOpener& browser, QObject* parent)
+    : GoogleAccountSignIn(parent), options_(std::move(options)), browser_(browser) {}
+
+LoopbackGoogleSignIn::~LoopbackGoogleSignIn() {
+  if (flow_) {
+    flow_->setOnFinished(nullptr);
+    flow_->cancel();
+  }
+}
+
+QString LoopbackGoogleSignIn::scopes() { return QStringLiteral("openid email profile"); }
+
+void LoopbackGoogleSignIn::cancel() {
+  if (flow_) flow_->cancel();
+}
+
+void LoopbackGoogleSignIn::setFlow(LoopbackFlow* flow) {
+  flow_ = flow;
+  flow->setOnFinished([self = QPointer<LoopbackGoogleSignIn>(this), flow] {
+    if (self.isNull() || self->flow_ != flow) return;
+    self->flow_.clear();
+    Q_EMIT self->waitingChanged(false);
+  });
+  Q_EMIT waitingChanged(true);
+}
+
+QCoro::Task<std::optional<GoogleTokens>> LoopbackGoogleSignIn::chooseAccount() {
+  if (!isConfigured()) co_return std::nullopt;
+  cancel();  // the browser tab of an earlier choice is stale now
+  checkEndpoint(options_.authorizationEndpoint, QStringLiteral("authorisation"));
+  checkEndpoint(options_.tokenEndpoint, QStringLiteral("token"));
+
+  auto flow = std::make_unique<LoopbackFlow>(options_);
+  flow->listen();
+  const QUrl url = flow->authorizationUrl();
+  if (!browser_.open(url)) {
+    throw BackendError(codes::kUnavailable, QStringLiteral("Could not open the web browser for Google sign-in."));
+  }
+  setFlow(flow.get());
+  flow->startClock();
+
+  auto completion = flow->completion().wait();
+  co_await completion;
+  // This object may be gone by now (a cancel from its destructor): from here
+  // on only the flow and locals are used.
+  FlowOutcome outcome = flow->takeOutcome();
+  switch (outcome.kind) {
+    case FlowOutcome::Kind::tokens: {
+      std::optional<GoogleTokens> tokens = std::move(outcome.tokens);
+      co_return tokens;
+    }
+    case FlowOutcome::Kind::failed:
+      throw BackendError(outcome.errorCode, outcome.errorText);
+    case FlowOutcome::Kind::pending:
+    case FlowOutcome::Kind::cancelled:
+      break;
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace venquil::backend::google

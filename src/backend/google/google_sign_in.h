@@ -1,0 +1,98 @@
+// Google account sign-in for an installed desktop app (RFC 8252): the user
+// chooses an account in the system browser, Google redirects the browser to a
+// listener on 127.0.0.1, and the code it carries is exchanged for tokens,
+// bound to this process by PKCE (RFC 7636) and a state value.
+#pragma once
+
+#include "backend/google/browser_opener.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+namespace venquil::backend::google {
+
+class LoopbackFlow;
+
+// What an account choice gives the app: the two tokens the sign-in service
+// signs in with. Secrets: they are never logged or shown.
+struct GoogleTokens {
+  QString accessToken;
+  QString idToken;
+};
+
+// The interactive choice of a Google account, behind an interface so that
+// the sign-in service can be tested without a browser.
+class GoogleAccountSignIn : public QObject {
+  Q_OBJECT
+ public:
+  explicit GoogleAccountSignIn(QObject* parent = nullptr) : QObject(parent) {}
+  ~GoogleAccountSignIn() override = default;
+
+  // None when no account was chosen: the user cancelled or refused consent,
+  // the flow was closed or ran out of time, or no client id was configured.
+  // Every other failure throws BackendError with a readable text.
+  virtual QCoro::Task<std::optional<GoogleTokens>> chooseAccount() = 0;
+  // Ends a choice in progress as cancelled; does nothing when none runs.
+  virtual void cancel() = 0;
+  // True while the app waits for the user in the browser.
+  [[nodiscard]] virtual bool isWaiting() const = 0;
+
+ Q_SIGNALS:
+  void waitingChanged(bool waiting);
+};
+
+inline constexpr std::chrono::milliseconds kDefaultChoiceTimeout = std::chrono::minutes(5);
+inline constexpr std::chrono::milliseconds kTokenRequestTimeout = std::chrono::seconds(30);
+
+struct GoogleSignInOptions {
+  // Empty: every choice ends as cancelled without opening the browser.
+  QString clientId;
+  // Sent to the token endpoint only when not empty.
+  QString clientSecret;
+  QUrl authorizationEndpoint;
+  QUrl tokenEndpoint;
+  // How long the app waits for the browser to come back.
+  std::chrono::milliseconds timeout = kDefaultChoiceTimeout;
+
+  // The values fixed when the program was built.
+  static GoogleSignInOptions fromBuildSettings();
+};
+
+// The audiences whose Google id tokens the sign-in service should accept:
+// the app's client id and the server client id of the build, where set.
+QStringList googleAudiencesFromBuildSettings();
+
+// The loopback flow. One choice at a time: a new one cancels the one before.
+class LoopbackGoogleSignIn : public GoogleAccountSignIn {
+  Q_OBJECT
+ public:
+  // `browser` must outlive this object. The endpoints must be https, except
+  // on the loopback address, where tests play Google's part.
+  LoopbackGoogleSignIn(GoogleSignInOptions options, BrowserOpener& browser, QObject* parent = nullptr);
+  // A choice still waiting ends as cancelled.
+  ~LoopbackGoogleSignIn() override;
+
+  QCoro::Task<std::optional<GoogleTokens>> chooseAccount() override;
+  void cancel() override;
+  [[nodiscard]] bool isWaiting() const override { return !flow_.isNull(); }
+
+  [[nodiscard]] bool isConfigured() const { return !options_.clientId.isEmpty(); }
+
+  // The scopes asked for: the account's identity and its address, nothing more.
+  static QString scopes();
+
+ private:
+  void setFlow(LoopbackFlow* flow);
+
+  GoogleSignInOptions options_;
+  BrowserOpener& browser_;
+  QPointer<LoopbackFlow> flow_;
+};
+
+}  // namespace venquil::backend::google

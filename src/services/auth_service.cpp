@@ -1,0 +1,153 @@
+#include "services/auth_service.h"
+
+#include "backend/backend_error.h"
+#include "core/json.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace venquil {
+namespace {
+
+backend::SignInService* defaultSignIn = nullptr;
+QPointer<backend::google::GoogleAccountSignIn> defaultGoogle;
+
+void printToStdout(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+// The readable text of whatever a backend call threw.
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const backend::BackendError& e) {
+    return e.text();
+  } catch (const json::Error& e) {
+    return e.text();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("An unknown error occurred.");
+  }
+}
+
+QString unavailable() { return QStringLiteral("The sign-in service is not available."); }
+
+}  // namespace
+
+void AuthService::setDefaults(backend::SignInService* signIn, backend::google::GoogleAccountSignIn* google) {
+  defaultSignIn = signIn;
+  defaultGoogle = google;
+}
+
+AuthService::AuthService() : signIn_(defaultSignIn), google_(defaultGoogle), print_(printToStdout) {}
+
+AuthService::AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google, Printer print)
+    : signIn_(&signIn), google_(google), print_(print ? std::move(print) : Printer(printToStdout)) {}
+
+// Each operation copies what it needs before its first wait: the screen that
+// owns this object may be gone when the answer comes.
+
+QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString email, QString password) {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  std::exception_ptr error;
+  if (service == nullptr) {
+    print(unavailable());
+    co_return std::nullopt;
+  }
+  try {
+    auto task = service->signInWithEmailAndPassword(email, password);
+    backend::User user = co_await std::move(task);
+    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    co_return credential;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(describe(error));
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<UserCredential>> AuthService::registerWithEmail(QString email, QString password) {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  std::exception_ptr error;
+  if (service == nullptr) {
+    print(unavailable());
+    co_return std::nullopt;
+  }
+  try {
+    auto task = service->createUserWithEmailAndPassword(email, password);
+    backend::User user = co_await std::move(task);
+    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    co_return credential;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(describe(error));
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  const QPointer<backend::google::GoogleAccountSignIn> google = google_;
+  // Without a configured Google client there is no account to choose.
+  if (google.isNull()) co_return std::nullopt;
+  std::exception_ptr error;
+  try {
+    if (service == nullptr) {
+      throw backend::BackendError(backend::codes::kUnavailable, unavailable());
+    }
+    auto choice = google->chooseAccount();
+    std::optional<backend::google::GoogleTokens> tokens = co_await std::move(choice);
+    if (!tokens) co_return std::nullopt;
+    auto task = service->signInWithGoogle(tokens->accessToken, tokens->idToken);
+    backend::User user = co_await std::move(task);
+    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    co_return credential;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(QStringLiteral("Google Sign-In error: ") + describe(error));
+  co_return std::nullopt;
+}
+
+QCoro::Task<bool> AuthService::resetPassword(QString email) {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  std::exception_ptr error;
+  try {
+    if (service == nullptr) {
+      throw backend::BackendError(backend::codes::kUnavailable, unavailable());
+    }
+    auto task = service->sendPasswordResetEmail(email);
+    co_await std::move(task);
+    co_return true;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(QStringLiteral("Reset password error: ") + describe(error));
+  co_return false;
+}
+
+QCoro::Task<> AuthService::signOut() {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  std::exception_ptr error;
+  if (service == nullptr) {
+    print(unavailable());
+    co_return;
+  }
+  try {
+    auto task = service->signOut();
+    co_await std::move(task);
+    co_return;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(describe(error));
+}
+
+}  // namespace venquil

@@ -1,0 +1,55 @@
+// The sign-in operations the screens call. Every failure ends here: it is
+// printed to the console and reported as none or false, so a screen only
+// decides which notice to show.
+#pragma once
+
+#include "backend/google/google_sign_in.h"
+#include "backend/sign_in_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace venquil {
+
+// What a successful sign-in or registration gives: the signed-in user, of
+// whom the screens read only the e-mail address.
+struct UserCredential {
+  backend::User user;
+};
+
+class AuthService {
+ public:
+  using Printer = std::function<void(const QString& line)>;
+
+  // What AuthService() stands on: the application's sign-in service and its
+  // Google account choice (null leaves Google sign-in off). Both must live
+  // until the program ends.
+  static void setDefaults(backend::SignInService* signIn, backend::google::GoogleAccountSignIn* google);
+
+  // Over the defaults, printing to standard output.
+  AuthService();
+  // `signIn` must outlive every call; `google` may be null. An empty
+  // printer means standard output.
+  AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google, Printer print = {});
+
+  // None of these throws, and each may outlive this object: a screen that
+  // goes away during a call leaves the call to finish on its own.
+
+  // Both values are passed on unchanged.
+  QCoro::Task<std::optional<UserCredential>> signInWithEmail(QString email, QString password);
+  QCoro::Task<std::optional<UserCredential>> registerWithEmail(QString email, QString password);
+  // None without a printed line when the user does not choose an account.
+  QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
+  QCoro::Task<bool> resetPassword(QString email);
+  QCoro::Task<> signOut();
+
+ private:
+  backend::SignInService* signIn_;
+  QPointer<backend::google::GoogleAccountSignIn> google_;
+  Printer print_;
+};
+
+}  // namespace venquil

@@ -1,0 +1,269 @@
+// AuthService over a sign-in service and a Google account choice that do
+// what each test says; the printed lines are captured.
+#include "services/auth_service.h"
+
+#include "backend/backend_error.h"
+#include "backend/embedded/embedded_backend.h"
+#include "support/async.h"
+#include "support/fake_google.h"
+#include "support/print.h"
+
+#include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+namespace venquil {
+namespace {
+
+using backend::BackendError;
+using backend::User;
+using backend::google::GoogleTokens;
+
+enum class Failure { none, backendError, plainException };
+
+void fail(Failure failure) {
+  if (failure == Failure::backendError) {
+    throw BackendError(backend::codes::kWrongPassword, QStringLiteral("The password is wrong."));
+  }
+  if (failure == Failure::plainException) throw std::runtime_error("disk on fire");
+}
+
+// Writes down each call with its arguments and fails when told to.
+class ScriptedSignIn : public backend::SignInService {
+ public:
+  Failure failure = Failure::none;
+  // Answers only after this long, so a test can act in between.
+  int delayMs = 0;
+  User user{QStringLiteral("uid-1"), QStringLiteral("Ann@Example.com")};
+  QStringList calls;
+
+  [[nodiscard]] std::optional<User> currentUser() const override { return std::nullopt; }
+  // A copy: g++ 12 moves from a data member named in co_return.
+  [[nodiscard]] User answer() const { return user; }
+  QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password) override {
+    calls.append(QStringLiteral("signIn [%1] [%2]").arg(email, password));
+    co_await pause();
+    fail(failure);
+    co_return answer();
+  }
+  QCoro::Task<User> createUserWithEmailAndPassword(QString email, QString password) override {
+    calls.append(QStringLiteral("register [%1] [%2]").arg(email, password));
+    co_await pause();
+    fail(failure);
+    co_return answer();
+  }
+  QCoro::Task<> sendPasswordResetEmail(QString email) override {
+    calls.append(QStringLiteral("reset [%1]").arg(email));
+    co_await pause();
+    fail(failure);
+  }
+  QCoro::Task<User> signInWithGoogle(QString accessToken, QString idToken) override {
+    calls.append(QStringLiteral("google [%1] [%2]").arg(accessToken, idToken));
+    co_await pause();
+    fail(failure);
+    co_return answer();
+  }
+  QCoro::Task<> signOut() override {
+    calls.append(QStringLiteral("signOut"));
+    co_await pause();
+    fail(failure);
+  }
+
+ private:
+  QCoro::Task<> pause() {
+    if (delayMs == 0) co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delayMs);
+    co_await timer;
+  }
+};
+
+class ScriptedGoogle : public backend::google::GoogleAccountSignIn {
+ public:
+  std::optional<GoogleTokens> tokens =
+      GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
+  bool failChoice = false;
+  int choices = 0;
+
+  QCoro::Task<std::optional<GoogleTokens>> chooseAccount() override {
+    ++choices;
+    if (failChoice) {
+      throw BackendError(backend::codes::kUnavailable,
+                         QStringLiteral("Could not open the web browser for Google sign-in."));
+    }
+    std::optional<GoogleTokens> answer = tokens;  // a copy, see ScriptedSignIn::answer
+    co_return answer;
+  }
+  void cancel() override {}
+  [[nodiscard]] bool isWaiting() const override { return false; }
+};
+
+class AuthServiceTest : public testing::Test {
+ protected:
+  void SetUp() override { test::ensureApplication(); }
+
+  AuthService service() {
+    return AuthService(signIn, &google, [this](const QString& line) { printed.append(line); });
+  }
+
+  ScriptedSignIn signIn;
+  ScriptedGoogle google;
+  QStringList printed;
+};
+
+TEST_F(AuthServiceTest, SuccessesPassValuesUnchangedAndPrintNothing) {
+  AuthService auth = service();
+
+  const auto signedIn = test::await(auth.signInWithEmail(QStringLiteral(" Ann@Example.com "), QStringLiteral(" p w ")));
+  const auto registered = test::await(auth.registerWithEmail(QString(), QString()));
+  const auto google = test::await(auth.signInWithGoogle());
+  const bool reset = test::await(auth.resetPassword(QStringLiteral("  ")));
+  test::await(auth.signOut());
+
+  ASSERT_TRUE(signedIn.has_value());
+  EXPECT_EQ(signedIn->user.email(), QStringLiteral("Ann@Example.com"));
+  EXPECT_TRUE(registered.has_value());
+  ASSERT_TRUE(google.has_value());
+  EXPECT_EQ(google->user.uid(), u"uid-1");
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(signIn.calls,
+            (QStringList{QStringLiteral("signIn [ Ann@Example.com ] [ p w ]"), QStringLiteral("register [] []"),
+                         QStringLiteral("google [at] [it]"), QStringLiteral("reset [  ]"), QStringLiteral("signOut")}));
+  EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+}
+
+// Each operation's failure: the result it gives and the one line it prints.
+struct FailureCase {
+  const char* name;
+  Failure failure;
+  bool googleChoiceFails = false;
+  const char* line;
+};
+
+class AuthServiceFailure : public AuthServiceTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(AuthServiceFailure, EveryOperationPrintsItsLineAndNeverThrows) {
+  const FailureCase& c = GetParam();
+  signIn.failure = c.failure;
+  google.failChoice = c.googleChoiceFails;
+  AuthService auth = service();
+  const QString line = QString::fromUtf8(c.line);
+
+  if (!c.googleChoiceFails) {
+    printed.clear();
+    EXPECT_FALSE(test::await(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"))).has_value());
+    EXPECT_EQ(printed, QStringList{line});
+
+    printed.clear();
+    EXPECT_FALSE(test::await(auth.registerWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"))).has_value());
+    EXPECT_EQ(printed, QStringList{line});
+
+    printed.clear();
+    EXPECT_FALSE(test::await(auth.resetPassword(QStringLiteral("a@b.c"))));
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Reset password error: ") + line});
+
+    printed.clear();
+    EXPECT_NO_THROW(test::await(auth.signOut()));
+    EXPECT_EQ(printed, QStringList{line});
+  }
+
+  printed.clear();
+  EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
+  EXPECT_EQ(printed, QStringList{QStringLiteral("Google Sign-In error: ") + line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthServiceFailure,
+    testing::Values(
+        FailureCase{.name = "backendRefusal", .failure = Failure::backendError, .line = "The password is wrong."},
+        FailureCase{.name = "otherException", .failure = Failure::plainException, .line = "disk on fire"},
+        FailureCase{.name = "googleChoiceFails",
+                    .failure = Failure::none,
+                    .googleChoiceFails = true,
+                    .line = "Could not open the web browser for Google sign-in."}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AuthServiceTest, CancelledGoogleChoiceGivesNoneSilentlyAndSignsInToNothing) {
+  google.tokens.reset();
+  AuthService auth = service();
+  EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
+  EXPECT_EQ(google.choices, 1);
+  EXPECT_TRUE(signIn.calls.isEmpty());
+  EXPECT_TRUE(printed.isEmpty());
+
+  // Without a Google client there is nothing to choose from.
+  AuthService withoutGoogle(signIn, nullptr, [this](const QString& line) { printed.append(line); });
+  EXPECT_FALSE(test::await(withoutGoogle.signInWithGoogle()).has_value());
+  EXPECT_TRUE(printed.isEmpty());
+}
+
+// A screen that goes away takes its AuthService with it while a call waits.
+TEST_F(AuthServiceTest, ACallOutlivesItsService) {
+  signIn.delayMs = 30;
+  signIn.failure = Failure::backendError;
+  auto auth = std::make_unique<AuthService>(signIn, &google, [this](const QString& line) { printed.append(line); });
+  auto task = auth->signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"));
+  auth.reset();
+  EXPECT_FALSE(test::await(std::move(task)).has_value());
+  EXPECT_EQ(printed, QStringList{QStringLiteral("The password is wrong.")});
+}
+
+TEST_F(AuthServiceTest, DefaultsAreTheApplicationsServices) {
+  AuthService::setDefaults(&signIn, &google);
+  AuthService auth;
+  EXPECT_TRUE(test::await(auth.signInWithGoogle()).has_value());
+  EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("google [at] [it]")});
+  AuthService::setDefaults(nullptr, nullptr);
+}
+
+// The whole road on this machine: the browser round through a loopback
+// Google, the tokens, and the embedded engine's account for them.
+TEST(AuthServiceWithGoogle, SignsInToTheEmbeddedEngineWithTheChosenAccount) {
+  test::ensureApplication();
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  backend::embedded::EmbeddedBackend engine(
+      backend::embedded::Options{.path = dir.filePath(QStringLiteral("data.sqlite")),
+                                 .passwordHashIterations = 1000,
+                                 .googleClientIds = {test::fake_google::kClientId}});
+
+  test::fake_google::FakeGoogle google;
+  const auto part = [](const QByteArray& b) {
+    return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  };
+  const QByteArray claims = QStringLiteral(R"({"iss":"https://accounts.google.com","aud":"%1","sub":"g-42",)"
+                                           R"("email":"Gail@Example.com","email_verified":true,"exp":%2})")
+                                .arg(test::fake_google::kClientId)
+                                .arg(QDateTime::currentSecsSinceEpoch() + 3600)
+                                .toUtf8();
+  google.idToken = part(R"({"alg":"RS256","typ":"JWT"})") + u'.' + part(claims) + u'.' + part("signature");
+  test::fake_google::HttpClientBrowser browser;
+  backend::google::LoopbackGoogleSignIn chooser(
+      backend::google::GoogleSignInOptions{.clientId = test::fake_google::kClientId,
+                                           .authorizationEndpoint = google.server.url(QStringLiteral("/auth")),
+                                           .tokenEndpoint = google.server.url(QStringLiteral("/token"))},
+      browser);
+  QStringList printed;
+  AuthService auth(engine.signIn(), &chooser, [&printed](const QString& line) { printed.append(line); });
+
+  const auto first = test::await(auth.signInWithGoogle());
+  ASSERT_TRUE(first.has_value()) << printed.join(u'\n').toStdString();
+  EXPECT_EQ(first->user.email(), QStringLiteral("gail@example.com"));
+  EXPECT_EQ(engine.signIn().currentUser(), first->user);
+
+  test::await(auth.signOut());
+  const auto again = test::await(auth.signInWithGoogle());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->user.uid(), first->user.uid());
+  EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace venquil

@@ -1,0 +1,145 @@
+// Google's part in tests: a loopback server that plays the authorisation
+// and token endpoints and checks what the real ones would, and an HTTP
+// client in the browser's place.
+#pragma once
+
+#include "backend/google/browser_opener.h"
+#include "backend/google/google_sign_in.h"
+#include "backend/google/pkce.h"
+#include "support/loopback_http_server.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace venquil::test::fake_google {
+
+using backend::google::BrowserOpener;
+using backend::google::codeChallengeS256;
+
+inline const QString kClientId = QStringLiteral("desktop-client.apps.example");
+inline const QString kCode = QStringLiteral("4/one-time+code");
+inline const QString kAccessToken = QStringLiteral("access-token-value");
+inline const QString kIdToken = QStringLiteral("header.id-token-payload.signature");
+
+// Follows the authorisation address as a browser would, redirects included,
+// and keeps the last page it was shown.
+class HttpClientBrowser : public BrowserOpener {
+ public:
+  bool follow = true;
+  bool refuse = false;
+  QList<QUrl> opened;
+  int pageStatus = 0;
+  QByteArray page;
+  QList<int> statuses;  // of every page, in the order they arrived
+
+  bool open(const QUrl& url) override {
+    opened.append(url);
+    if (refuse) return false;
+    if (follow) get(url);
+    return true;
+  }
+
+  void get(const QUrl& url) {
+    QNetworkReply* reply = network_.get(QNetworkRequest(url));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+      pageStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      page = reply->readAll();
+      statuses.append(pageStatus);
+      reply->deleteLater();
+    });
+  }
+
+ private:
+  QNetworkAccessManager network_;
+};
+
+enum class Consent { grant, deny, wrongState, refuseClient, ignore };
+enum class TokenAnswer { tokens, refuse, noIdToken, hold };
+
+// Google's part: checks what a real endpoint would check and answers as
+// the test says.
+class FakeGoogle {
+ public:
+  Consent consent = Consent::grant;
+  TokenAnswer tokenAnswer = TokenAnswer::tokens;
+  QString idToken = kIdToken;
+  std::function<void()> onTokenRequest;
+  test::LoopbackHttpServer server;
+
+  FakeGoogle() {
+    server.on("/auth", [this](const HttpRequest& r) { return authorise(r); });
+    server.on("/token", [this](const HttpRequest& r) { return token(r); });
+  }
+
+  [[nodiscard]] std::optional<HttpRequest> last(const QByteArray& path) const {
+    for (auto it = server.requests.crbegin(); it != server.requests.crend(); ++it) {
+      if (it->path == path) return *it;
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] int count(const QByteArray& path) const {
+    return static_cast<int>(std::count_if(server.requests.cbegin(), server.requests.cend(),
+                                          [&path](const HttpRequest& r) { return r.path == path; }));
+  }
+
+ private:
+  std::optional<HttpResponse> authorise(const HttpRequest& r) {
+    QUrl back(r.queryValue(QStringLiteral("redirect_uri")));
+    QUrlQuery answer;
+    const QString state = r.queryValue(QStringLiteral("state"));
+    switch (consent) {
+      case Consent::grant:
+        answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(kCode)));
+        answer.addQueryItem(QStringLiteral("state"), state);
+        break;
+      case Consent::deny:
+        answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+        answer.addQueryItem(QStringLiteral("state"), state);
+        break;
+      case Consent::wrongState:
+        answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(kCode)));
+        answer.addQueryItem(QStringLiteral("state"), QStringLiteral("forged-state"));
+        break;
+      case Consent::refuseClient:
+        answer.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_client"));
+        answer.addQueryItem(QStringLiteral("state"), state);
+        break;
+      case Consent::ignore:
+        return HttpResponse{.body = "choose an account"};
+    }
+    back.setQuery(answer);
+    return HttpResponse::redirect(back);
+  }
+
+  std::optional<HttpResponse> token(const HttpRequest& r) {
+    if (onTokenRequest) onTokenRequest();
+    const auto auth = last("/auth");
+    const QString verifier = r.formValue(QStringLiteral("code_verifier"));
+    const bool valid =
+        auth && r.method == "POST" && r.formValue(QStringLiteral("grant_type")) == u"authorization_code" &&
+        r.formValue(QStringLiteral("code")) == kCode &&
+        r.formValue(QStringLiteral("client_id")) == auth->queryValue(QStringLiteral("client_id")) &&
+        r.formValue(QStringLiteral("redirect_uri")) == auth->queryValue(QStringLiteral("redirect_uri")) &&
+        codeChallengeS256(verifier) == auth->queryValue(QStringLiteral("code_challenge"));
+    if (!valid || tokenAnswer == TokenAnswer::refuse) {
+      return HttpResponse::json(400, R"({"error":"invalid_grant","error_description":"Bad Request"})");
+    }
+    switch (tokenAnswer) {
+      case TokenAnswer::hold:
+        return std::nullopt;
+      case TokenAnswer::noIdToken:
+        return HttpResponse::json(200, R"({"access_token":"access-token-value","token_type":"Bearer"})");
+      default:
+        return HttpResponse::json(200, QStringLiteral(R"({"access_token":"%1","id_token":"%2","expires_in":3599,)"
+                                                      R"("token_type":"Bearer","scope":"openid email profile"})")
+                                           .arg(kAccessToken, idToken)
+                                           .toUtf8());
+    }
+  }
+};
+
+}  // namespace venquil::test::fake_google
