@@ -49,6 +49,13 @@ QList<Invoice> makeInvoices() {
 }
 
 std::string encodeAll(const QList<Invoice>& invoices) {
+  json::CompactArrayWriter writer;
+  for (const Invoice& invoice : invoices) writer.add(invoice.toJson(writer.allocator()));
+  return writer.finish();
+}
+
+// The same through one document holding every invoice, for comparison.
+std::string encodeAllAsOneDocument(const QList<Invoice>& invoices) {
   json::Document doc;
   doc.SetArray();
   doc.Reserve(static_cast<rapidjson::SizeType>(invoices.size()), doc.GetAllocator());
@@ -69,6 +76,13 @@ void BM_EncodeInvoices(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_EncodeInvoices)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeInvoicesAsOneDocument(benchmark::State& state) {
+  const QList<Invoice> invoices = makeInvoices();
+  for (auto _ : state) benchmark::DoNotOptimize(encodeAllAsOneDocument(invoices).data());
+  state.SetItemsProcessed(state.iterations() * kInvoices);
+}
+BENCHMARK(BM_EncodeInvoicesAsOneDocument)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeInvoices(benchmark::State& state) {
   const std::string text = encodeAll(makeInvoices());

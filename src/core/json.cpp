@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -202,6 +203,31 @@ Document parse(std::string_view text) {
 std::string toCompact(const Value& value) { return write<rapidjson::Writer<rapidjson::StringBuffer>>(value); }
 
 std::string toPretty(const Value& value) { return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(value); }
+
+struct CompactArrayWriter::Impl {
+  // Most records fit in this first block, which the allocator keeps across
+  // Clear(): building one element after another allocates nothing.
+  std::array<char, 16 * 1024> firstBlock{};
+  Allocator allocator{firstBlock.data(), firstBlock.size()};
+  rapidjson::StringBuffer buffer;
+  FiniteNumbers<rapidjson::Writer<rapidjson::StringBuffer>> writer{buffer};
+};
+
+CompactArrayWriter::CompactArrayWriter() : impl_(std::make_unique<Impl>()) { impl_->writer.StartArray(); }
+
+CompactArrayWriter::~CompactArrayWriter() = default;
+
+Allocator& CompactArrayWriter::allocator() { return impl_->allocator; }
+
+void CompactArrayWriter::add(const Value& element) {
+  element.Accept(impl_->writer);
+  impl_->allocator.Clear();
+}
+
+std::string CompactArrayWriter::finish() {
+  impl_->writer.EndArray();
+  return {impl_->buffer.GetString(), impl_->buffer.GetSize()};
+}
 
 Value textValue(const QString& text, Allocator& alloc) {
   // Most record texts are ASCII: narrow them straight into the document's

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,27 @@ Document parse(std::string_view text);
 // written as null so the output always parses.
 std::string toCompact(const Value& value);
 std::string toPretty(const Value& value);
+
+// Writes a compact JSON array one element at a time, so a long list never
+// stands in memory as one document: each element is built in allocator(),
+// handed to add(), written and dropped.
+class CompactArrayWriter {
+ public:
+  CompactArrayWriter();
+  ~CompactArrayWriter();
+  CompactArrayWriter(const CompactArrayWriter&) = delete;
+  CompactArrayWriter& operator=(const CompactArrayWriter&) = delete;
+
+  // Valid until the next add(); everything in it is freed by add().
+  Allocator& allocator();
+  void add(const Value& element);
+  // The array's text; the writer is spent afterwards.
+  std::string finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // UTF-8 of a text value, copied into the allocator.
 Value textValue(const QString& text, Allocator& alloc);

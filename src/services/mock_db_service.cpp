@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <rapidjson/document.h>
 
 #include "backend/backend_error.h"
@@ -45,11 +47,10 @@ QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
 }
 
 template <typename T>
-void appendArray(json::Value& object, const char* key, const QList<T>& list, json::Allocator& alloc) {
-  json::Value array(rapidjson::kArrayType);
-  array.Reserve(static_cast<rapidjson::SizeType>(list.size()), alloc);
-  for (const T& r : list) array.PushBack(r.toJson(alloc), alloc);
-  object.AddMember(rapidjson::StringRef(key), array, alloc);
+std::string encodeArray(const QList<T>& list) {
+  json::CompactArrayWriter writer;
+  for (const T& record : list) writer.add(record.toJson(writer.allocator()));
+  return writer.finish();
 }
 
 struct Lists {
@@ -60,24 +61,79 @@ struct Lists {
   QList<CatalogItem> catalogItems;
   QList<Account> accounts;
   QList<JournalEntry> journalEntries;
-  [[nodiscard]] qsizetype size() const {
-    return companies.size() + staff.size() + invoices.size() + clients.size() + catalogItems.size() +
-           accounts.size() + journalEntries.size();
+};
+
+constexpr std::array<const char*, 7> kBackupKeys{"companies", "staff",    "invoices",      "clients",
+                                                 "catalogItems", "accounts", "journalEntries"};
+
+// One list's encoded array and the list it was made from.
+template <typename T>
+struct EncodedList {
+  QList<T> source;
+  std::shared_ptr<const std::string> text;
+
+  // The list is unchanged when it still shares its data with the source:
+  // any change to a shared list gives it data of its own.
+  [[nodiscard]] bool matches(const QList<T>& list) const {
+    return text && source.size() == list.size() && source.constData() == list.constData();
   }
 };
 
-std::string encodeBackup(const Lists& lists) {
-  json::Document doc;
-  doc.SetObject();
-  auto& alloc = doc.GetAllocator();
-  appendArray(doc, "companies", lists.companies, alloc);
-  appendArray(doc, "staff", lists.staff, alloc);
-  appendArray(doc, "invoices", lists.invoices, alloc);
-  appendArray(doc, "clients", lists.clients, alloc);
-  appendArray(doc, "catalogItems", lists.catalogItems, alloc);
-  appendArray(doc, "accounts", lists.accounts, alloc);
-  appendArray(doc, "journalEntries", lists.journalEntries, alloc);
-  return json::toCompact(doc);
+}  // namespace
+
+struct MockDbService::BackupCache {
+  EncodedList<Company> companies;
+  EncodedList<Staff> staff;
+  EncodedList<Invoice> invoices;
+  EncodedList<Client> clients;
+  EncodedList<CatalogItem> catalogItems;
+  EncodedList<Account> accounts;
+  EncodedList<JournalEntry> journalEntries;
+};
+
+namespace {
+
+// The lists to encode again, and their texts once encoded.
+struct BackupWork {
+  Lists lists;
+  std::array<bool, 7> stale{};
+  std::array<std::string, 7> texts;
+  [[nodiscard]] qsizetype staleRecords() const {
+    const std::array<qsizetype, 7> sizes{lists.companies.size(), lists.staff.size(),        lists.invoices.size(),
+                                         lists.clients.size(),   lists.catalogItems.size(), lists.accounts.size(),
+                                         lists.journalEntries.size()};
+    qsizetype n = 0;
+    for (std::size_t i = 0; i < 7; ++i) n += stale[i] ? sizes[i] : 0;
+    return n;
+  }
+};
+
+void encodeStale(BackupWork& work) {
+  const Lists& l = work.lists;
+  if (work.stale[0]) work.texts[0] = encodeArray(l.companies);
+  if (work.stale[1]) work.texts[1] = encodeArray(l.staff);
+  if (work.stale[2]) work.texts[2] = encodeArray(l.invoices);
+  if (work.stale[3]) work.texts[3] = encodeArray(l.clients);
+  if (work.stale[4]) work.texts[4] = encodeArray(l.catalogItems);
+  if (work.stale[5]) work.texts[5] = encodeArray(l.accounts);
+  if (work.stale[6]) work.texts[6] = encodeArray(l.journalEntries);
+}
+
+std::string joinBackup(const std::array<std::shared_ptr<const std::string>, 7>& arrays) {
+  std::size_t size = 2;
+  for (std::size_t i = 0; i < 7; ++i) size += arrays[i]->size() + std::strlen(kBackupKeys[i]) + 4;
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (std::size_t i = 0; i < 7; ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    out += kBackupKeys[i];
+    out += "\":";
+    out += *arrays[i];
+  }
+  out += '}';
+  return out;
 }
 
 // Reads the guest backup key by key, in the document's fixed order. What was
@@ -167,11 +223,16 @@ QCoro::Task<Staff> withHashedPin(Staff staff) {
 
 MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& cloud,
                              backend::PreferencesStore& preferences, QObject* parent)
-    : QObject(parent), signIn_(signIn), cloud_(cloud), preferences_(preferences), log_([](const QString& line) {
+    : QObject(parent),
+      signIn_(signIn),
+      cloud_(cloud),
+      preferences_(preferences),
+      log_([](const QString& line) {
         std::fputs(line.toUtf8().constData(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
-      }) {}
+      }),
+      backupCache_(std::make_unique<BackupCache>()) {}
 
 MockDbService::~MockDbService() {
   if (sharedInstance == this) sharedInstance = nullptr;
@@ -383,23 +444,75 @@ QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
 // ---- the guest's local backup ----
 
 std::string MockDbService::guestBackupJson() const {
-  return encodeBackup({companies_, staff_, invoices_, clients_, catalogItems_, accounts_, journalEntries_});
+  return joinBackup({std::make_shared<const std::string>(encodeArray(companies_)),
+                     std::make_shared<const std::string>(encodeArray(staff_)),
+                     std::make_shared<const std::string>(encodeArray(invoices_)),
+                     std::make_shared<const std::string>(encodeArray(clients_)),
+                     std::make_shared<const std::string>(encodeArray(catalogItems_)),
+                     std::make_shared<const std::string>(encodeArray(accounts_)),
+                     std::make_shared<const std::string>(encodeArray(journalEntries_))});
 }
+
+namespace {
+
+// Takes the cached text of an unchanged list, or marks the list for encoding.
+template <typename T>
+void reuseOrMark(const EncodedList<T>& cached, const QList<T>& list, std::size_t i, BackupWork& work,
+                 std::array<std::shared_ptr<const std::string>, 7>& arrays) {
+  if (cached.matches(list)) {
+    arrays[i] = cached.text;
+  } else {
+    work.stale[i] = true;
+  }
+}
+
+template <typename T>
+void remember(EncodedList<T>& cached, const QList<T>& list, std::size_t i, BackupWork& work,
+              std::array<std::shared_ptr<const std::string>, 7>& arrays) {
+  if (!work.stale[i]) return;
+  arrays[i] = std::make_shared<const std::string>(std::move(work.texts[i]));
+  cached.source = list;
+  cached.text = arrays[i];
+}
+
+}  // namespace
 
 QCoro::Task<> MockDbService::_saveLocalBackup() {
   if (!isGuest()) co_return;
   QPointer<MockDbService> self(this);
   const quint64 number = ++backupStateNumber_;
-  const Lists lists{companies_, staff_, invoices_, clients_, catalogItems_, accounts_, journalEntries_};
-  std::string text;
-  if (lists.size() > kBackgroundBackupRecords) {
-    const auto work = [lists] { return encodeBackup(lists); };
-    QFuture<std::string> future = QtConcurrent::run(work);
-    text = co_await future;
+  BackupWork work;
+  work.lists = {companies_, staff_, invoices_, clients_, catalogItems_, accounts_, journalEntries_};
+  std::array<std::shared_ptr<const std::string>, 7> arrays;
+  BackupCache& cache = *backupCache_;
+  reuseOrMark(cache.companies, work.lists.companies, 0, work, arrays);
+  reuseOrMark(cache.staff, work.lists.staff, 1, work, arrays);
+  reuseOrMark(cache.invoices, work.lists.invoices, 2, work, arrays);
+  reuseOrMark(cache.clients, work.lists.clients, 3, work, arrays);
+  reuseOrMark(cache.catalogItems, work.lists.catalogItems, 4, work, arrays);
+  reuseOrMark(cache.accounts, work.lists.accounts, 5, work, arrays);
+  reuseOrMark(cache.journalEntries, work.lists.journalEntries, 6, work, arrays);
+  if (work.staleRecords() > kBackgroundBackupRecords) {
+    const auto encode = [work]() mutable {
+      encodeStale(work);
+      return work;
+    };
+    QFuture<BackupWork> future = QtConcurrent::run(encode);
+    work = co_await future;
     if (!self) co_return;
   } else {
-    text = encodeBackup(lists);
+    encodeStale(work);
   }
+  BackupCache& cacheNow = *backupCache_;
+  remember(cacheNow.companies, work.lists.companies, 0, work, arrays);
+  remember(cacheNow.staff, work.lists.staff, 1, work, arrays);
+  remember(cacheNow.invoices, work.lists.invoices, 2, work, arrays);
+  remember(cacheNow.clients, work.lists.clients, 3, work, arrays);
+  remember(cacheNow.catalogItems, work.lists.catalogItems, 4, work, arrays);
+  remember(cacheNow.accounts, work.lists.accounts, 5, work, arrays);
+  remember(cacheNow.journalEntries, work.lists.journalEntries, 6, work, arrays);
+  const std::string text = joinBackup(arrays);
+
   // One write at a time, and never an older state after a newer one: every
   // state holds all the changes made before it.
   while (backupWriting_) {

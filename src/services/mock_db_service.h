@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "backend/preferences_store.h"
@@ -188,6 +189,12 @@ class MockDbService : public QObject {
   QList<CatalogItem> catalogItems_;
   QList<Account> accounts_;
   QList<JournalEntry> journalEntries_;
+
+  // Each list's JSON array as last encoded, kept with the list it was made
+  // from: an unchanged list still shares its data with that copy, so a change
+  // encodes only the lists it touched.
+  struct BackupCache;
+  std::unique_ptr<BackupCache> backupCache_;
 
   // The guest backup is written in the order of the changes: each write
   // carries the number of the state it saves and an older state never

@@ -124,7 +124,9 @@ QCoro::Task<QVariant> Navigator::showDialog(QDialog* dialog) {
   // The dialog belongs to the page it was asked from: when that page goes,
   // the dialog goes with it and the wait ends with nothing.
   QWidget* owner = top() != nullptr ? top() : this;
-  if (dialog->parentWidget() == nullptr) dialog->setParent(owner, dialog->windowFlags() | Qt::Dialog);
+  // Kit dialogs made with a parent lay themselves over its window; others
+  // become window-modal dialogs of it.
+  if (dialog->parentWidget() == nullptr) dialog->setParent(owner, dialog->windowFlags());
   auto* completion = new PageCompletion(this);
   connect(dialog, &QDialog::finished, completion, [completion, dialog] {
     completion->complete(dialog->property(kDialogValue));

@@ -377,6 +377,10 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   EXPECT_TRUE(await(store->verifyStaffPin(owner.id(), QStringLiteral("1234"))));
   EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))), std::nullopt);
   EXPECT_TRUE(backupMatches());
+  // A record replaced in place must not leave the old text behind.
+  EXPECT_EQ(await(store->addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo Ltd")}))), std::nullopt);
+  EXPECT_TRUE(backupMatches());
+  EXPECT_NE(prefs.values.value(prefs_keys::kGuestBackup).indexOf(u"Bo Ltd"), -1);
   await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo"), QStringLiteral("Hour"), QString())));
   await(store->addAccount(Account({.id = QStringLiteral("a1"), .type = AccountType::equity, .companyId = company.id()})));
   EXPECT_EQ(await(store->addJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a1"), 5, 5))), std::nullopt);

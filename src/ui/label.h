@@ -1,0 +1,96 @@
+#pragma once
+// Text in a type-scale style and a colour role, following the theme; and the
+// divider, plain or interrupted by a word ("OR").
+#include <QLabel>
+
+#include <optional>
+
+#include "ui/icons.h"
+#include "ui/style.h"
+
+namespace venquil::ui {
+
+// A style of the theme's type scale, chosen by member so the family follows
+// the theme: Label(text, &Typography::headlineSmall).
+using TypeRole = TextStyle Typography::*;
+// A colour role of the scheme: &ColorScheme::onSurfaceVariant.
+using ColorRole = QColor ColorScheme::*;
+// One of the accent colours: &AccentColors::success.
+using AccentRole = QColor AccentColors::*;
+
+class Label : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit Label(const QString& text = {}, TypeRole type = &Typography::bodyMedium,
+                 ColorRole color = &ColorScheme::onSurface, QWidget* parent = nullptr);
+
+  void setTypeRole(TypeRole type);
+  void setColorRole(ColorRole color);
+  // An accent (green, orange, blue) that follows the theme like a role.
+  void setAccentRole(AccentRole accent);
+  // A fixed colour that stays the same in both themes.
+  void setFixedColor(const QColor& color);
+  void setBold(bool bold);
+  // A size in logical pixels other than the style's (the screens name a few).
+  void setPixelSize(int pixelSize);
+  void setOpacity(qreal opacity);
+
+ private:
+  void applyTheme();
+
+  TypeRole type_;
+  ColorRole color_;
+  AccentRole accent_ = nullptr;
+  std::optional<QColor> fixedColor_;
+  bool bold_ = false;
+  int pixelSize_ = 0;
+  qreal opacity_ = 1;
+};
+
+class Divider : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+  // A word in the middle of a horizontal divider, the line either side of it.
+  explicit Divider(const QString& word, QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Qt::Orientation orientation_;
+  QString word_;
+};
+
+// A large symbol, as empty lists show above their message.
+class IconLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit IconLabel(Icon icon, int size = 24, ColorRole color = &ColorScheme::onSurfaceVariant,
+                     QWidget* parent = nullptr);
+  void setIcon(Icon icon, IconStyle style = IconStyle::outlined);
+  void setColorRole(ColorRole color);
+  void setAccentRole(AccentRole accent);
+  void setFixedColor(const QColor& color);
+  void setOpacity(qreal opacity);
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Icon icon_;
+  IconStyle style_ = IconStyle::outlined;
+  int size_;
+  ColorRole color_;
+  AccentRole accent_ = nullptr;
+  std::optional<QColor> fixedColor_;
+  qreal opacity_ = 1;
+};
+
+}  // namespace venquil::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The indeterminate circular progress spinner, in any size, stroke and colour.
+#include <QBasicTimer>
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+
+namespace venquil::ui {
+
+// The phase 0..1 every spinner shows now; all spinners turn together.
+qreal spinnerPhase();
+
+class Spinner : public QWidget {
+  Q_OBJECT
+
+ public:
+  // size: the diameter in logical pixels; stroke: the line width.
+  explicit Spinner(int size = 40, qreal stroke = 4, QWidget* parent = nullptr);
+
+  void setDiameter(int size);
+  int diameter() const { return size_; }
+  void setStroke(qreal stroke);
+  qreal stroke() const { return stroke_; }
+  // Without a colour the spinner follows the theme's primary colour.
+  void setColor(std::optional<QColor> color);
+
+  QSize sizeHint() const override { return {size_, size_}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  int size_;
+  qreal stroke_;
+  std::optional<QColor> color_;
+  QBasicTimer timer_;
+};
+
+}  // namespace venquil::ui

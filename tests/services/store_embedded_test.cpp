@@ -1,0 +1,120 @@
+// The store over the real embedded engine, through a restart of the program.
+#include "services/firestore_service.h"
+#include "services/mock_db_service.h"
+#include "support/embedded_fixture.h"
+#include "backend/embedded/inspect.h"
+
+#include <QRegularExpression>
+
+namespace venquil::test {
+namespace {
+
+// One running program: the backend, the cloud store and the workspace store.
+struct Program {
+  explicit Program(std::unique_ptr<backend::embedded::EmbeddedBackend> b)
+      : backend(std::move(b)), cloud(backend->documents()), store(backend->signIn(), cloud, backend->preferences()) {
+    store.setLogSink([this](const QString& line) { log << line; });
+  }
+  std::unique_ptr<backend::embedded::EmbeddedBackend> backend;
+  FirestoreService cloud;
+  MockDbService store;
+  QStringList log;
+};
+
+struct Snapshot {
+  QList<Company> companies;
+  QList<Staff> staff;
+  QList<Invoice> invoices;
+  QList<Client> clients;
+  QList<Account> accounts;
+  QList<JournalEntry> entries;
+  bool operator==(const Snapshot&) const = default;
+};
+
+class StoreOnEmbeddedEngine : public EmbeddedFixture {
+ protected:
+  std::unique_ptr<Program> start() { return std::make_unique<Program>(open()); }
+};
+
+TEST_F(StoreOnEmbeddedEngine, AWorkingDayAcrossARestart) {
+  auto program = start();
+  MockDbService& store = program->store;
+  const backend::User ann =
+      await(program->backend->signIn().createUserWithEmailAndPassword(QStringLiteral("Ann@Example.com"), QStringLiteral("secret1")));
+  await(store.loadCloudData(QStringLiteral("ann@example.com")));
+  const Company company = await(store.createCompany(QStringLiteral(" Acme "), QStringLiteral("ann@example.com")));
+  EXPECT_EQ(company.ownerUid(), ann.uid());
+  const Staff owner = await(store.addStaff(Staff({.id = QStringLiteral("s1"),
+                                                  .companyId = company.id(),
+                                                  .name = QStringLiteral("Ann"),
+                                                  .role = QStringLiteral("owner"),
+                                                  .pin = QStringLiteral("1234")})));
+  store.setCurrentCompany(company);
+  ASSERT_TRUE(await(store.verifyStaffPin(owner.id(), QStringLiteral("1234"))));
+  EXPECT_EQ(await(store.addClient(Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))),
+            std::nullopt);
+  await(store.addInvoice(Invoice({.id = QStringLiteral("inv1"),
+                                  .companyId = company.id(),
+                                  .customerName = QStringLiteral("Bo"),
+                                  .amount = 21.5,
+                                  .date = QStringLiteral("2025-03-05T00:00:00.000"),
+                                  .items = {InvoiceItem({.name = QStringLiteral("Hour"), .qty = 2, .rate = 10.75})}})));
+  await(store.addAccount(Account({.id = QStringLiteral("a1"), .name = QStringLiteral("Bank"), .companyId = company.id()})));
+  EXPECT_EQ(await(store.addJournalEntry(JournalEntry({.id = QStringLiteral("j1"),
+                                                      .companyId = company.id(),
+                                                      .date = DateTime::local(2025, 3, 5, 9, 0, 0, 123456),
+                                                      .lines = {JournalLine({.accountId = QStringLiteral("a1"), .debitCents = 100}),
+                                                                JournalLine({.accountId = QStringLiteral("a1"), .creditCents = 100})}}))),
+            std::nullopt);
+  const Snapshot before{store.allCompanies(), store.allStaff(), store.allInvoices(), store.allClients(),
+                        store.allAccounts(), store.allJournalEntries()};
+
+  // Restart: the account is still signed in and the session comes back.
+  program.reset();
+  program = start();
+  const std::optional<backend::User> user = program->backend->signIn().currentUser();
+  ASSERT_TRUE(user.has_value());
+  EXPECT_EQ(user->uid(), ann.uid());
+  ASSERT_TRUE(await(program->store.restoreSession(*user->email())));
+  EXPECT_EQ(program->store.currentStaff()->id(), QStringLiteral("s1"));
+  const Snapshot after{program->store.allCompanies(), program->store.allStaff(), program->store.allInvoices(),
+                       program->store.allClients(), program->store.allAccounts(), program->store.allJournalEntries()};
+  EXPECT_TRUE(after == before);
+
+  // Deleting the company takes every record with it.
+  EXPECT_EQ(await(program->store.deleteCompany(company.id(), QStringLiteral("1234"))), std::nullopt);
+  program.reset();
+  program = start();
+  await(program->store.loadCloudData(QStringLiteral("ann@example.com")));
+  EXPECT_TRUE(program->store.allCompanies().isEmpty());
+  EXPECT_FALSE(await(program->store.restoreSession(QStringLiteral("ann@example.com"))));
+  program.reset();
+  const QString report = backend::embedded::describeDataFile(path());
+  const QRegularExpression leftover(QStringLiteral("^  (companies|invoices|clients|staff|accounts|journalEntries)  [1-9]"),
+                                    QRegularExpression::MultilineOption);
+  EXPECT_FALSE(leftover.match(report).hasMatch()) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("Documents per collection:"))) << report.toStdString();
+}
+
+TEST_F(StoreOnEmbeddedEngine, AnotherAccountSeesNoneOfIt) {
+  auto program = start();
+  await(program->backend->signIn().createUserWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1")));
+  await(program->store.loadCloudData(QStringLiteral("ann@example.com")));
+  const Company company = await(program->store.createCompany(QStringLiteral("Acme"), QStringLiteral("ann@example.com")));
+  await(program->backend->signIn().signOut());
+  await(program->backend->signIn().createUserWithEmailAndPassword(QStringLiteral("bo@example.com"), QStringLiteral("secret2")));
+
+  auto other = start();
+  await(other->store.loadCloudData(QStringLiteral("bo@example.com")));
+  EXPECT_TRUE(other->store.allCompanies().isEmpty());
+  // Asking for Ann's company by id is refused by the engine's rules.
+  try {
+    await(other->store.loadCompanyData(company.id(), false));
+    ADD_FAILURE() << "another account read Ann's company";
+  } catch (const backend::BackendError& e) {
+    EXPECT_TRUE(e.text().contains(u"permission-denied")) << e.text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace venquil::test

@@ -1,0 +1,23 @@
+#pragma once
+// The screens the screenshot tool knows. Each later screen adds one entry to
+// screens.cpp: a name (the file name's first part), a window size and a
+// function that builds the screen for the current theme.
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace venquil::screenshot {
+
+struct Screen {
+  QString name;
+  // Height 0: as tall as the screen's content wants at this width.
+  QSize size;
+  std::function<QWidget*()> make;
+};
+
+QList<Screen> screens();
+
+}  // namespace venquil::screenshot
