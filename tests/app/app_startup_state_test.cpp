@@ -22,17 +22,18 @@ const QString kAnn = QStringLiteral("ann@example.com");
 class SlowPreferences : public test::MemoryPreferences {
  public:
   bool hold = false;
-  QObject gate;
+  // Any signal without a private argument serves as the gate.
+  test::ScriptedSignInService gate;
   QCoro::Task<std::optional<QString>> value(QString key) override {
     if (hold) {
-      auto opened = qCoro(&gate, &QObject::objectNameChanged);
+      auto opened = qCoro(&gate, &test::ScriptedSignInService::released);
       co_await opened;
     }
     auto task = MemoryPreferences::value(key);
     std::optional<QString> v = co_await std::move(task);
     co_return v;
   }
-  void open() { gate.setObjectName(gate.objectName() + QStringLiteral("x")); }
+  void open() { gate.release(); }
 };
 
 class RouterTest : public ::testing::Test {
