@@ -1,12 +1,40 @@
-// Until the application frame exists the program announces its start-up and
-// ends; the embedded backend needs no initialisation of its own yet.
-#include <cstdio>
+// The program: register the platform services, start the toolkit and the
+// backend, then show the window. There are no arguments and no settings
+// outside the build.
+#include <QApplication>
+#include <QLocale>
+#include <memory>
 
-int main() {
-  std::puts("--- APP STARTING ---");
-  std::puts("Initializing Firebase...");
-  std::puts("Firebase initialized successfully.");
-  std::puts("Starting the user interface...");
-  std::fflush(stdout);
-  return 0;
+#include "app/startup.h"
+#include "app/venquil_accounts_app.h"
+#include "ui/kit.h"
+#include "ui/theme_mode.h"
+
+int main(int argc, char** argv) {
+  using namespace venquil;
+  QCoreApplication::setOrganizationName(QStringLiteral("Venquil"));
+  QCoreApplication::setApplicationName(QStringLiteral("Venquil Accounts"));
+  registerNativeServices();
+
+  printLine(QStringLiteral("--- APP STARTING ---"));
+  // Qt reads the command line for its own options; the program takes none.
+  QApplication app(argc, argv);
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Venquil Accounts"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  ui::rememberPlatformPalette();
+  ui::installKit(app);
+
+  // The window comes when the backend has started (or failed to); the
+  // backend is declared first so that it outlives the window.
+  BackendStart start;
+  std::unique_ptr<VenquilAccountsApp> window;
+  QCoro::connect(initializeBackend(AppBackend::buildOptions()), &app, [&start, &window](auto&& started) {
+    start = std::move(started);
+    printLine(QStringLiteral("Starting the user interface..."));
+    window = std::make_unique<VenquilAccountsApp>(start.backend.get(), start.error);
+    window->show();
+  });
+  const int code = QApplication::exec();
+  window.reset();
+  return code;
 }

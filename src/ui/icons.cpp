@@ -77,6 +77,7 @@ constexpr std::array kFiles{
     IconFile{Icon::personAdd, "person_add", false},
     IconFile{Icon::pictureAsPdf, "picture_as_pdf", false},
     IconFile{Icon::quill, "history_edu", false},
+    IconFile{Icon::googleG, "google_g", false},
     IconFile{Icon::receipt, "receipt", false},
     IconFile{Icon::receiptLong, "receipt_long", false},
     IconFile{Icon::save, "save", false},

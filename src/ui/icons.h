@@ -48,6 +48,8 @@ enum class Icon {
   expandMore,
   fileCopy,
   gavel,
+  // The letter G of the Google sign-in buttons (drawn here, not a Google asset).
+  googleG,
   group,
   groupAdd,
   help,

@@ -1,0 +1,32 @@
+#pragma once
+// The steps of the program's start, each printing its progress line to
+// standard output.
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/app_backend.h"
+
+namespace venquil {
+
+using LinePrinter = std::function<void(const QString&)>;
+void printLine(const QString& line);
+
+// Makes one platform service ready; a failure is printed and start-up goes on.
+// False when it failed.
+bool registerNativeService(const QString& name, const std::function<void()>& registration,
+                           const LinePrinter& print = printLine);
+// The three the program needs: the native file dialogs, the application data
+// folder and the preferences store.
+void registerNativeServices(const LinePrinter& print = printLine);
+
+struct BackendStart {
+  std::unique_ptr<AppBackend> backend;  // null when it failed
+  QString error;                        // why it failed
+};
+// "Initializing Firebase...", then the backend, then the success or the
+// CRITICAL line. Never throws.
+QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter print = printLine);
+
+}  // namespace venquil

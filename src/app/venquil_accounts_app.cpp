@@ -1,0 +1,153 @@
+#include "app/venquil_accounts_app.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStyleHints>
+#include <QVariantAnimation>
+
+#include "app/app_backend.h"
+#include "app/app_startup.h"
+#include "app/placeholder_page.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/signup_screen.h"
+#include "services/auth_service.h"
+#include "ui/dialogs.h"
+#include "ui/label.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+namespace venquil {
+namespace {
+
+// The window as it looked before a theme change, fading out over the new look.
+class FadeOut : public QWidget {
+ public:
+  FadeOut(QWidget* over, QPixmap picture) : QWidget(over), picture_(std::move(picture)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(over->rect());
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setDuration(kThemeFadeMs);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      opacity_ = value.toReal();
+      update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    raise();
+    show();
+    animation->start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  QPixmap picture_;
+  qreal opacity_ = 1;
+};
+
+QWidget* dialogFor(const Route& route) {
+  if (const auto* message = std::get_if<routes::Message>(&route)) {
+    auto* dialog = new ui::Dialog;
+    dialog->setTitle(message->title);
+    auto* body = new ui::Label(message->text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+    body->setWordWrap(true);
+    dialog->setContent(body);
+    dialog->setDismissible(message->dismissible);
+    dialog->setEscapeCloses(message->dismissible);
+    ui::Button* close = dialog->addAction(message->closeLabel);
+    QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, QVariant()); });
+    return dialog;
+  }
+  const auto& confirm = std::get<routes::Confirm>(route);
+  auto* dialog = new ui::Dialog;
+  dialog->setTitle(confirm.title);
+  auto* body = new ui::Label(confirm.text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  body->setWordWrap(true);
+  dialog->setContent(body);
+  ui::Button* no = dialog->addAction(confirm.cancelLabel);
+  QObject::connect(no, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, false); });
+  ui::Button* yes = dialog->addAction(confirm.confirmLabel);
+  if (confirm.destructive) yes->setTone(ui::ButtonTone::danger);
+  QObject::connect(yes, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, true); });
+  return dialog;
+}
+
+}  // namespace
+
+VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError, QWidget* parent)
+    : QMainWindow(parent), backend_(backend), backendError_(std::move(backendError)) {
+  setWindowTitle(QStringLiteral("Venquil Accounts"));
+  setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  resize(1200, 800);
+  navigator_ = new ui::Navigator;
+  setCentralWidget(navigator_);
+  context_ = std::make_unique<NavigatorContext>(
+      navigator_, [this](const Route& route, ScreenContext& context) { return makeView(route, context); });
+
+  applyThemeMode(false);
+  connect(&ui::themeNotifier(), &ui::ThemeModeNotifier::modeChanged, this, [this] { applyThemeMode(true); });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, [this] { applyThemeMode(true); });
+#endif
+
+  const Route home = routes::AppStartup{};
+  (void)context_->replaceAll(home);
+}
+
+VenquilAccountsApp::~VenquilAccountsApp() = default;
+
+void VenquilAccountsApp::changeEvent(QEvent* event) {
+  // The platform's look changed (Windows sends this when its app mode flips).
+  if (event->type() == QEvent::ThemeChange && ui::themeNotifier().mode() == ui::ThemeMode::system) {
+    applyThemeMode(true);
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void VenquilAccountsApp::applyThemeMode(bool fade) {
+  const ui::Brightness wanted = ui::brightnessFor(ui::themeNotifier().mode());
+  ui::Theme& theme = ui::Theme::instance();
+  if (theme.brightness() == wanted && theme.seed() == QColor::fromRgb(ui::kDefaultSeed)) return;
+  QWidget* content = centralWidget();
+  if (fade && content != nullptr && content->isVisible()) new FadeOut(content, content->grab());
+  theme.setData(ui::ThemeData::forBrightness(wanted));
+}
+
+QWidget* VenquilAccountsApp::makeView(const Route& route, ScreenContext& context) {
+  if (isDialog(route)) return dialogFor(route);
+  if (std::holds_alternative<routes::AppStartup>(route)) {
+    auto* state =
+        new AppStartupState(backend_ ? &backend_->signIn() : nullptr, backend_ ? &backend_->store() : nullptr);
+    return new AppStartup(
+        state, [this, &context](const Route& child) { return makeView(child, context); }, backendError_);
+  }
+  if (backend_ == nullptr) {
+    return makeMessagePage(QStringLiteral("Venquil Accounts could not start"), backendError_);
+  }
+  MockDbService& store = backend_->store();
+  if (std::holds_alternative<routes::Login>(route)) return new LoginScreen(context, AuthService(), store);
+  if (std::holds_alternative<routes::Signup>(route)) return new SignupScreen(context, AuthService(), store);
+  if (const auto* selection = std::get_if<routes::CompanySelection>(&route)) {
+    return new PlaceholderPage(
+        QStringLiteral("Select Company"),
+        QStringLiteral("Signed in as %1. Choosing and creating companies comes next.").arg(selection->userEmail),
+        context, AuthService(), store);
+  }
+  if (const auto* staff = std::get_if<routes::StaffLogin>(&route)) {
+    return new PlaceholderPage(QStringLiteral("Staff Login"),
+                               QStringLiteral("Staff of %1 log in here with their PIN.").arg(staff->company.name()),
+                               context, AuthService(), store);
+  }
+  return new PlaceholderPage(QStringLiteral("Venquil Accounts"),
+                             QStringLiteral("The workspace of the chosen company opens here."), context, AuthService(),
+                             store);
+}
+
+}  // namespace venquil

@@ -1,0 +1,48 @@
+#pragma once
+// The application's window: its title, light and dark themes from one seed
+// colour following `themeNotifier` with a short cross-fade, and the page
+// stack whose root is the start-up router.
+#include <QMainWindow>
+#include <memory>
+
+#include "screens/navigator_context.h"
+#include "ui/theme_mode.h"
+
+namespace venquil::ui {
+class Navigator;
+}
+
+namespace venquil {
+
+class AppBackend;
+
+inline constexpr int kThemeFadeMs = 200;
+
+class VenquilAccountsApp : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `backend` may be null when it failed to start; `backendError` then says why.
+  explicit VenquilAccountsApp(AppBackend* backend, QString backendError = {}, QWidget* parent = nullptr);
+  ~VenquilAccountsApp() override;
+
+  [[nodiscard]] ui::Navigator* navigator() const { return navigator_; }
+  [[nodiscard]] ScreenContext& context() { return *context_; }
+
+  // The view of a route, for this window's context.
+  QWidget* makeView(const Route& route, ScreenContext& context);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Applies the brightness the mode stands for now; with `fade`, the old
+  // look fades out over the new one.
+  void applyThemeMode(bool fade);
+
+  AppBackend* backend_;
+  QString backendError_;
+  ui::Navigator* navigator_;
+  std::unique_ptr<NavigatorContext> context_;
+};
+
+}  // namespace venquil

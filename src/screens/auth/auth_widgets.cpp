@@ -1,0 +1,65 @@
+#include "screens/auth/auth_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/text_field.h"
+
+namespace venquil::auth_widgets {
+namespace {
+
+// Paints the logo scaled for the screen it is on, so it is never blurred.
+class Logo : public QWidget {
+ public:
+  explicit Logo(int height) : pixmap_(QStringLiteral(":/assets/Venquil.png")) {
+    const int width = pixmap_.isNull() ? height : pixmap_.width() * height / qMax(1, pixmap_.height());
+    setFixedSize(width, height);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (pixmap_.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), pixmap_);
+  }
+
+ private:
+  QPixmap pixmap_;
+};
+
+}  // namespace
+
+QWidget* logo(int height) { return new Logo(height); }
+
+QWidget* promptRow(const QString& text, ui::Button* button) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  layout->addWidget(new ui::Label(text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant));
+  layout->addWidget(button);
+  layout->addStretch(1);
+  return row;
+}
+
+ui::TextField* emailField() {
+  auto* field = new ui::TextField(QStringLiteral("Email Address"));
+  field->setLeadingIcon(ui::Icon::mail);
+  field->setInputKind(ui::InputKind::email);
+  return field;
+}
+
+ui::TextField* passwordField(const QString& label) {
+  auto* field = new ui::TextField(label);
+  field->setLeadingIcon(ui::Icon::lock);
+  field->setObscured(true);
+  return field;
+}
+
+}  // namespace venquil::auth_widgets

@@ -1,0 +1,21 @@
+#pragma once
+// Parts the login and sign-up screens share.
+#include <QWidget>
+
+namespace venquil::ui {
+class Button;
+class TextField;
+}  // namespace venquil::ui
+
+namespace venquil::auth_widgets {
+
+// The application's logo, `height` logical pixels high, sharp on any screen.
+QWidget* logo(int height);
+// A line of text followed by a text button, centred: "Don't have an account? Sign Up".
+QWidget* promptRow(const QString& text, ui::Button* button);
+// A field for an e-mail address with a mail icon.
+ui::TextField* emailField();
+// A field for a password with a lock icon, its text hidden.
+ui::TextField* passwordField(const QString& label);
+
+}  // namespace venquil::auth_widgets

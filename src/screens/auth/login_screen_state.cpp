@@ -1,0 +1,122 @@
+#include "screens/auth/login_screen_state.h"
+
+#include "backend/backend_error.h"
+
+namespace venquil {
+namespace {
+
+QString describeError(const std::exception& error) {
+  if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error)) return backend->text();
+  return QString::fromUtf8(error.what());
+}
+
+}  // namespace
+
+QString guestDisplayEmail() {
+  const QString guest = kGuestEmail.toString();
+  return guest.left(1).toUpper() + guest.mid(1);
+}
+
+LoginScreenState::LoginScreenState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
+    : ScreenState(parent),
+      context_(context),
+      auth_(std::move(auth)),
+      store_(store),
+      email_(new ui::TextController(this)),
+      password_(new ui::TextController(this)) {}
+
+void LoginScreenState::setHidePassword(bool hide) {
+  if (hide == hidePassword_) return;
+  hidePassword_ = hide;
+  Q_EMIT hidePasswordChanged(hide);
+}
+
+void LoginScreenState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  Q_EMIT busyChanged(busy);
+}
+
+QCoro::Task<> LoginScreenState::_login() {
+  QPointer<LoginScreenState> self(this);
+  const QString email = email_->text().trimmed().toLower();
+  const QString password = password_->text();
+  if (email.isEmpty() || password.isEmpty()) {
+    context_.showNotice(QStringLiteral("Please fill in all fields"));
+    co_return;
+  }
+  setBusy(true);
+  auto task = auth_.signInWithEmail(email, password);
+  const std::optional<UserCredential> result = co_await std::move(task);
+  // After a sign-in the router usually replaces this screen before the
+  // answer gets here.
+  if (!self) co_return;
+  setBusy(false);
+  if (!result) {
+    context_.showNotice(QStringLiteral("Login failed. Check your email and password."));
+    co_return;
+  }
+  const std::optional<QString>& accountEmail = result->user.email();
+  store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : email);
+}
+
+QCoro::Task<> LoginScreenState::_loginWithGoogle() {
+  QPointer<LoginScreenState> self(this);
+  setBusy(true);
+  auto task = auth_.signInWithGoogle();
+  const std::optional<UserCredential> result = co_await std::move(task);
+  if (!self) co_return;
+  setBusy(false);
+  if (!result) {
+    context_.showNotice(QStringLiteral("Google Sign-In failed or was cancelled."));
+    co_return;
+  }
+  const std::optional<QString>& accountEmail = result->user.email();
+  store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
+}
+
+QCoro::Task<> LoginScreenState::_resetPassword() {
+  QPointer<LoginScreenState> self(this);
+  // Blanks count as an address here: the service is the one to refuse it.
+  if (email_->text().isEmpty()) {
+    context_.showNotice(QStringLiteral("Please enter your email address first"));
+    co_return;
+  }
+  setBusy(true);
+  const QString email = email_->text().trimmed();
+  auto task = auth_.resetPassword(email);
+  const bool sent = co_await std::move(task);
+  if (!self) co_return;
+  setBusy(false);
+  context_.showNotice(sent ? QStringLiteral("Password reset link sent! Check your email.")
+                           : QStringLiteral("Failed to send reset link. Please check the email address."));
+}
+
+QCoro::Task<> LoginScreenState::_enterAsGuest() {
+  QPointer<LoginScreenState> self(this);
+  MockDbService* store = &store_;
+  const QString display = guestDisplayEmail();
+  store->setCurrentUserEmail(display);
+  QString failure;
+  try {
+    auto load = store->loadCloudData(kGuestEmail.toString());
+    co_await std::move(load);
+    auto save = store->saveSession();
+    co_await std::move(save);
+  } catch (const std::exception& error) {
+    failure = describeError(error);
+  }
+  if (!self) co_return;
+  // Without a saved session the demo would not come back after a restart;
+  // say so rather than open it as if all were well.
+  if (!failure.isEmpty()) {
+    context_.showError(QStringLiteral("Could not open the demo workspace: ") + failure);
+    co_return;
+  }
+  const Route next = routes::CompanySelection{.userEmail = display};
+  (void)context_.pushReplacement(next);
+}
+
+void LoginScreenState::_openSignup() { (void)context_.push(routes::Signup{}); }
+
+}  // namespace venquil

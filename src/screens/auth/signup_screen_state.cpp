@@ -1,0 +1,74 @@
+#include "screens/auth/signup_screen_state.h"
+
+#include <QPointer>
+
+namespace venquil {
+
+SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
+    : ScreenState(parent),
+      context_(context),
+      auth_(std::move(auth)),
+      store_(store),
+      email_(new ui::TextController(this)),
+      password_(new ui::TextController(this)),
+      confirm_(new ui::TextController(this)) {}
+
+void SignupScreenState::setHidePassword(bool hide) {
+  if (hide == hidePassword_) return;
+  hidePassword_ = hide;
+  Q_EMIT hidePasswordChanged(hide);
+}
+
+void SignupScreenState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  Q_EMIT busyChanged(busy);
+}
+
+void SignupScreenState::openCompanies(const QString& email) {
+  store_.setCurrentUserEmail(email);
+  const Route next = routes::CompanySelection{.userEmail = email};
+  (void)context_.replaceAll(next);
+}
+
+QCoro::Task<> SignupScreenState::_signup() {
+  QPointer<SignupScreenState> self(this);
+  const QString email = email_->text().trimmed().toLower();
+  const QString password = password_->text();
+  // An account made with a mistyped password could not be signed in to
+  // again; the two fields must agree before anything is registered.
+  if (password != confirm_->text()) {
+    context_.showNotice(QStringLiteral("The two passwords are not the same. Please type them again."));
+    co_return;
+  }
+  setBusy(true);
+  auto task = auth_.registerWithEmail(email, password);
+  const std::optional<UserCredential> result = co_await std::move(task);
+  if (!self) co_return;
+  setBusy(false);
+  if (!result) {
+    context_.showNotice(QStringLiteral("Registration failed. This email may already be registered."));
+    co_return;
+  }
+  const std::optional<QString>& accountEmail = result->user.email();
+  openCompanies(accountEmail ? accountEmail->toLower() : email);
+}
+
+QCoro::Task<> SignupScreenState::_signupWithGoogle() {
+  QPointer<SignupScreenState> self(this);
+  setBusy(true);
+  auto task = auth_.signInWithGoogle();
+  const std::optional<UserCredential> result = co_await std::move(task);
+  if (!self) co_return;
+  setBusy(false);
+  if (!result) {
+    context_.showNotice(QStringLiteral("Google Sign-Up failed or was cancelled."));
+    co_return;
+  }
+  const std::optional<QString>& accountEmail = result->user.email();
+  openCompanies(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
+}
+
+void SignupScreenState::_backToLogin() { context_.pop(); }
+
+}  // namespace venquil

@@ -1,0 +1,46 @@
+#pragma once
+// The theme mode the user chose: light, dark, or whatever the platform uses.
+// It lives in memory only: every start of the program follows the platform
+// again. The window applies it; screens with a theme menu write it.
+#include <QObject>
+
+#include "ui/color_scheme.h"
+
+namespace venquil::ui {
+
+enum class ThemeMode { light, dark, system };
+
+class ThemeModeNotifier : public QObject {
+  Q_OBJECT
+ public:
+  explicit ThemeModeNotifier(QObject* parent = nullptr) : QObject(parent) {}
+
+  [[nodiscard]] ThemeMode mode() const { return mode_; }
+  // Emits modeChanged only when the mode really changes.
+  void setMode(ThemeMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    Q_EMIT modeChanged(mode_);
+  }
+
+ Q_SIGNALS:
+  void modeChanged(venquil::ui::ThemeMode mode);
+
+ private:
+  ThemeMode mode_ = ThemeMode::system;
+};
+
+// The one mode of the running program.
+ThemeModeNotifier& themeNotifier();
+
+// The brightness the platform asks applications to use now. Needs a
+// QGuiApplication; light when the platform does not say.
+Brightness platformBrightness();
+// Call once before the kit replaces the application palette: on platforms
+// that only tell through their palette, that palette is the answer.
+void rememberPlatformPalette();
+
+// The brightness a mode stands for on this machine now.
+Brightness brightnessFor(ThemeMode mode);
+
+}  // namespace venquil::ui

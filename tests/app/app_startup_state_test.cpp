@@ -1,0 +1,173 @@
+// The start-up router's decisions, on its state with a sign-in service the
+// test drives and a store in memory.
+#include <gtest/gtest.h>
+
+#include "app/app_startup_state.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace venquil {
+namespace {
+
+using Phase = AppStartupState::Phase;
+using test::await;
+
+const QString kAnn = QStringLiteral("ann@example.com");
+
+// Preferences whose reads wait for the test, to catch a restore mid-way.
+class SlowPreferences : public test::MemoryPreferences {
+ public:
+  bool hold = false;
+  // Any signal without a private argument serves as the gate.
+  test::ScriptedSignInService gate;
+  QCoro::Task<std::optional<QString>> value(QString key) override {
+    if (hold) {
+      auto opened = qCoro(&gate, &test::ScriptedSignInService::released);
+      co_await opened;
+    }
+    auto task = MemoryPreferences::value(key);
+    std::optional<QString> v = co_await std::move(task);
+    co_return v;
+  }
+  void open() { gate.release(); }
+};
+
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    store.setLogSink([this](const QString& line) {
+      if (line.startsWith(u"[MockDbService] restoreSession attempt for: ")) restores << line.section(u' ', -1);
+    });
+  }
+
+  // Runs queued events: the first state and finished restores arrive there.
+  static void settle() {
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::processEvents();
+  }
+
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  SlowPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  QStringList restores;
+  AppStartupState router{&signIn, &store};
+};
+
+TEST_F(RouterTest, WaitsForTheFirstStateThenShowsLoginAndClearsTheSession) {
+  preferences.values.insert(prefs_keys::kUserEmail, kAnn);
+  preferences.values.insert(prefs_keys::kCompanyId, QStringLiteral("c1"));
+  store.setCurrentUserEmail(kAnn);
+  router.start();
+  EXPECT_EQ(router.phase(), Phase::waiting);
+  settle();
+  EXPECT_EQ(router.phase(), Phase::signedOut);
+  EXPECT_FALSE(store.currentUserEmail().has_value());
+  EXPECT_TRUE(preferences.values.isEmpty()) << "a guest or old session is not restored at start-up";
+  EXPECT_TRUE(restores.isEmpty());
+}
+
+TEST_F(RouterTest, RestoresOncePerAccount) {
+  router.start();
+  settle();
+  struct Step {
+    const char* uid;  // nullptr: signed out
+    const char* email;
+    Phase phase;
+    QStringList restores;  // all restores so far
+  };
+  const QString fallback = kFallbackEmail.toString();
+  const Step steps[] = {
+      {"u1", "Ann@Example.com", Phase::notRestored, {kAnn}},
+      // The same account again (a token refresh, a repeated update): no new restore.
+      {"u1", "Ann@Example.com", Phase::notRestored, {kAnn}},
+      // Another account while the router is shown.
+      {"u2", "bo@example.com", Phase::notRestored, {kAnn, QStringLiteral("bo@example.com")}},
+      {nullptr, nullptr, Phase::signedOut, {kAnn, QStringLiteral("bo@example.com")}},
+      // After a sign-out the same account is restored again.
+      {"u2",
+       "bo@example.com",
+       Phase::notRestored,
+       {kAnn, QStringLiteral("bo@example.com"), QStringLiteral("bo@example.com")}},
+      // An account without an address goes by the fallback identifier.
+      {"u3",
+       nullptr,
+       Phase::notRestored,
+       {kAnn, QStringLiteral("bo@example.com"), QStringLiteral("bo@example.com"), fallback}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.uid ? s.uid : "signed out");
+    if (s.uid == nullptr) {
+      signIn.setUser(std::nullopt);
+    } else {
+      signIn.setUser(backend::User(QString::fromUtf8(s.uid),
+                                   s.email ? std::optional<QString>(QString::fromUtf8(s.email)) : std::nullopt));
+    }
+    settle();
+    EXPECT_EQ(router.phase(), s.phase);
+    EXPECT_EQ(restores, s.restores);
+  }
+  EXPECT_EQ(router.routedEmail(), fallback);
+  EXPECT_EQ(store.currentUserEmail(), fallback);
+}
+
+TEST_F(RouterTest, ShowsTheMainShellWhenTheSavedSessionComesBack) {
+  const QString company = QStringLiteral("c1");
+  await(cloud.saveCompany(
+      Company({.id = company, .name = QStringLiteral("Acme"), .ownerEmail = kAnn, .ownerUid = QStringLiteral("u1")})));
+  await(cloud.saveStaff(Staff({.id = QStringLiteral("s1"),
+                               .companyId = company,
+                               .name = QStringLiteral("Ann"),
+                               .role = QStringLiteral("owner"),
+                               .pin = QStringLiteral("1111")})));
+  preferences.values.insert(prefs_keys::kCompanyId, company);
+  preferences.values.insert(prefs_keys::kStaffId, QStringLiteral("s1"));
+  signIn.setUser(backend::User(QStringLiteral("u1"), kAnn));
+  QList<Phase> seen;
+  QObject::connect(&router, &AppStartupState::phaseChanged, [&seen](Phase p) { seen << p; });
+  router.start();
+  settle();
+  EXPECT_EQ(router.phase(), Phase::restored);
+  ASSERT_TRUE(store.currentCompany().has_value());
+  EXPECT_EQ(store.currentCompany()->id(), company);
+
+  // Repeated updates for the same account do not flicker back to the spinner.
+  seen.clear();
+  signIn.setUser(backend::User(QStringLiteral("u1"), kAnn));
+  settle();
+  EXPECT_TRUE(seen.isEmpty());
+  EXPECT_EQ(restores.size(), 1);
+}
+
+TEST_F(RouterTest, ARestoreThatEndsAfterTheAccountChangedIsDropped) {
+  router.start();
+  settle();
+  preferences.hold = true;
+  signIn.setUser(backend::User(QStringLiteral("u1"), kAnn));
+  settle();
+  EXPECT_EQ(router.phase(), Phase::restoring);
+  signIn.setUser(std::nullopt);
+  settle();
+  EXPECT_EQ(router.phase(), Phase::signedOut);
+  preferences.hold = false;
+  preferences.open();
+  settle();
+  EXPECT_EQ(router.phase(), Phase::signedOut) << "the old restore must not show the company selection";
+}
+
+TEST(RouterWithoutBackend, SaysItIsUnavailableInsteadOfWaiting) {
+  test::ensureApplication();
+  AppStartupState router(nullptr, nullptr);
+  router.start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router.phase(), Phase::unavailable);
+}
+
+}  // namespace
+}  // namespace venquil

@@ -1,0 +1,88 @@
+// The real window offscreen on a temporary embedded engine: sign up, the
+// router moves on; log out, the login screen is back.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/app_backend.h"
+#include "app/app_startup.h"
+#include "app/placeholder_page.h"
+#include "app/venquil_accounts_app.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/signup_screen.h"
+#include "support/qt_app_environment.h"
+#include "ui/buttons.h"
+#include "ui/navigator.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+namespace venquil {
+namespace {
+
+// The login screen the router shows now, or nullptr.
+LoginScreen* routedLogin(ui::Navigator* navigator) {
+  auto* router = qobject_cast<AppStartup*>(navigator->top());
+  return router ? qobject_cast<LoginScreen*>(router->child()) : nullptr;
+}
+
+void type(ui::TextField* field, const QString& text) { QTest::keyClicks(field->editor(), text); }
+
+TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  AppBackend backend(
+      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
+  VenquilAccountsApp window(&backend);
+  window.show();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Venquil Accounts"));
+  ui::Navigator* nav = window.navigator();
+  QTRY_VERIFY(routedLogin(nav) != nullptr);
+
+  // A theme change while the login screen is shown keeps the same screen.
+  LoginScreen* login = routedLogin(nav);
+  const ui::Brightness before = ui::Theme::instance().brightness();
+  ui::themeNotifier().setMode(before == ui::Brightness::dark ? ui::ThemeMode::light : ui::ThemeMode::dark);
+  EXPECT_NE(ui::Theme::instance().brightness(), before);
+  EXPECT_EQ(routedLogin(nav), login);
+  ui::themeNotifier().setMode(ui::ThemeMode::system);
+
+  QTest::mouseClick(login->signupButton(), Qt::LeftButton);
+  QTRY_VERIFY(qobject_cast<SignupScreen*>(nav->top()) != nullptr);
+  auto* signup = qobject_cast<SignupScreen*>(nav->top());
+  type(signup->emailField(), QStringLiteral(" New.User@Example.com "));
+  type(signup->passwordField(), QStringLiteral("secret12"));
+  type(signup->confirmField(), QStringLiteral("secret12"));
+  // Enter in the confirm field creates the account.
+  QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
+
+  QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlaceholderPage*>(nav->top()) != nullptr, 10000);
+  auto* companies = qobject_cast<PlaceholderPage*>(nav->top());
+  EXPECT_EQ(companies->title(), QStringLiteral("Select Company"));
+  EXPECT_EQ(nav->depth(), 1);
+  ASSERT_TRUE(backend.signIn().currentUser().has_value());
+  EXPECT_EQ(backend.store().currentUserEmail(), QStringLiteral("new.user@example.com"));
+
+  QTest::mouseClick(companies->logOutButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(routedLogin(nav) != nullptr, 10000);
+  EXPECT_FALSE(backend.signIn().currentUser().has_value());
+  EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST(Frame, ABackendThatDidNotStartShowsWhyInsteadOfASpinner) {
+  VenquilAccountsApp window(nullptr, QStringLiteral("The data file is locked."));
+  window.show();
+  auto* router = qobject_cast<AppStartup*>(window.navigator()->top());
+  ASSERT_NE(router, nullptr);
+  EXPECT_EQ(router->state()->phase(), AppStartupState::Phase::unavailable);
+  const auto labels = router->child()->findChildren<QLabel*>();
+  const bool says = std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text().contains(u"The data file is locked."); });
+  EXPECT_TRUE(says);
+}
+
+}  // namespace
+}  // namespace venquil

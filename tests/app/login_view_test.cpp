@@ -1,0 +1,57 @@
+// The login view's binding to its state: keys, the busy rule on the buttons.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "screens/auth/login_screen.h"
+#include "support/fake_services.h"
+#include "support/qt_app_environment.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
+#include "ui/buttons.h"
+#include "ui/text_field.h"
+
+namespace venquil {
+namespace {
+
+TEST(LoginView, EnterInThePasswordLogsInAndBusyDisablesOnlyTheSignInButtons) {
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud(database);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  testing::RecordingContext context;
+  LoginScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
+  screen.resize(800, 800);
+  screen.show();
+
+  signIn.hold = true;
+  QTest::keyClicks(screen.emailField()->editor(), QStringLiteral(" Ann@Example.com"));
+  QTest::keyClicks(screen.passwordField()->editor(), QStringLiteral("pw"));
+  QTest::keyClick(screen.passwordField()->editor(), Qt::Key_Return);
+  EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("signIn ann@example.com|pw")});
+
+  EXPECT_TRUE(screen.loginButton()->isBusy());
+  EXPECT_FALSE(screen.loginButton()->isEnabled());
+  EXPECT_FALSE(screen.guestButton()->isEnabled());
+  EXPECT_FALSE(screen.googleButton()->isEnabled());
+  EXPECT_TRUE(screen.forgotButton()->isEnabled());
+  EXPECT_TRUE(screen.signupButton()->isEnabled());
+  // A second Enter while the first call runs starts nothing.
+  QTest::keyClick(screen.passwordField()->editor(), Qt::Key_Return);
+  EXPECT_EQ(signIn.calls.size(), 1);
+
+  signIn.release();
+  QTRY_VERIFY(screen.loginButton()->isEnabled());
+  EXPECT_FALSE(screen.loginButton()->isBusy());
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Login failed. Check your email and password.")});
+
+  // The eye shows the password and hides it again.
+  EXPECT_TRUE(screen.passwordField()->isObscured());
+  screen.state()->setHidePassword(false);
+  EXPECT_FALSE(screen.passwordField()->isObscured());
+}
+
+}  // namespace
+}  // namespace venquil
