@@ -9,6 +9,7 @@
 #include "app/app_backend.h"
 #include "app/app_startup.h"
 #include "app/placeholder_page.h"
+#include "backend/google/google_sign_in.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "services/auth_service.h"
@@ -97,8 +98,43 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, [this] { applyThemeMode(true); });
 #endif
 
+  if (backend_ != nullptr && backend_->google() != nullptr) {
+    connect(backend_->google(), &backend::google::GoogleAccountSignIn::waitingChanged, this,
+            &VenquilAccountsApp::showBrowserWait);
+  }
+
   const Route home = routes::AppStartup{};
   (void)context_->replaceAll(home);
+}
+
+void VenquilAccountsApp::showBrowserWait(bool waiting) {
+  if (!waiting) {
+    if (browserWait_) {
+      browserWait_->accept();
+      browserWait_->deleteLater();
+    }
+    return;
+  }
+  if (browserWait_) return;
+  // While the browser has the user's attention the window says so, and the
+  // choice can be given up from here.
+  auto* dialog = new ui::Dialog(this);
+  dialog->setTitle(QStringLiteral("Waiting for Google"));
+  auto* body = new ui::Label(QStringLiteral("Finish choosing your Google account in the browser window that "
+                                            "opened. Venquil Accounts continues by itself when you are done."),
+                             &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  body->setWordWrap(true);
+  dialog->setContent(body);
+  dialog->setDismissible(false);
+  ui::Button* cancel = dialog->addAction(QStringLiteral("Cancel"));
+  backend::google::GoogleAccountSignIn* google = backend_->google();
+  connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->reject(); });
+  // Cancel and Esc both give the choice up.
+  connect(dialog, &QDialog::rejected, google, [google] {
+    if (google->isWaiting()) google->cancel();
+  });
+  browserWait_ = dialog;
+  dialog->open();
 }
 
 VenquilAccountsApp::~VenquilAccountsApp() = default;

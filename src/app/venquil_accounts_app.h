@@ -3,6 +3,7 @@
 // colour following `themeNotifier` with a short cross-fade, and the page
 // stack whose root is the start-up router.
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "screens/navigator_context.h"
@@ -38,11 +39,14 @@ class VenquilAccountsApp : public QMainWindow {
   // Applies the brightness the mode stands for now; with `fade`, the old
   // look fades out over the new one.
   void applyThemeMode(bool fade);
+  // Shows or ends the note that the browser is open for a Google sign-in.
+  void showBrowserWait(bool waiting);
 
   AppBackend* backend_;
   QString backendError_;
   ui::Navigator* navigator_;
   std::unique_ptr<NavigatorContext> context_;
+  QPointer<QDialog> browserWait_;
 };
 
 }  // namespace venquil

@@ -15,6 +15,7 @@
 #include "screens/auth/signup_screen.h"
 #include "support/qt_app_environment.h"
 #include "ui/buttons.h"
+#include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -82,6 +83,38 @@ TEST(Frame, ABackendThatDidNotStartShowsWhyInsteadOfASpinner) {
   const bool says = std::any_of(labels.begin(), labels.end(),
                                 [](QLabel* l) { return l->text().contains(u"The data file is locked."); });
   EXPECT_TRUE(says);
+}
+
+}  // namespace
+}  // namespace venquil
+
+namespace venquil {
+namespace {
+
+TEST(Frame, TheWindowSaysWhenTheBrowserIsOpenForGoogle) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  AppBackend backend(
+      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
+  VenquilAccountsApp window(&backend);
+  window.show();
+  ASSERT_NE(backend.google(), nullptr);
+  const auto waitNote = [&]() -> QDialog* {
+    for (auto* dialog : window.findChildren<QDialog*>()) {
+      if (dialog->isVisible() && dialog->findChild<QLabel*>() != nullptr &&
+          qobject_cast<ui::Dialog*>(dialog)->title() == QStringLiteral("Waiting for Google")) {
+        return dialog;
+      }
+    }
+    return nullptr;
+  };
+  Q_EMIT backend.google()->waitingChanged(true);
+  EXPECT_NE(waitNote(), nullptr);
+  Q_EMIT backend.google()->waitingChanged(true);
+  EXPECT_EQ(window.findChildren<ui::Dialog*>().size(), 1) << "one note at a time";
+  Q_EMIT backend.google()->waitingChanged(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return waitNote() == nullptr; }, 2000));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "screens.h"
 
-#include <QTimer>
-
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "backend/embedded/embedded_backend.h"
