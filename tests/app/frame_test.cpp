@@ -41,7 +41,7 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   window.show();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Venquil Accounts"));
   ui::Navigator* nav = window.navigator();
-  QTRY_VERIFY(routedLogin(nav) != nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 5000));
 
   // A theme change while the login screen is shown keeps the same screen.
   LoginScreen* login = routedLogin(nav);
@@ -52,7 +52,7 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   ui::themeNotifier().setMode(ui::ThemeMode::system);
 
   QTest::mouseClick(login->signupButton(), Qt::LeftButton);
-  QTRY_VERIFY(qobject_cast<SignupScreen*>(nav->top()) != nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<SignupScreen*>(nav->top()) != nullptr; }, 5000));
   auto* signup = qobject_cast<SignupScreen*>(nav->top());
   type(signup->emailField(), QStringLiteral(" New.User@Example.com "));
   type(signup->passwordField(), QStringLiteral("secret12"));
@@ -60,7 +60,7 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   // Enter in the confirm field creates the account.
   QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
 
-  QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<PlaceholderPage*>(nav->top()) != nullptr, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<PlaceholderPage*>(nav->top()) != nullptr; }, 10000));
   auto* companies = qobject_cast<PlaceholderPage*>(nav->top());
   EXPECT_EQ(companies->title(), QStringLiteral("Select Company"));
   EXPECT_EQ(nav->depth(), 1);
@@ -68,7 +68,7 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   EXPECT_EQ(backend.store().currentUserEmail(), QStringLiteral("new.user@example.com"));
 
   QTest::mouseClick(companies->logOutButton(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(routedLogin(nav) != nullptr, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 10000));
   EXPECT_FALSE(backend.signIn().currentUser().has_value());
   EXPECT_EQ(nav->depth(), 1);
 }

@@ -43,7 +43,7 @@ TEST(LoginView, EnterInThePasswordLogsInAndBusyDisablesOnlyTheSignInButtons) {
   EXPECT_EQ(signIn.calls.size(), 1);
 
   signIn.release();
-  QTRY_VERIFY(screen.loginButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.loginButton()->isEnabled(); }, 5000));
   EXPECT_FALSE(screen.loginButton()->isBusy());
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Login failed. Check your email and password.")});
 
