@@ -305,20 +305,26 @@ QList<JournalEntry> MockDbService::getJournalEntriesForCompany(const QString& co
 // ---- session ----
 
 QCoro::Task<> MockDbService::saveSession() {
+  QPointer<MockDbService> self(this);
   const QString email = currentUserEmail_.value_or(QString());
   const QString companyId = currentCompany_ ? currentCompany_->id() : QString();
   const QString staffId = currentStaff_ ? currentStaff_->id() : QString();
   co_await preferences_.setValue(prefs_keys::kUserEmail, email);
+  if (!self) co_return;
   co_await preferences_.setValue(prefs_keys::kCompanyId, companyId);
+  if (!self) co_return;
   co_await preferences_.setValue(prefs_keys::kStaffId, staffId);
 }
 
 QCoro::Task<> MockDbService::clearSession() {
+  QPointer<MockDbService> self(this);
   currentUserEmail_.reset();
   currentCompany_.reset();
   currentStaff_.reset();
   co_await preferences_.remove(prefs_keys::kUserEmail);
+  if (!self) co_return;
   co_await preferences_.remove(prefs_keys::kCompanyId);
+  if (!self) co_return;
   co_await preferences_.remove(prefs_keys::kStaffId);
 }
 
@@ -419,10 +425,15 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
   auto accountsTask = cloud_.getAccountsForCompany(companyId);
   auto entriesTask = cloud_.getJournalEntriesForCompany(companyId);
   QList<Staff> staff = co_await std::move(staffTask);
+  if (!self) co_return;
   QList<Invoice> invoices = co_await std::move(invoicesTask);
+  if (!self) co_return;
   QList<Client> clients = co_await std::move(clientsTask);
+  if (!self) co_return;
   QList<CatalogItem> items = co_await std::move(itemsTask);
+  if (!self) co_return;
   QList<Account> accounts = co_await std::move(accountsTask);
+  if (!self) co_return;
   QList<JournalEntry> entries = co_await std::move(entriesTask);
   if (!self) co_return;
   staff_ = std::move(staff);
@@ -442,9 +453,13 @@ QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
     auto accountsTask = cloud_.getAccountsForCompany(companyId);
     auto entriesTask = cloud_.getJournalEntriesForCompany(companyId);
     QList<Invoice> invoices = co_await std::move(invoicesTask);
+    if (!self) co_return;
     QList<Client> clients = co_await std::move(clientsTask);
+    if (!self) co_return;
     QList<CatalogItem> items = co_await std::move(itemsTask);
+    if (!self) co_return;
     QList<Account> accounts = co_await std::move(accountsTask);
+    if (!self) co_return;
     QList<JournalEntry> entries = co_await std::move(entriesTask);
     if (!self) co_return;
     invoices_ = std::move(invoices);
@@ -540,6 +555,7 @@ QCoro::Task<> MockDbService::_saveLocalBackup() {
   try {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     co_await preferences_.setValue(prefs_keys::kGuestBackup, value);
+    if (!self) co_return;
   } catch (...) {
     if (self) {
       backupWriting_ = false;
@@ -612,6 +628,7 @@ QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin) {
     const Staff profile = staff_[i];
     const QString storedPin = profile.pin();
     const bool matches = co_await pinMatchesOffThread(storedPin, pin);
+    if (!self) co_return false;
     if (!matches) co_return false;
     if (!self) co_return false;
     currentStaff_ = profile;
@@ -625,6 +642,7 @@ QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin) {
 // ---- companies ----
 
 QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEmail) {
+  QPointer<MockDbService> self(this);
   const std::optional<backend::User> user = signIn_.currentUser();
   const QString owner = user && user->email() ? user->email()->toLower() : ownerEmail.toLower().trimmed();
   const Company company({
@@ -635,11 +653,13 @@ QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEma
   });
   companies_.append(company);
   if (!isGuestEmail(owner)) co_await cloud_.saveCompany(company);
+  if (!self) co_return company;
   co_await _saveLocalBackup();
   co_return company;
 }
 
 QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChanges changes) {
+  QPointer<MockDbService> self(this);
   if (!currentStaff_ || currentStaff_->staffRole() != StaffRole::owner) {
     co_return QStringLiteral("Unauthorized. Only the Owner can update company settings.");
   }
@@ -665,6 +685,7 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
     co_await saveSession();
   }
   if (!isGuest()) co_await cloud_.saveCompany(updated);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -696,7 +717,9 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
   currentCompany_.reset();
   currentStaff_.reset();
   if (!isGuest()) co_await cloud_.deleteCompany(companyId);
+  if (!self) co_return std::nullopt;
   co_await saveSession();
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -704,7 +727,9 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
 // ---- staff ----
 
 QCoro::Task<> MockDbService::writeThroughStaff(Staff staff) {
+  QPointer<MockDbService> self(this);
   if (!isGuest()) co_await cloud_.saveStaff(staff);
+  if (!self) co_return;
   co_await _saveLocalBackup();
 }
 
@@ -718,10 +743,12 @@ QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
 }
 
 QCoro::Task<Refusal> MockDbService::deleteStaff(QString staffId) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can remove staff.");
   if (currentStaff_ && currentStaff_->id() == staffId) co_return QStringLiteral("You cannot remove yourself.");
   removeAllWithId(staff_, staffId);
   if (!isGuest()) co_await cloud_.deleteStaff(staffId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -775,25 +802,31 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
 // ---- invoices ----
 
 QCoro::Task<> MockDbService::addInvoice(Invoice invoice) {
+  QPointer<MockDbService> self(this);
   invoices_.append(invoice);
   if (!isGuest()) co_await cloud_.saveInvoice(invoice);
+  if (!self) co_return;
   co_await _saveLocalBackup();
 }
 
 QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(invoices_, invoice.id());
   if (i < 0) co_return QStringLiteral("Invoice not found.");
   invoices_[i] = invoice;
   if (!isGuest()) co_await cloud_.saveInvoice(invoice);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   removeAllWithId(invoices_, invoiceId);
   if (!isGuest()) co_await cloud_.deleteInvoice(invoiceId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -801,13 +834,16 @@ QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
 // ---- clients ----
 
 QCoro::Task<Refusal> MockDbService::addClient(Client client) {
+  QPointer<MockDbService> self(this);
   replaceOrAppend(clients_, client);
   if (!isGuest()) co_await cloud_.saveClient(client);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges changes) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(clients_, clientId);
   if (i < 0) co_return QStringLiteral("Client not found.");
@@ -825,11 +861,13 @@ QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges
   });
   clients_[i] = updated;
   if (!isGuest()) co_await cloud_.saveClient(updated);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   const qsizetype i = indexOfId(clients_, clientId);
   if (i < 0) co_return QStringLiteral("Client not found.");
@@ -839,6 +877,7 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
   if (referenced) co_return QStringLiteral("Cannot delete client. This client is referenced in existing invoices.");
   removeAllWithId(clients_, clientId);
   if (!isGuest()) co_await cloud_.deleteClient(clientId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -846,12 +885,15 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
 // ---- catalog ----
 
 QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
+  QPointer<MockDbService> self(this);
   replaceOrAppend(catalogItems_, item);
   if (!isGuest()) co_await cloud_.saveCatalogItem(item);
+  if (!self) co_return;
   co_await _saveLocalBackup();
 }
 
 QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   const qsizetype i = indexOfId(catalogItems_, itemId);
   if (i < 0) co_return QStringLiteral("Product not found.");
@@ -866,6 +908,7 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
   }
   removeAllWithId(catalogItems_, itemId);
   if (!isGuest()) co_await cloud_.deleteCatalogItem(itemId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
@@ -873,12 +916,15 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
 // ---- accounts and journal ----
 
 QCoro::Task<> MockDbService::addAccount(Account account) {
+  QPointer<MockDbService> self(this);
   replaceOrAppend(accounts_, account);
   if (!isGuest()) co_await cloud_.saveAccount(account);
+  if (!self) co_return;
   co_await _saveLocalBackup();
 }
 
 QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
+  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete accounts.");
   for (const JournalEntry& entry : journalEntries_) {
     for (const JournalLine& line : entry.lines()) {
@@ -889,34 +935,41 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
   }
   removeAllWithId(accounts_, accountId);
   if (!isGuest()) co_await cloud_.deleteAccount(accountId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::addJournalEntry(JournalEntry entry) {
+  QPointer<MockDbService> self(this);
   if (!entry.isBalanced())
     co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
   journalEntries_.append(entry);
   if (!isGuest()) co_await cloud_.saveJournalEntry(entry);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
+  QPointer<MockDbService> self(this);
   if (!entry.isBalanced()) co_return QStringLiteral("Error: Journal entry is not balanced.");
   const qsizetype i = indexOfId(journalEntries_, entry.id());
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
   journalEntries_[i] = entry;
   if (!isGuest()) co_await cloud_.saveJournalEntry(entry);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteJournalEntry(QString entryId) {
+  QPointer<MockDbService> self(this);
   const qsizetype i = indexOfId(journalEntries_, entryId);
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
   journalEntries_.removeAt(i);
   if (!isGuest()) co_await cloud_.deleteJournalEntry(entryId);
+  if (!self) co_return std::nullopt;
   co_await _saveLocalBackup();
   co_return std::nullopt;
 }
