@@ -206,6 +206,37 @@ DecodedBackup decodeBackup(const std::string& text) {
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// A company's records other than its staff.
+struct CompanyRecords {
+  QList<Invoice> invoices;
+  QList<Client> clients;
+  QList<CatalogItem> catalogItems;
+  QList<Account> accounts;
+  QList<JournalEntry> journalEntries;
+};
+
+// The five queries go out together and are awaited together; any failure
+// fails the whole fetch.
+QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString companyId) {
+  auto invoicesTask = cloud.getInvoicesForCompany(companyId);
+  auto clientsTask = cloud.getClientsForCompany(companyId);
+  auto itemsTask = cloud.getCatalogItemsForCompany(companyId);
+  auto accountsTask = cloud.getAccountsForCompany(companyId);
+  auto entriesTask = cloud.getJournalEntriesForCompany(companyId);
+  CompanyRecords records;
+  QList<Invoice> invoices = co_await std::move(invoicesTask);
+  records.invoices = std::move(invoices);
+  QList<Client> clients = co_await std::move(clientsTask);
+  records.clients = std::move(clients);
+  QList<CatalogItem> items = co_await std::move(itemsTask);
+  records.catalogItems = std::move(items);
+  QList<Account> accounts = co_await std::move(accountsTask);
+  records.accounts = std::move(accounts);
+  QList<JournalEntry> entries = co_await std::move(entriesTask);
+  records.journalEntries = std::move(entries);
+  co_return records;
+}
+
 // g++ 12 releases temporaries inside a co_await expression once too often
 // (lambdas with captures, braced initialisers, converted arguments): every
 // awaited call in this file takes named values only.
@@ -419,54 +450,28 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
   }
   // All six at once; nothing changes unless every one answers.
   auto staffTask = cloud_.getStaffForCompany(companyId);
-  auto invoicesTask = cloud_.getInvoicesForCompany(companyId);
-  auto clientsTask = cloud_.getClientsForCompany(companyId);
-  auto itemsTask = cloud_.getCatalogItemsForCompany(companyId);
-  auto accountsTask = cloud_.getAccountsForCompany(companyId);
-  auto entriesTask = cloud_.getJournalEntriesForCompany(companyId);
+  auto recordsTask = fetchCompanyRecords(cloud_, companyId);
   QList<Staff> staff = co_await std::move(staffTask);
-  if (!self) co_return;
-  QList<Invoice> invoices = co_await std::move(invoicesTask);
-  if (!self) co_return;
-  QList<Client> clients = co_await std::move(clientsTask);
-  if (!self) co_return;
-  QList<CatalogItem> items = co_await std::move(itemsTask);
-  if (!self) co_return;
-  QList<Account> accounts = co_await std::move(accountsTask);
-  if (!self) co_return;
-  QList<JournalEntry> entries = co_await std::move(entriesTask);
+  CompanyRecords records = co_await std::move(recordsTask);
   if (!self) co_return;
   staff_ = std::move(staff);
-  invoices_ = std::move(invoices);
-  clients_ = std::move(clients);
-  catalogItems_ = std::move(items);
-  accounts_ = std::move(accounts);
-  journalEntries_ = std::move(entries);
+  invoices_ = std::move(records.invoices);
+  clients_ = std::move(records.clients);
+  catalogItems_ = std::move(records.catalogItems);
+  accounts_ = std::move(records.accounts);
+  journalEntries_ = std::move(records.journalEntries);
 }
 
 QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
   QPointer<MockDbService> self(this);
   try {
-    auto invoicesTask = cloud_.getInvoicesForCompany(companyId);
-    auto clientsTask = cloud_.getClientsForCompany(companyId);
-    auto itemsTask = cloud_.getCatalogItemsForCompany(companyId);
-    auto accountsTask = cloud_.getAccountsForCompany(companyId);
-    auto entriesTask = cloud_.getJournalEntriesForCompany(companyId);
-    QList<Invoice> invoices = co_await std::move(invoicesTask);
+    CompanyRecords records = co_await fetchCompanyRecords(cloud_, companyId);
     if (!self) co_return;
-    QList<Client> clients = co_await std::move(clientsTask);
-    if (!self) co_return;
-    QList<CatalogItem> items = co_await std::move(itemsTask);
-    if (!self) co_return;
-    QList<Account> accounts = co_await std::move(accountsTask);
-    if (!self) co_return;
-    QList<JournalEntry> entries = co_await std::move(entriesTask);
-    if (!self) co_return;
-    invoices_ = std::move(invoices);
-    clients_ = std::move(clients);
-    catalogItems_ = std::move(items);
-    accounts_ = std::move(accounts);
-    journalEntries_ = std::move(entries);
+    invoices_ = std::move(records.invoices);
+    clients_ = std::move(records.clients);
+    catalogItems_ = std::move(records.catalogItems);
+    accounts_ = std::move(records.accounts);
+    journalEntries_ = std::move(records.journalEntries);
   } catch (const std::exception&) {
     // The company's records simply stay as they were; the next load tries again.
   }
