@@ -34,6 +34,26 @@ QString describe(const std::exception_ptr& error) {
 
 QString unavailable() { return QStringLiteral("The sign-in service is not available."); }
 
+QCoro::Task<std::optional<UserCredential>> notAvailable(AuthService::Printer print) {
+  print(unavailable());
+  co_return std::nullopt;
+}
+
+// The user a started sign-in gives, or none with the failure printed. Takes
+// the printer by value: the AuthService may be gone when the answer comes.
+QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task, AuthService::Printer print) {
+  std::exception_ptr error;
+  try {
+    backend::User user = co_await std::move(task);
+    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    co_return credential;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  print(describe(error));
+  co_return std::nullopt;
+}
+
 }  // namespace
 
 void AuthService::setDefaults(backend::SignInService* signIn, backend::google::GoogleAccountSignIn* google) {
@@ -50,43 +70,13 @@ AuthService::AuthService(backend::SignInService& signIn, backend::google::Google
 // owns this object may be gone when the answer comes.
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString email, QString password) {
-  const Printer print = print_;
-  backend::SignInService* service = signIn_;
-  std::exception_ptr error;
-  if (service == nullptr) {
-    print(unavailable());
-    co_return std::nullopt;
-  }
-  try {
-    auto task = service->signInWithEmailAndPassword(email, password);
-    backend::User user = co_await std::move(task);
-    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
-    co_return credential;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  print(describe(error));
-  co_return std::nullopt;
+  if (signIn_ == nullptr) return notAvailable(print_);
+  return credentialOf(signIn_->signInWithEmailAndPassword(email, password), print_);
 }
 
 QCoro::Task<std::optional<UserCredential>> AuthService::registerWithEmail(QString email, QString password) {
-  const Printer print = print_;
-  backend::SignInService* service = signIn_;
-  std::exception_ptr error;
-  if (service == nullptr) {
-    print(unavailable());
-    co_return std::nullopt;
-  }
-  try {
-    auto task = service->createUserWithEmailAndPassword(email, password);
-    backend::User user = co_await std::move(task);
-    std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
-    co_return credential;
-  } catch (...) {
-    error = std::current_exception();
-  }
-  print(describe(error));
-  co_return std::nullopt;
+  if (signIn_ == nullptr) return notAvailable(print_);
+  return credentialOf(signIn_->createUserWithEmailAndPassword(email, password), print_);
 }
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
