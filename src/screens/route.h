@@ -20,6 +20,9 @@ struct StaffLogin {
   Company company;
 };
 struct MainShell {};
+// Pushed from the main shell's account menu.
+struct ProfileSettings {};
+struct CompanySettings {};
 
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
@@ -43,7 +46,8 @@ struct Confirm {
 namespace venquil {
 
 using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::Message, routes::Confirm>;
+                           routes::StaffLogin, routes::MainShell, routes::ProfileSettings, routes::CompanySettings,
+                           routes::Message, routes::Confirm>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {
