@@ -12,6 +12,8 @@
 #include "backend/google/google_sign_in.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
+#include "screens/auth/staff_login_screen.h"
+#include "screens/company/company_selection_screen.h"
 #include "services/auth_service.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
@@ -171,15 +173,10 @@ QWidget* VenquilAccountsApp::makeView(const Route& route, ScreenContext& context
   if (std::holds_alternative<routes::Login>(route)) return new LoginScreen(context, AuthService(), store);
   if (std::holds_alternative<routes::Signup>(route)) return new SignupScreen(context, AuthService(), store);
   if (const auto* selection = std::get_if<routes::CompanySelection>(&route)) {
-    return new PlaceholderPage(
-        QStringLiteral("Select Company"),
-        QStringLiteral("Signed in as %1. Choosing and creating companies comes next.").arg(selection->userEmail),
-        context, AuthService(), store);
+    return new CompanySelectionScreen(context, AuthService(), store, selection->userEmail);
   }
   if (const auto* staff = std::get_if<routes::StaffLogin>(&route)) {
-    return new PlaceholderPage(QStringLiteral("Staff Login"),
-                               QStringLiteral("Staff of %1 log in here with their PIN.").arg(staff->company.name()),
-                               context, AuthService(), store);
+    return new StaffLoginScreen(context, store, staff->company);
   }
   return new PlaceholderPage(QStringLiteral("Venquil Accounts"),
                              QStringLiteral("The workspace of the chosen company opens here."), context, AuthService(),

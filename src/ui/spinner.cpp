@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include "ui/style.h"
+#include "ui/theme.h"
 
 namespace venquil::ui {
 
@@ -49,6 +50,41 @@ void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
 
 void Spinner::timerEvent(QTimerEvent* event) {
   if (event->timerId() == timer_.timerId()) update();
+}
+
+namespace {
+constexpr int kDotDiameter = 10;
+constexpr int kDotGap = 6;
+}  // namespace
+
+StepDots::StepDots(int count, QWidget* parent) : QWidget(parent), count_(qMax(0, count)) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(&Theme::instance(), &Theme::themeChanged, this, [this] { update(); });
+}
+
+void StepDots::setCount(int count) {
+  count_ = qMax(0, count);
+  updateGeometry();
+  update();
+}
+
+void StepDots::setCurrent(int index) {
+  if (index == current_) return;
+  current_ = index;
+  update();
+}
+
+QSize StepDots::sizeHint() const { return {count_ * kDotDiameter + qMax(0, count_ - 1) * kDotGap, kDotDiameter}; }
+
+void StepDots::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const qreal top = (height() - kDotDiameter) / 2.0;
+  for (int i = 0; i < count_; ++i) {
+    p.setBrush(i == current_ ? colors().primary : colors().outlineVariant);
+    p.drawEllipse(QRectF(i * (kDotDiameter + kDotGap), top, kDotDiameter, kDotDiameter));
+  }
 }
 
 }  // namespace venquil::ui

@@ -1,5 +1,6 @@
 #pragma once
-// The indeterminate circular progress spinner, in any size, stroke and colour.
+// Progress: the indeterminate circular spinner, in any size, stroke and
+// colour; and the row of dots that says which step of a few a form is on.
 #include <QBasicTimer>
 #include <QColor>
 #include <QWidget>
@@ -38,6 +39,29 @@ class Spinner : public QWidget {
   qreal stroke_;
   std::optional<QColor> color_;
   QBasicTimer timer_;
+};
+
+// A row of small circles, one per step; the current one in the primary
+// colour, the others in the outline-variant colour.
+class StepDots : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StepDots(int count = 3, QWidget* parent = nullptr);
+
+  void setCount(int count);
+  int count() const { return count_; }
+  void setCurrent(int index);
+  int current() const { return current_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int count_;
+  int current_ = 0;
 };
 
 }  // namespace venquil::ui

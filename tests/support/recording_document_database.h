@@ -17,8 +17,10 @@ class RecordingDocumentDatabase : public backend::DocumentDatabase {
   // One line per call: "query staff companyId in [c1,c2]", "set invoices/inv1",
   // "remove clients/k1", "commit companies/c1 staff/s1".
   QStringList calls;
-  // Fails the call whose line starts with this text.
+  // Fails the call whose line starts with this text, with this code and text.
   QString failOn;
+  QString failCode = backend::codes::kUnavailable.toString();
+  QString failText = QStringLiteral("The database is unreachable.");
   // collection -> id -> compact JSON text
   QMap<QString, QMap<QString, std::string>> data;
 
@@ -77,7 +79,7 @@ class RecordingDocumentDatabase : public backend::DocumentDatabase {
   void record(const QString& line) {
     calls << line;
     if (!failOn.isEmpty() && line.startsWith(failOn)) {
-      throw backend::BackendError(backend::codes::kUnavailable, QStringLiteral("The database is unreachable."));
+      throw backend::BackendError(failCode, failText);
     }
   }
 

@@ -1,16 +1,8 @@
 #include "screens/auth/login_screen_state.h"
 
-#include "backend/backend_error.h"
+#include "screens/error_text.h"
 
 namespace venquil {
-namespace {
-
-QString describeError(const std::exception& error) {
-  if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error)) return backend->text();
-  return QString::fromUtf8(error.what());
-}
-
-}  // namespace
 
 QString guestDisplayEmail() {
   const QString guest = kGuestEmail.toString();
@@ -104,7 +96,7 @@ QCoro::Task<> LoginScreenState::_enterAsGuest() {
     auto save = store->saveSession();
     co_await std::move(save);
   } catch (const std::exception& error) {
-    failure = describeError(error);
+    failure = errorText(error);
   }
   if (!self) co_return;
   // Without a saved session the demo would not come back after a restart;

@@ -1,0 +1,67 @@
+#include "screens/auth/staff_login_screen_state.h"
+
+#include <QPointer>
+
+#include "screens/error_text.h"
+
+namespace venquil {
+
+StaffLoginState::StaffLoginState(ScreenContext& context, MockDbService& store, Company company, QObject* parent)
+    : ScreenState(parent),
+      context_(context),
+      store_(store),
+      company_(std::move(company)),
+      staff_(store_.getStaffForCompany(company_.id())) {}
+
+StaffPinState* StaffLoginState::_showPinDialog(const Staff& member) {
+  auto* dialog = new StaffPinState(*this, member);
+  Q_EMIT pinDialogOpened(dialog);
+  return dialog;
+}
+
+StaffPinState::StaffPinState(StaffLoginState& screen, Staff member)
+    : QObject(&screen), screen_(screen), member_(std::move(member)), pin_(new ui::TextController(this)) {}
+
+void StaffPinState::setChecking(bool checking) {
+  if (checking == checking_) return;
+  checking_ = checking;
+  Q_EMIT checkingChanged(checking);
+}
+
+void StaffPinState::close() {
+  if (closed_) return;
+  closed_ = true;
+  deleteLater();
+}
+
+QCoro::Task<> StaffPinState::_login() {
+  if (checking_ || closed_) co_return;
+  QPointer<StaffPinState> self(this);
+  MockDbService* store = &screen_.store_;
+  ScreenContext* context = &screen_.context_;
+  const QString staffId = member_.id();
+  const QString pin = pin_->text();
+  setChecking(true);
+  bool verified = false;
+  QString failure;
+  try {
+    auto check = store->verifyStaffPin(staffId, pin);
+    verified = co_await std::move(check);
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
+  if (!self || closed_) co_return;
+  setChecking(false);
+  close();
+  Q_EMIT finished();
+  if (!failure.isEmpty()) {
+    context->showError(QStringLiteral("Could not log in: ") + failure);
+  } else if (verified) {
+    const Route shell = routes::MainShell{};
+    (void)context->replaceAll(shell);
+  } else {
+    context->showNotice(QStringLiteral("Invalid PIN! Please try again."));
+  }
+}
+
+}  // namespace venquil

@@ -1,0 +1,73 @@
+#pragma once
+// What the staff login knows and does: the chosen company's profiles, read
+// once, and the PIN dialog that logs one of them in.
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include "models/company.h"
+#include "models/staff.h"
+#include "screens/screen_context.h"
+#include "screens/screen_state.h"
+#include "services/mock_db_service.h"
+#include "ui/text_controller.h"
+
+namespace venquil {
+
+class StaffPinState;
+
+class StaffLoginState : public ScreenState {
+  Q_OBJECT
+ public:
+  // `context` and `store` must outlive this state.
+  StaffLoginState(ScreenContext& context, MockDbService& store, Company company, QObject* parent = nullptr);
+
+  [[nodiscard]] const Company& company() const { return company_; }
+  [[nodiscard]] const QList<Staff>& staff() const { return staff_; }
+
+  // A tap on a profile: a fresh PIN dialog state, also announced through
+  // pinDialogOpened. It belongs to this state; the dialog closes it.
+  StaffPinState* _showPinDialog(const Staff& member);
+
+ Q_SIGNALS:
+  void pinDialogOpened(venquil::StaffPinState* dialog);
+
+ private:
+  friend class StaffPinState;
+  ScreenContext& context_;
+  MockDbService& store_;
+  Company company_;
+  QList<Staff> staff_;
+};
+
+// The PIN dialog of one profile. Its field starts empty with every opening.
+class StaffPinState : public QObject {
+  Q_OBJECT
+ public:
+  StaffPinState(StaffLoginState& screen, Staff member);
+
+  [[nodiscard]] const Staff& member() const { return member_; }
+  [[nodiscard]] ui::TextController* pin() const { return pin_; }
+  [[nodiscard]] bool isChecking() const { return checking_; }
+  [[nodiscard]] bool isClosed() const { return closed_; }
+
+  // "Login".
+  QCoro::Task<> _login();
+  // The dialog went; the state goes with the next turn of the event loop.
+  void close();
+
+ Q_SIGNALS:
+  void checkingChanged(bool checking);
+  // The check finished: the dialog closes.
+  void finished();
+
+ private:
+  void setChecking(bool checking);
+
+  StaffLoginState& screen_;
+  Staff member_;
+  ui::TextController* pin_;
+  bool checking_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace venquil

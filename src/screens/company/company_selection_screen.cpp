@@ -1,0 +1,309 @@
+#include "screens/company/company_selection_screen.h"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+
+#include "ui/avatar.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/label.h"
+#include "ui/scaffold.h"
+#include "ui/selection.h"
+#include "ui/spinner.h"
+#include "ui/text_field.h"
+
+namespace venquil {
+namespace {
+
+constexpr int kListLoading = 0;
+constexpr int kListCompanies = 1;
+constexpr int kListEmpty = 2;
+constexpr int kCreatingPage = 4;
+
+ui::Label* greyText(const QString& text) {
+  auto* label = new ui::Label(text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  label->setWordWrap(true);
+  return label;
+}
+
+QWidget* emptyState() {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 48, 0, 48);
+  layout->setSpacing(16);
+  auto* icon = new ui::IconLabel(ui::Icon::work, 64, &ui::ColorScheme::primary);
+  icon->setOpacity(0.5);
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* text = greyText(QStringLiteral("No companies yet. Tap + New Company to get started!"));
+  text->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(text);
+  layout->addStretch(1);
+  return box;
+}
+
+QWidget* loadingState() {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 48, 0, 48);
+  layout->addWidget(new ui::Spinner, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  return box;
+}
+
+// A page of the dialog: its widgets one under the other.
+QWidget* stepPage(std::initializer_list<QWidget*> widgets) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  for (QWidget* widget : widgets)
+    layout->addWidget(widget);
+  layout->addStretch(1);
+  return page;
+}
+
+ui::TextField* obscuredPinField(const QString& label, ui::Icon icon) {
+  auto* field = new ui::TextField(label);
+  field->setLeadingIcon(icon);
+  field->setObscured(true);
+  field->setInputKind(ui::InputKind::number);
+  return field;
+}
+
+}  // namespace
+
+// ---- the screen ----
+
+CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthService auth, MockDbService& store,
+                                               QString userEmail, QWidget* parent)
+    : QWidget(parent), state_(new CompanySelectionState(context, std::move(auth), store, std::move(userEmail), this)) {
+  auto* scaffold = new ui::Scaffold;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scaffold);
+
+  auto* bar = new ui::TitleBar(QStringLiteral("Select Company Workspace"));
+  bar->setCentered(true);
+  bar->setStyle(ui::TitleBarStyle::elevated);
+  logout_ = bar->addIconAction(ui::Icon::logout, QStringLiteral("Logout"));
+  connect(logout_, &QAbstractButton::clicked, state_, [this] { (void)state_->_logout(); });
+  scaffold->setTitleBar(bar);
+
+  auto* body = new ui::ScrollColumn(600, 24);
+  scaffold->setBody(body);
+  auto* welcome = new ui::Label(QStringLiteral("Welcome, ") + state_->userEmail(), &ui::Typography::headlineSmall);
+  welcome->setWordWrap(true);
+  body->addWidget(welcome);
+  body->addWidget(greyText(QStringLiteral("Select a workspace to continue")));
+  body->addSpacing(16);
+
+  auto* listHolder = new QWidget;
+  listArea_ = new QStackedLayout(listHolder);
+  listArea_->addWidget(loadingState());
+  auto* cards = new QWidget;
+  cards_ = new QVBoxLayout(cards);
+  cards_->setContentsMargins(0, 0, 0, 0);
+  cards_->setSpacing(12);
+  listArea_->addWidget(cards);
+  listArea_->addWidget(emptyState());
+  body->addWidget(listHolder);
+  // Room under the last card for the floating button.
+  body->addSpacing(72);
+
+  newCompany_ = new ui::FloatingButton(ui::Icon::addBusiness, QStringLiteral("New Company"));
+  connect(newCompany_, &QAbstractButton::clicked, state_, [this] { (void)state_->_createCompany(); });
+  scaffold->setFloatingButton(newCompany_);
+
+  connect(state_, &CompanySelectionState::companiesChanged, this, &CompanySelectionScreen::showCompanies);
+  connect(state_, &CompanySelectionState::loadingChanged, this, &CompanySelectionScreen::showLoading);
+  connect(state_, &CompanySelectionState::openingChanged, this, &CompanySelectionScreen::showOpening);
+  connect(state_, &CompanySelectionState::createCompanyOpened, this, &CompanySelectionScreen::openDialog);
+  showLoading(state_->isLoading());
+  (void)state_->_loadCompanies();
+}
+
+int CompanySelectionScreen::listPage() const { return listArea_->currentIndex(); }
+
+void CompanySelectionScreen::showLoading(bool loading) {
+  if (loading) {
+    listArea_->setCurrentIndex(kListLoading);
+    return;
+  }
+  listArea_->setCurrentIndex(state_->companies().isEmpty() ? kListEmpty : kListCompanies);
+}
+
+void CompanySelectionScreen::showCompanies() {
+  while (QLayoutItem* item = cards_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  rows_.clear();
+  for (const Company& company : state_->companies()) {
+    auto* card = new ui::Card;
+    auto* row = new ui::ListRow(company.name(), QStringLiteral("Owner: ") + state_->userEmail());
+    row->setTitleBold(true);
+    row->setClickable(true);
+    auto* avatar = new ui::Avatar(20);
+    avatar->setIcon(ui::Icon::business);
+    row->setLeading(avatar);
+    row->addTrailing(new ui::IconLabel(ui::Icon::arrowForward, 16));
+    connect(row, &QAbstractButton::clicked, state_, [this, company] { (void)state_->_selectCompany(company); });
+    card->contentLayout()->addWidget(row);
+    cards_->addWidget(card);
+    rows_.append(row);
+  }
+  if (!state_->isLoading()) showLoading(false);
+}
+
+void CompanySelectionScreen::showOpening(bool opening) {
+  if (!opening) {
+    if (spinner_) {
+      spinner_->accept();
+      spinner_->deleteLater();
+    }
+    return;
+  }
+  if (spinner_) return;
+  spinner_ = new ui::ModalSpinner(this);
+  spinner_->open();
+}
+
+void CompanySelectionScreen::openDialog(CreateCompanyState* state) {
+  dialog_ = new CreateCompanyDialog(state, this);
+  dialog_->open();
+}
+
+// ---- the dialog ----
+
+CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* parent)
+    : ui::Dialog(parent), state_(state) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setDismissible(false);
+  setContentWidth(400);
+
+  auto* header = new QWidget;
+  auto* headerLayout = new QHBoxLayout(header);
+  headerLayout->setContentsMargins(0, 0, 0, 0);
+  headerLayout->setSpacing(12);
+  dots_ = new ui::StepDots(state->dotCount());
+  headerLayout->addWidget(dots_);
+  title_ = new ui::Label(QString(), &ui::Typography::titleLarge);
+  title_->setPixelSize(18);
+  headerLayout->addWidget(title_, 1);
+  setHeader(header);
+
+  auto* content = new QWidget;
+  pages_ = new QStackedLayout(content);
+
+  authorization_ = obscuredPinField(QStringLiteral("Enter an Existing Owner/Admin PIN"), ui::Icon::lock);
+  authorization_->bind(state->authorizationPin());
+  pages_->addWidget(
+      stepPage({greyText(QStringLiteral("Creating a new company requires authorization.")), authorization_}));
+
+  companyName_ = new ui::TextField(QStringLiteral("Company / Business Name"));
+  companyName_->setLeadingIcon(ui::Icon::business);
+  companyName_->setCapitalizeWords(true);
+  companyName_->bind(state->companyName());
+  pages_->addWidget(stepPage({greyText(QStringLiteral("Give your business a name.")), companyName_}));
+
+  settingUp_ = new ui::Label(QString(), &ui::Typography::titleMedium);
+  settingUp_->setBold(true);
+  settingUp_->setWordWrap(true);
+  fullName_ = new ui::TextField(QStringLiteral("Your Full Name"));
+  fullName_->setHint(QStringLiteral("e.g. Corin Halvey"));
+  fullName_->setLeadingIcon(ui::Icon::person);
+  fullName_->setCapitalizeWords(true);
+  fullName_->bind(state->fullName());
+  auto* roleLabel = new ui::Label(QStringLiteral("Role"), &ui::Typography::labelLarge);
+  roleLabel->setPixelSize(13);
+  roleLabel->setBold(true);
+  chips_ = new ui::ChoiceChips(CreateCompanyState::roles());
+  chips_->setCurrentIndex(static_cast<int>(CreateCompanyState::roles().indexOf(state->role())));
+  connect(chips_, &ui::ChoiceChips::currentIndexChanged, state, [this](int index) {
+    if (state_) state_->setRole(CreateCompanyState::roles().value(index));
+  });
+  pages_->addWidget(stepPage({settingUp_, greyText(QStringLiteral("Create the first admin profile for this company.")),
+                              fullName_, roleLabel, chips_}));
+
+  welcome_ = new ui::Label(QString(), &ui::Typography::titleMedium);
+  welcome_->setBold(true);
+  welcome_->setWordWrap(true);
+  pin_ = obscuredPinField(QStringLiteral("Set PIN Code"), ui::Icon::lock);
+  pin_->setMaxLength(CreateCompanyState::kMaxPinLength);
+  pin_->bind(state->pin());
+  confirmPin_ = obscuredPinField(QStringLiteral("Confirm PIN Code"), ui::Icon::lockOpen);
+  confirmPin_->setMaxLength(CreateCompanyState::kMaxPinLength);
+  confirmPin_->bind(state->confirmPin());
+  pages_->addWidget(
+      stepPage({welcome_, greyText(QStringLiteral("Set a secure PIN for your profile. You'll use this to login.")),
+                pin_, confirmPin_}));
+
+  auto* creating = new QWidget;
+  creating->setFixedHeight(200);
+  auto* creatingLayout = new QVBoxLayout(creating);
+  creatingLayout->addStretch(1);
+  creatingLayout->addWidget(new ui::Spinner, 0, Qt::AlignHCenter);
+  creatingLayout->addSpacing(16);
+  auto* creatingText = greyText(QStringLiteral("Creating your workspace..."));
+  creatingText->setAlignment(Qt::AlignHCenter);
+  creatingLayout->addWidget(creatingText);
+  creatingLayout->addStretch(1);
+  pages_->addWidget(creating);
+  setContent(content);
+
+  back_ = addAction(QStringLiteral("Back"));
+  cancel_ = addAction(QStringLiteral("Cancel"));
+  main_ = addAction(QString(), ui::ButtonKind::filled);
+  connect(back_, &QAbstractButton::clicked, this, [this] {
+    if (state_) state_->back();
+  });
+  connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+  connect(main_, &QAbstractButton::clicked, this, &CreateCompanyDialog::submit);
+
+  // Enter moves on like the main button; in the first PIN field it goes to the second.
+  for (ui::TextField* field : {authorization_, companyName_, fullName_, confirmPin_})
+    connect(field, &ui::TextField::submitted, this, &CreateCompanyDialog::submit);
+  connect(pin_, &ui::TextField::submitted, this, [this] { confirmPin_->editor()->setFocus(); });
+
+  connect(state, &CreateCompanyState::stepChanged, this, &CreateCompanyDialog::showStep);
+  connect(state, &CreateCompanyState::creatingChanged, this, &CreateCompanyDialog::showStep);
+  connect(state, &CreateCompanyState::checkingChanged, this, &CreateCompanyDialog::showStep);
+  connect(state, &CreateCompanyState::finished, this, &QDialog::accept);
+  // Closed in any way, the dialog takes its state with it.
+  connect(this, &QDialog::finished, this, [this] {
+    if (state_) state_->close();
+  });
+  showStep();
+}
+
+int CreateCompanyDialog::shownPage() const { return pages_->currentIndex() - 1; }
+
+void CreateCompanyDialog::submit() {
+  if (state_) (void)state_->next();
+}
+
+void CreateCompanyDialog::showStep() {
+  if (!state_) return;
+  const CreateCompanyState& state = *state_;
+  const bool busy = state.isCreating() || state.isChecking();
+  dots_->setCurrent(state.dotIndex());
+  title_->setText(CreateCompanyState::stepTitle(state.step()));
+  settingUp_->setText(QStringLiteral("Setting up \"") + state.companyName()->text() + QStringLiteral("\""));
+  welcome_->setText(QStringLiteral("Welcome, ") + state.fullName()->text() + QStringLiteral("!"));
+  const int page = state.isCreating() ? kCreatingPage : state.step() + 1;
+  const bool moved = pages_->currentIndex() != page;
+  pages_->setCurrentIndex(page);
+  back_->setVisible(state.showsBack());
+  back_->setEnabled(!busy);
+  main_->setText(state.mainLabel());
+  main_->setBusy(busy);
+  if (moved && !state.isCreating()) {
+    ui::TextField* field = state.step() == CreateCompanyState::kAuthorizationStep ? authorization_
+                           : state.step() == CreateCompanyState::kCompanyStep     ? companyName_
+                           : state.step() == CreateCompanyState::kProfileStep     ? fullName_
+                                                                                  : pin_;
+    field->editor()->setFocus();
+  }
+}
+
+}  // namespace venquil

@@ -1,0 +1,366 @@
+#include "screens/company/company_selection_screen_state.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
+
+#include "screens/error_text.h"
+
+namespace venquil {
+namespace {
+
+void printToStdout(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+// The rest of a company's records load while the staff login is shown; a
+// failure there leaves the lists as they were, which the pages show.
+QCoro::Task<> loadInBackground(MockDbService* store, QString companyId, CompanySelectionState::Printer print) {
+  try {
+    auto load = store->loadCompanyData(companyId, true);
+    co_await std::move(load);
+  } catch (const std::exception& error) {
+    print(QStringLiteral("Loading the company in the background failed: ") + errorText(error));
+  }
+}
+
+// Each check is a full PBKDF2 run: all of them go to a worker, in order,
+// and the first match ends the search.
+QCoro::Task<bool> anyPinMatches(QList<Staff> candidates, QString pin) {
+  const auto work = [candidates, pin] {
+    for (const Staff& member : candidates) {
+      if (MockDbService::pinMatches(member, pin)) return true;
+    }
+    return false;
+  };
+  QFuture<bool> future = QtConcurrent::run(work);
+  const bool matches = co_await future;
+  co_return matches;
+}
+
+}  // namespace
+
+// ---- the screen ----
+
+CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService auth, MockDbService& store,
+                                             QString userEmail, QObject* parent)
+    : ScreenState(parent),
+      context_(context),
+      auth_(std::move(auth)),
+      store_(store),
+      userEmail_(std::move(userEmail)),
+      print_(printToStdout) {}
+
+void CompanySelectionState::setPrinter(Printer print) { print_ = print ? std::move(print) : Printer(printToStdout); }
+
+void CompanySelectionState::print(const QString& line) const { print_(line); }
+
+void CompanySelectionState::setLoading(bool loading) {
+  if (loading == loading_) return;
+  loading_ = loading;
+  Q_EMIT loadingChanged(loading);
+}
+
+void CompanySelectionState::setOpening(bool opening) {
+  if (opening == opening_) return;
+  opening_ = opening;
+  Q_EMIT openingChanged(opening);
+}
+
+QCoro::Task<> CompanySelectionState::_loadCompanies() {
+  QPointer<CompanySelectionState> self(this);
+  MockDbService* store = &store_;
+  const QString email = userEmail_;
+  QList<Company> found = store->getCompaniesForUser(email);
+  if (!found.isEmpty()) {
+    companies_ = found;
+    Q_EMIT companiesChanged();
+    setLoading(false);
+    co_return;
+  }
+  setLoading(true);
+  try {
+    auto load = store->loadCloudData(email);
+    co_await std::move(load);
+  } catch (const std::exception& error) {
+    // What the store holds now is shown, possibly nothing.
+    if (self) print(QStringLiteral("Loading companies failed: ") + errorText(error));
+  }
+  if (!self) co_return;
+  companies_ = store->getCompaniesForUser(email);
+  Q_EMIT companiesChanged();
+  setLoading(false);
+}
+
+QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
+  QPointer<CompanySelectionState> self(this);
+  MockDbService* store = &store_;
+  ScreenContext* context = &context_;
+  const QString companyId = company.id();
+  if (!store->getStaffForCompany(companyId).isEmpty()) {
+    (void)loadInBackground(store, companyId, print_);
+  } else {
+    setOpening(true);
+    QString failure;
+    try {
+      auto load = store->loadCompanyData(companyId, true);
+      co_await std::move(load);
+    } catch (const std::exception& error) {
+      failure = errorText(error);
+    }
+    if (!self) co_return;
+    setOpening(false);
+    // Without its staff the company cannot be logged into: say why and stay.
+    if (!failure.isEmpty()) {
+      context->showError(QStringLiteral("Could not open the company: ") + failure);
+      co_return;
+    }
+  }
+  store->setCurrentCompany(company);
+  QString unsaved;
+  try {
+    auto save = store->saveSession();
+    co_await std::move(save);
+  } catch (const std::exception& error) {
+    unsaved = errorText(error);
+  }
+  if (!self) co_return;
+  // The company is open in memory either way; only the next start is affected.
+  if (!unsaved.isEmpty()) {
+    context->showError(QStringLiteral("This workspace will not reopen by itself next time: ") + unsaved);
+  }
+  const Route staffLogin = routes::StaffLogin{.company = company};
+  auto shown = context->push(staffLogin);
+  co_await std::move(shown);
+  if (!self) co_return;
+  auto reload = _loadCompanies();
+  co_await std::move(reload);
+}
+
+QCoro::Task<> CompanySelectionState::_logout() {
+  QPointer<CompanySelectionState> self(this);
+  MockDbService* store = &store_;
+  AuthService auth = auth_;
+  ScreenContext* context = &context_;
+  try {
+    auto clear = store->clearSession();
+    co_await std::move(clear);
+  } catch (const std::exception& error) {
+    // Signing out still happens: the next sign-in writes a new session.
+    if (self) print(QStringLiteral("Clearing the session failed: ") + errorText(error));
+  }
+  auto signOut = auth.signOut();
+  co_await std::move(signOut);
+  if (!self) co_return;
+  const Route next = routes::AppStartup{};
+  (void)context->replaceAll(next);
+}
+
+CreateCompanyState* CompanySelectionState::_createCompany() {
+  auto* dialog = new CreateCompanyState(*this, !companies_.isEmpty());
+  Q_EMIT createCompanyOpened(dialog);
+  return dialog;
+}
+
+// ---- the dialog ----
+
+CreateCompanyState::CreateCompanyState(CompanySelectionState& screen, bool authorize)
+    : QObject(&screen),
+      screen_(screen),
+      companyName_(new ui::TextController(this)),
+      fullName_(new ui::TextController(this)),
+      pin_(new ui::TextController(this)),
+      confirmPin_(new ui::TextController(this)),
+      authorizationPin_(new ui::TextController(this)),
+      firstStep_(authorize ? kAuthorizationStep : kCompanyStep),
+      step_(firstStep_) {}
+
+QStringList CreateCompanyState::roles() {
+  return {QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Manager")};
+}
+
+void CreateCompanyState::setRole(const QString& role) {
+  if (role == role_ || !roles().contains(role)) return;
+  role_ = role;
+  Q_EMIT roleChanged(role_);
+}
+
+QString CreateCompanyState::stepTitle(int step) {
+  switch (step) {
+    case kAuthorizationStep:
+      return QStringLiteral("Verify Authorization");
+    case kCompanyStep:
+      return QStringLiteral("New Company");
+    case kProfileStep:
+      return QStringLiteral("Create Profile");
+    default:
+      return QStringLiteral("Set Your PIN");
+  }
+}
+
+QString CreateCompanyState::mainLabel() const {
+  if (creating_) return {};
+  return step_ == kPinStep ? QStringLiteral("Create Company") : QStringLiteral("Next \u2192");
+}
+
+void CreateCompanyState::setStep(int step) {
+  if (step == step_) return;
+  step_ = step;
+  Q_EMIT stepChanged(step);
+}
+
+void CreateCompanyState::setCreating(bool creating) {
+  if (creating == creating_) return;
+  creating_ = creating;
+  Q_EMIT creatingChanged(creating);
+}
+
+void CreateCompanyState::setChecking(bool checking) {
+  if (checking == checking_) return;
+  checking_ = checking;
+  Q_EMIT checkingChanged(checking);
+}
+
+void CreateCompanyState::back() {
+  if (creating_ || checking_ || !showsBack()) return;
+  setStep(step_ - 1);
+}
+
+void CreateCompanyState::close() {
+  if (closed_) return;
+  closed_ = true;
+  deleteLater();
+}
+
+QCoro::Task<> CreateCompanyState::next() {
+  // A press while a check or the creation runs would start a second one.
+  if (creating_ || checking_ || closed_) co_return;
+  switch (step_) {
+    case kAuthorizationStep: {
+      auto check = authorize();
+      co_await std::move(check);
+      co_return;
+    }
+    case kCompanyStep:
+      if (!companyName_->text().trimmed().isEmpty()) setStep(kProfileStep);
+      co_return;
+    case kProfileStep:
+      if (!fullName_->text().trimmed().isEmpty()) setStep(kPinStep);
+      co_return;
+    default: {
+      auto creation = create();
+      co_await std::move(creation);
+      co_return;
+    }
+  }
+}
+
+QCoro::Task<> CreateCompanyState::authorize() {
+  QPointer<CreateCompanyState> self(this);
+  MockDbService& store = screen_.store_;
+  QList<Staff> candidates;
+  for (const Company& company : screen_.companies()) {
+    for (const Staff& member : store.getStaffForCompany(company.id())) {
+      if (member.isOwnerOrAdmin()) candidates.append(member);
+    }
+  }
+  const QString entered = authorizationPin_->text();
+  setChecking(true);
+  auto check = anyPinMatches(candidates, entered);
+  const bool authorized = co_await std::move(check);
+  if (!self || closed_) co_return;
+  setChecking(false);
+  if (authorized) {
+    setStep(kCompanyStep);
+  } else {
+    screen_.context_.showError(QStringLiteral("Invalid PIN. Authorization failed."));
+  }
+}
+
+QCoro::Task<> CreateCompanyState::create() {
+  QPointer<CreateCompanyState> self(this);
+  QPointer<CompanySelectionState> screen(&screen_);
+  MockDbService* store = &screen_.store_;
+  ScreenContext* context = &screen_.context_;
+  const CompanySelectionState::Printer print = screen_.print_;
+  const QString pin = pin_->text();
+  if (pin.size() < 4) {
+    context->showNotice(QStringLiteral("PIN must be at least 4 digits."));
+    co_return;
+  }
+  if (pin != confirmPin_->text()) {
+    context->showNotice(QStringLiteral("PINs do not match. Please try again."));
+    co_return;
+  }
+  setCreating(true);
+  const QString companyName = companyName_->text().trimmed();
+  const QString fullName = fullName_->text().trimmed();
+  const QString role = role_.toLower();
+  const QString ownerEmail = screen_.userEmail();
+  std::optional<Company> earlier = created_;
+  if (earlier && earlier->name() != companyName) earlier.reset();
+  std::optional<Company> company;
+  QString failure;
+  bool denied = false;
+  try {
+    if (earlier) {
+      company = earlier;
+    } else {
+      print(QStringLiteral("[Flow] 1. Creating Company document..."));
+      auto creation = store->createCompany(companyName, ownerEmail);
+      Company made = co_await std::move(creation);
+      company = made;
+      if (self) created_ = made;
+    }
+    print(QStringLiteral("[Flow] 2. Creating Staff profile..."));
+    const Staff owner({
+        .id = QStringLiteral("s") + QString::number(QDateTime::currentMSecsSinceEpoch()),
+        .companyId = company->id(),
+        .name = fullName,
+        .role = role,
+        .pin = pin,
+        .ownerUid = company->ownerUid(),
+    });
+    auto adding = store->addStaff(owner);
+    co_await std::move(adding);
+    if (self) created_.reset();
+    print(QStringLiteral("[Flow] 3. Reloading workspaces..."));
+    if (screen) {
+      auto reload = screen->_loadCompanies();
+      co_await std::move(reload);
+    }
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+    denied = isPermissionDenied(error);
+  }
+  if (!failure.isEmpty()) {
+    print(QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
+    print(QStringLiteral("Details: ") + failure);
+    if (!self || closed_) co_return;
+    setCreating(false);
+    const QString message =
+        denied ? QStringLiteral("Access Denied: Please apply the NEW rules and try again. Technical code: ") + failure
+               : failure;
+    const auto showDetails = [context, failure] {
+      const Route details = routes::Message{.title = QStringLiteral("Error Details"), .text = failure};
+      (void)context->showDialog(details);
+    };
+    context->showNotice(ui::Notice{
+        .message = message,
+        .style = ui::NoticeStyle::error,
+        .duration = std::chrono::seconds(10),
+        .action = ui::NoticeAction{.label = QStringLiteral("Details"), .onPressed = showDetails, .color = Qt::white},
+    });
+    co_return;
+  }
+  if (!self || closed_) co_return;
+  const QString name = company->name();
+  close();
+  Q_EMIT finished();
+  context->showNotice(QStringLiteral("\u2705 \"") + name + QStringLiteral("\" created! You can now log in."));
+}
+
+}  // namespace venquil

@@ -1,0 +1,152 @@
+#pragma once
+// What the company selection knows and does: the owner's companies, opening
+// one for the staff login, log-out, and the create-company dialog that also
+// makes the company's first staff profile.
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "models/company.h"
+#include "screens/screen_context.h"
+#include "screens/screen_state.h"
+#include "services/auth_service.h"
+#include "services/mock_db_service.h"
+#include "ui/text_controller.h"
+
+namespace venquil {
+
+class CreateCompanyState;
+
+class CompanySelectionState : public ScreenState {
+  Q_OBJECT
+ public:
+  using Printer = std::function<void(const QString& line)>;
+
+  // `context` and `store` must outlive this state. An empty printer prints
+  // to standard output.
+  CompanySelectionState(ScreenContext& context, AuthService auth, MockDbService& store, QString userEmail,
+                        QObject* parent = nullptr);
+
+  void setPrinter(Printer print);
+
+  [[nodiscard]] const QString& userEmail() const { return userEmail_; }
+  [[nodiscard]] const QList<Company>& companies() const { return companies_; }
+  [[nodiscard]] bool isLoading() const { return loading_; }
+  // Whether a company is being opened behind the modal spinner.
+  [[nodiscard]] bool isOpening() const { return opening_; }
+
+  // Run when the screen is made, after a company was created and after the
+  // staff login closes back to this screen.
+  QCoro::Task<> _loadCompanies();
+  // A tap on a company's card.
+  QCoro::Task<> _selectCompany(Company company);
+  // The title bar's log-out button.
+  QCoro::Task<> _logout();
+  // The "New Company" button: a fresh dialog state, also announced through
+  // createCompanyOpened. It belongs to this state; the dialog closes it.
+  CreateCompanyState* _createCompany();
+
+ Q_SIGNALS:
+  void companiesChanged();
+  void loadingChanged(bool loading);
+  void openingChanged(bool opening);
+  void createCompanyOpened(venquil::CreateCompanyState* dialog);
+
+ private:
+  friend class CreateCompanyState;
+  void setLoading(bool loading);
+  void setOpening(bool opening);
+  void print(const QString& line) const;
+
+  ScreenContext& context_;
+  AuthService auth_;
+  MockDbService& store_;
+  QString userEmail_;
+  Printer print_;
+  QList<Company> companies_;
+  bool loading_ = true;
+  bool opening_ = false;
+};
+
+// The create-company dialog, made fresh each time it opens. Steps: -1
+// authorisation (only when the owner already has companies), 0 the company's
+// name, 1 the first profile, 2 its PIN.
+class CreateCompanyState : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kAuthorizationStep = -1;
+  static constexpr int kCompanyStep = 0;
+  static constexpr int kProfileStep = 1;
+  static constexpr int kPinStep = 2;
+  // The longest PIN the PIN fields take.
+  static constexpr int kMaxPinLength = 8;
+
+  CreateCompanyState(CompanySelectionState& screen, bool authorize);
+
+  [[nodiscard]] ui::TextController* companyName() const { return companyName_; }
+  [[nodiscard]] ui::TextController* fullName() const { return fullName_; }
+  [[nodiscard]] ui::TextController* pin() const { return pin_; }
+  [[nodiscard]] ui::TextController* confirmPin() const { return confirmPin_; }
+  [[nodiscard]] ui::TextController* authorizationPin() const { return authorizationPin_; }
+
+  // "Owner", "Admin" or "Manager".
+  [[nodiscard]] const QString& role() const { return role_; }
+  void setRole(const QString& role);
+  static QStringList roles();
+
+  [[nodiscard]] int step() const { return step_; }
+  [[nodiscard]] int firstStep() const { return firstStep_; }
+  [[nodiscard]] int dotCount() const { return firstStep_ == kAuthorizationStep ? 4 : 3; }
+  // Which dot is the current one, from 0.
+  [[nodiscard]] int dotIndex() const { return step_ - firstStep_; }
+  [[nodiscard]] bool showsBack() const { return step_ > firstStep_; }
+  [[nodiscard]] static QString stepTitle(int step);
+  [[nodiscard]] QString mainLabel() const;
+  [[nodiscard]] bool isCreating() const { return creating_; }
+  // Whether the authorisation PIN is being checked.
+  [[nodiscard]] bool isChecking() const { return checking_; }
+  [[nodiscard]] bool isClosed() const { return closed_; }
+
+  // The main button: runs the current step's checks and moves on.
+  QCoro::Task<> next();
+  // "Back".
+  void back();
+  // The dialog went (Cancel, Esc, or a finished creation): nothing more is
+  // shown for it, and the state goes with the next turn of the event loop.
+  void close();
+
+ Q_SIGNALS:
+  void stepChanged(int step);
+  void roleChanged(const QString& role);
+  void creatingChanged(bool creating);
+  void checkingChanged(bool checking);
+  // The creation finished: the dialog closes.
+  void finished();
+
+ private:
+  QCoro::Task<> authorize();
+  QCoro::Task<> create();
+  void setStep(int step);
+  void setCreating(bool creating);
+  void setChecking(bool checking);
+
+  CompanySelectionState& screen_;
+  ui::TextController* companyName_;
+  ui::TextController* fullName_;
+  ui::TextController* pin_;
+  ui::TextController* confirmPin_;
+  ui::TextController* authorizationPin_;
+  QString role_ = QStringLiteral("Owner");
+  int firstStep_;
+  int step_;
+  bool creating_ = false;
+  bool checking_ = false;
+  bool closed_ = false;
+  // The company an earlier attempt made before it failed; another attempt
+  // with the same name gives it its profile instead of making a second one.
+  std::optional<Company> created_;
+};
+
+}  // namespace venquil
