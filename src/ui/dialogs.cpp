@@ -179,6 +179,8 @@ void Dialog::setContent(QWidget* content) {
     scroll_->hide();
     return;
   }
+  // Content that changes its size (a form going to its next step) refits the card.
+  content_->installEventFilter(this);
   content_->setAutoFillBackground(false);
   if (scrollable_) {
     scroll_->setWidget(content_);
@@ -337,6 +339,7 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == host_ && event->type() == QEvent::Resize && isVisible()) placeCard();
+  if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) placeCard();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -192,19 +192,26 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   headerLayout->addWidget(title_, 1);
   setHeader(header);
 
+  // One page per step and one for the creation; only the current one is
+  // shown, so the card fits it rather than the tallest.
   auto* content = new QWidget;
-  pages_ = new QStackedLayout(content);
+  auto* pagesLayout = new QVBoxLayout(content);
+  pagesLayout->setContentsMargins(0, 0, 0, 0);
+  const auto addPage = [this, pagesLayout](QWidget* page) {
+    page->hide();
+    pagesLayout->addWidget(page);
+    pages_.append(page);
+  };
 
   authorization_ = obscuredPinField(QStringLiteral("Enter an Existing Owner/Admin PIN"), ui::Icon::lock);
   authorization_->bind(state->authorizationPin());
-  pages_->addWidget(
-      stepPage({greyText(QStringLiteral("Creating a new company requires authorization.")), authorization_}));
+  addPage(stepPage({greyText(QStringLiteral("Creating a new company requires authorization.")), authorization_}));
 
   companyName_ = new ui::TextField(QStringLiteral("Company / Business Name"));
   companyName_->setLeadingIcon(ui::Icon::business);
   companyName_->setCapitalizeWords(true);
   companyName_->bind(state->companyName());
-  pages_->addWidget(stepPage({greyText(QStringLiteral("Give your business a name.")), companyName_}));
+  addPage(stepPage({greyText(QStringLiteral("Give your business a name.")), companyName_}));
 
   settingUp_ = new ui::Label(QString(), &ui::Typography::titleMedium);
   settingUp_->setBold(true);
@@ -222,8 +229,8 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   connect(chips_, &ui::ChoiceChips::currentIndexChanged, state, [this](int index) {
     if (state_) state_->setRole(CreateCompanyState::roles().value(index));
   });
-  pages_->addWidget(stepPage({settingUp_, greyText(QStringLiteral("Create the first admin profile for this company.")),
-                              fullName_, roleLabel, chips_}));
+  addPage(stepPage({settingUp_, greyText(QStringLiteral("Create the first admin profile for this company.")), fullName_,
+                    roleLabel, chips_}));
 
   welcome_ = new ui::Label(QString(), &ui::Typography::titleMedium);
   welcome_->setBold(true);
@@ -234,9 +241,8 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   confirmPin_ = obscuredPinField(QStringLiteral("Confirm PIN Code"), ui::Icon::lockOpen);
   confirmPin_->setMaxLength(CreateCompanyState::kMaxPinLength);
   confirmPin_->bind(state->confirmPin());
-  pages_->addWidget(
-      stepPage({welcome_, greyText(QStringLiteral("Set a secure PIN for your profile. You'll use this to login.")),
-                pin_, confirmPin_}));
+  addPage(stepPage({welcome_, greyText(QStringLiteral("Set a secure PIN for your profile. You'll use this to login.")),
+                    pin_, confirmPin_}));
 
   auto* creating = new QWidget;
   creating->setFixedHeight(200);
@@ -248,7 +254,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   creatingText->setAlignment(Qt::AlignHCenter);
   creatingLayout->addWidget(creatingText);
   creatingLayout->addStretch(1);
-  pages_->addWidget(creating);
+  addPage(creating);
   setContent(content);
 
   back_ = addAction(QStringLiteral("Back"));
@@ -276,7 +282,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   showStep();
 }
 
-int CreateCompanyDialog::shownPage() const { return pages_->currentIndex() - 1; }
+int CreateCompanyDialog::shownPage() const { return currentPage_ - 1; }
 
 void CreateCompanyDialog::submit() {
   if (state_) (void)state_->next();
@@ -291,8 +297,12 @@ void CreateCompanyDialog::showStep() {
   settingUp_->setText(QStringLiteral("Setting up \"") + state.companyName()->text() + QStringLiteral("\""));
   welcome_->setText(QStringLiteral("Welcome, ") + state.fullName()->text() + QStringLiteral("!"));
   const int page = state.isCreating() ? kCreatingPage : state.step() + 1;
-  const bool moved = pages_->currentIndex() != page;
-  pages_->setCurrentIndex(page);
+  const bool moved = currentPage_ != page;
+  if (moved) {
+    if (currentPage_ >= 0) pages_[currentPage_]->hide();
+    pages_[page]->show();
+    currentPage_ = page;
+  }
   back_->setVisible(state.showsBack());
   back_->setEnabled(!busy);
   main_->setText(state.mainLabel());

@@ -91,7 +91,8 @@ class CreateCompanyDialog : public ui::Dialog {
   QPointer<CreateCompanyState> state_;
   ui::StepDots* dots_;
   ui::Label* title_;
-  QStackedLayout* pages_;
+  QList<QWidget*> pages_;
+  int currentPage_ = -1;
   ui::TextField* authorization_;
   ui::TextField* companyName_;
   ui::TextField* fullName_;
