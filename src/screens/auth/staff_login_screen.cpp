@@ -79,4 +79,9 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   });
 }
 
+void StaffPinDialog::showEvent(QShowEvent* event) {
+  ui::Dialog::showEvent(event);
+  pin_->editor()->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace venquil

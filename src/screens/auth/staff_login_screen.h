@@ -46,6 +46,9 @@ class StaffPinDialog : public ui::Dialog {
   [[nodiscard]] ui::Button* loginButton() const { return login_; }
   [[nodiscard]] ui::Button* cancelButton() const { return cancel_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QPointer<StaffPinState> state_;
   ui::TextField* pin_;

@@ -1,0 +1,171 @@
+// The company selection and staff login views' binding to their states:
+// keys, headings, the dialog's buttons and pages.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/json.h"
+#include "screens/auth/staff_login_screen.h"
+#include "screens/company/company_selection_screen.h"
+#include "support/fake_services.h"
+#include "support/qt_app_environment.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/selection.h"
+#include "ui/spinner.h"
+#include "ui/text_field.h"
+
+namespace venquil {
+namespace {
+
+const QString kAnn = QStringLiteral("ann@example.com");
+
+class CompanyViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store.setLogSink([](const QString&) {});
+    signIn.setUser(backend::User(QStringLiteral("u-ann"), kAnn));
+    window.resize(900, 700);
+  }
+
+  void seedCompany() {
+    const Company company({.id = QStringLiteral("c1"),
+                           .name = QStringLiteral("Acme"),
+                           .ownerEmail = kAnn,
+                           .ownerUid = QStringLiteral("u-ann")});
+    const Staff owner({.id = QStringLiteral("s1"),
+                       .companyId = QStringLiteral("c1"),
+                       .name = QStringLiteral("ann lee"),
+                       .role = QStringLiteral("owner"),
+                       .pin = QStringLiteral("1234")});
+    json::Document doc;
+    doc.CopyFrom(company.toJson(doc.GetAllocator()), doc.GetAllocator());
+    database.data[QStringLiteral("companies")][company.id()] = json::toCompact(doc);
+    doc.CopyFrom(owner.toJson(doc.GetAllocator()), doc.GetAllocator());
+    database.data[QStringLiteral("staff")][owner.id()] = json::toCompact(doc);
+  }
+
+  CompanySelectionScreen* showSelection() {
+    auto* screen =
+        new CompanySelectionScreen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, kAnn, &window);
+    screen->state()->setPrinter([](const QString&) {});
+    screen->resize(window.size());
+    showWindow();
+    return screen;
+  }
+
+  // Focus shows only in the active window.
+  void showWindow() {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+  }
+
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  test::MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  testing::RecordingContext context;
+  QWidget window;
+};
+
+TEST_F(CompanyViewsTest, TheListAreaShowsLoadingThenCardsOrTheEmptyState) {
+  for (const bool withCompany : {false, true}) {
+    SCOPED_TRACE(withCompany);
+    if (withCompany) seedCompany();
+    CompanySelectionScreen* screen = showSelection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+    EXPECT_EQ(screen->listPage(), withCompany ? 1 : 2);
+    ASSERT_EQ(screen->companyRows().size(), withCompany ? 1 : 0);
+    if (withCompany) {
+      EXPECT_EQ(screen->companyRows()[0]->title(), QStringLiteral("Acme"));
+      EXPECT_EQ(screen->companyRows()[0]->subtitle(), QStringLiteral("Owner: ") + kAnn);
+    }
+    delete screen;
+  }
+}
+
+TEST_F(CompanyViewsTest, TheDialogFollowsItsStepsWithHeadingsAsTyped) {
+  CompanySelectionScreen* screen = showSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+  screen->newCompanyButton()->click();
+  CreateCompanyDialog* dialog = screen->createDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
+  EXPECT_EQ(dialog->dots()->count(), 3);
+  EXPECT_EQ(dialog->title()->text(), QStringLiteral("New Company"));
+  EXPECT_FALSE(dialog->backButton()->isVisibleTo(dialog));
+  EXPECT_EQ(dialog->mainButton()->text(), QStringLiteral("Next \u2192"));
+  EXPECT_EQ(dialog->shownPage(), 0);
+
+  // Enter moves on as the main button does; the heading keeps the blanks.
+  QTest::keyClicks(dialog->companyNameField()->editor(), QStringLiteral("  Acme"));
+  QTest::keyClick(dialog->companyNameField()->editor(), Qt::Key_Return);
+  EXPECT_EQ(dialog->shownPage(), 1);
+  EXPECT_EQ(dialog->dots()->current(), 1);
+  EXPECT_EQ(dialog->profileHeading()->text(), QStringLiteral("Setting up \"  Acme\""));
+  EXPECT_TRUE(dialog->backButton()->isVisibleTo(dialog));
+  EXPECT_TRUE(dialog->fullNameField()->editor()->hasFocus());
+
+  dialog->roleChips()->chip(2)->click();
+  EXPECT_EQ(dialog->state()->role(), QStringLiteral("Manager"));
+  QTest::keyClicks(dialog->fullNameField()->editor(), QStringLiteral("Ann Lee "));
+  dialog->mainButton()->click();
+  EXPECT_EQ(dialog->shownPage(), 2);
+  EXPECT_EQ(dialog->pinHeading()->text(), QStringLiteral("Welcome, Ann Lee !"));
+  EXPECT_EQ(dialog->mainButton()->text(), QStringLiteral("Create Company"));
+  // The PIN fields take at most 8 characters.
+  QTest::keyClicks(dialog->pinField()->editor(), QStringLiteral("1234567890"));
+  EXPECT_EQ(dialog->state()->pin()->text(), QStringLiteral("12345678"));
+
+  dialog->backButton()->click();
+  EXPECT_EQ(dialog->shownPage(), 1);
+  EXPECT_EQ(dialog->roleChips()->currentText(), QStringLiteral("Manager"));
+
+  // A click on the scrim leaves it open; Esc closes it and ends its state.
+  QPointer<CreateCompanyState> state(dialog->state());
+  QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(dialog->isVisible());
+  QTest::keyClick(dialog->fullNameField()->editor(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.isNull(); }, 5000));
+  EXPECT_TRUE(context.notices.empty());
+}
+
+TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
+  seedCompany();
+  QCoro::waitFor(store.loadCloudData(kAnn));
+  const Company company = store.getCompaniesForUser(kAnn).value(0);
+  auto* screen = new StaffLoginScreen(context, store, company, &window);
+  screen->resize(window.size());
+  showWindow();
+  ASSERT_EQ(screen->staffRows().size(), 1);
+  EXPECT_EQ(screen->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    context.notices.clear();
+    screen->staffRows()[0]->click();
+    StaffPinDialog* dialog = screen->pinDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
+    EXPECT_EQ(dialog->title(), QStringLiteral("Login as ann lee"));
+    EXPECT_TRUE(dialog->pinField()->text().isEmpty());
+    EXPECT_TRUE(dialog->pinField()->editor()->hasFocus());
+    QTest::keyClicks(dialog->pinField()->editor(), QStringLiteral("9999"));
+    QTest::keyClick(dialog->pinField()->editor(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(context.notices.empty());
+    QPointer<StaffPinDialog> shown(dialog);
+    dialog->loginButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000));
+    EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Invalid PIN! Please try again.")});
+  }
+}
+
+}  // namespace
+}  // namespace venquil
