@@ -13,6 +13,7 @@
 #include "app/venquil_accounts_app.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
+#include "screens/company/company_selection_screen.h"
 #include "support/qt_app_environment.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -60,14 +61,15 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   // Enter in the confirm field creates the account.
   QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<PlaceholderPage*>(nav->top()) != nullptr; }, 10000));
-  auto* companies = qobject_cast<PlaceholderPage*>(nav->top());
-  EXPECT_EQ(companies->title(), QStringLiteral("Select Company"));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return qobject_cast<CompanySelectionScreen*>(nav->top()) != nullptr; }, 10000));
+  auto* companies = qobject_cast<CompanySelectionScreen*>(nav->top());
+  EXPECT_EQ(companies->state()->userEmail(), QStringLiteral("new.user@example.com"));
   EXPECT_EQ(nav->depth(), 1);
   ASSERT_TRUE(backend.signIn().currentUser().has_value());
   EXPECT_EQ(backend.store().currentUserEmail(), QStringLiteral("new.user@example.com"));
 
-  QTest::mouseClick(companies->logOutButton(), Qt::LeftButton);
+  QTest::mouseClick(companies->logoutButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 10000));
   EXPECT_FALSE(backend.signIn().currentUser().has_value());
   EXPECT_EQ(nav->depth(), 1);
