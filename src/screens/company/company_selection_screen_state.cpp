@@ -3,8 +3,12 @@
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QFuture>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "screens/error_text.h"
 
@@ -27,18 +31,25 @@ QCoro::Task<> loadInBackground(MockDbService* store, QString companyId, CompanyS
   }
 }
 
-// Each check is a full PBKDF2 run: all of them go to a worker, in order,
-// and the first match ends the search.
+// Each check is a full PBKDF2 run: they go to the worker threads, one
+// share of the profiles each, and the first match stops them all.
 QCoro::Task<bool> anyPinMatches(QList<Staff> candidates, QString pin) {
-  const auto work = [candidates, pin] {
-    for (const Staff& member : candidates) {
-      if (MockDbService::pinMatches(member, pin)) return true;
-    }
-    return false;
-  };
-  QFuture<bool> future = QtConcurrent::run(work);
-  const bool matches = co_await future;
-  co_return matches;
+  if (candidates.isEmpty()) co_return false;
+  const auto found = std::make_shared<std::atomic<bool>>(false);
+  const int workers = static_cast<int>(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, candidates.size()));
+  QList<QFuture<void>> futures;
+  for (int w = 0; w < workers; ++w) {
+    const auto work = [candidates, pin, found, w, workers] {
+      for (qsizetype i = w; i < candidates.size() && !found->load(); i += workers) {
+        if (MockDbService::pinMatches(candidates[i], pin)) found->store(true);
+      }
+    };
+    futures.append(QtConcurrent::run(work));
+  }
+  for (QFuture<void>& future : futures) {
+    co_await future;
+  }
+  co_return found->load();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The create-company authorisation with many owner and admin profiles: the
+// PIN checks (a full PBKDF2 each) run on a worker, so the window's event loop
+// keeps turning. Reports the wall time of the step and the longest gap
+// between two turns of the event loop meanwhile.
+#include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "screens/company/company_selection_screen_state.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+
+namespace {
+
+using namespace venquil;
+
+void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
+  test::ensureApplication();
+  const int profiles = static_cast<int>(state.range(0));
+  test::FakeSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud(database);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  store.setLogSink({});
+  const QString owner = QStringLiteral("ann@example.com");
+  const Company company = test::await(store.createCompany(QStringLiteral("Acme"), owner));
+  for (int i = 0; i < profiles; ++i) {
+    test::await(store.addStaff(Staff({.id = QStringLiteral("s%1").arg(i),
+                                      .companyId = company.id(),
+                                      .name = QStringLiteral("Owner %1").arg(i),
+                                      .role = i % 2 ? QStringLiteral("admin") : QStringLiteral("owner"),
+                                      .pin = QStringLiteral("%1").arg(1000 + i)})));
+  }
+  testing::RecordingContext context;
+  CompanySelectionState screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);
+  screen.setPrinter([](const QString&) {});
+  test::await(screen._loadCompanies());
+
+  double longestGapMs = 0;
+  for (auto _ : state) {
+    CreateCompanyState* dialog = screen._createCompany();
+    // No profile has this PIN: every one is checked.
+    dialog->authorizationPin()->setText(QStringLiteral("0000"));
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+      sinceTick.restart();
+    });
+    ticker.start();
+    test::await(dialog->next());
+    ticker.stop();
+    benchmark::DoNotOptimize(dialog->step());
+    dialog->close();
+  }
+  state.counters["longest_event_loop_gap_ms"] = longestGapMs;
+}
+BENCHMARK(BM_AuthorizationWithManyProfiles)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
