@@ -115,7 +115,9 @@ TEST_F(CompanyStatesTest, OpeningACompanyWaitsBehindTheSpinnerOnlyWhenItsStaffIs
   ASSERT_EQ(state->companies().size(), 2);
   QSignalSpy opening(state.get(), &CompanySelectionState::openingChanged);
 
-  for (const Company& company : state->companies()) {
+  // A copy: each opening reloads the screen's list when the staff login closes.
+  const QList<Company> companies = state->companies();
+  for (const Company& company : companies) {
     SCOPED_TRACE(company.name().toStdString());
     opening.clear();
     context.navigations.clear();
