@@ -86,7 +86,8 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
   MainShellState* state = state_.data();
   connect(rail_, &ui::Navigation::currentChanged, state, &MainShellState::select);
   connect(bar_, &ui::Navigation::currentChanged, state, &MainShellState::select);
-  connect(state, &MainShellState::selectedIndexChanged, this, &MainShell::showSelected);
+  // Choosing an area builds the shell again, like coming back from a pushed page.
+  connect(state, &MainShellState::selectedIndexChanged, this, &MainShell::rebuild);
   connect(state, &MainShellState::rebuildRequested, this, &MainShell::rebuild);
 
   showSelected();
@@ -141,8 +142,9 @@ void MainShell::showSelected() {
 }
 
 void MainShell::rebuild() {
+  // The avatar and the page read the store when they are made; a pushed
+  // screen may have changed what they show.
   replaceAvatar();
-  // The pushed screen may have changed what the page shows.
   showSelected();
   chooseLayout();
 }

@@ -38,7 +38,8 @@ class MainShell : public QWidget {
   // Whether the rail is the navigation now.
   [[nodiscard]] bool usesRail() const { return usesRail_; }
 
-  // Builds again what shows the store's data: the avatar and the page.
+  // Makes the avatar and the selected area's page again, so they show the
+  // store as it is now.
   void rebuild();
 
  protected:
