@@ -3,8 +3,9 @@
 // failures. No window needed.
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "app/main_shell_state.h"
@@ -25,8 +26,10 @@ class GatedContext : public testing::RecordingContext {
  public:
   QCoro::Task<QVariant> push(Route route) override {
     navigations.push_back({Kind::push, std::move(route), {}});
+    // Open until closePage(): far longer than any test runs.
     openPage_ = std::make_unique<QTimer>();
     openPage_->setSingleShot(true);
+    openPage_->start(std::chrono::hours(1));
     return closed(openPage_.get());
   }
 
@@ -35,8 +38,8 @@ class GatedContext : public testing::RecordingContext {
 
  private:
   static QCoro::Task<QVariant> closed(QTimer* page) {
-    auto signal = qCoro(page, &QTimer::timeout);
-    co_await signal;
+    auto timeout = qCoro(page).waitForTimeout();
+    co_await std::move(timeout);
     co_return QVariant();
   }
 
