@@ -1,6 +1,7 @@
 #pragma once
-// Titled stand-ins for the company selection and the main shell until those
-// screens exist; each offers the log-out their real screens will have.
+// Titled stand-ins for screens that do not exist yet: the company selection
+// and staff login, which offer the log-out their real screens will have, and
+// the pages the account menu opens, which go back where they came from.
 #include <QWidget>
 
 #include "screens/screen_context.h"
@@ -10,7 +11,8 @@
 
 namespace venquil::ui {
 class Button;
-}
+class IconButton;
+}  // namespace venquil::ui
 
 namespace venquil {
 
@@ -43,6 +45,20 @@ class PlaceholderPage : public QWidget {
   QString title_;
   PlaceholderState* state_;
   ui::Button* logOut_;
+};
+
+// A pushed page: a back arrow that closes it, its title and a line of text.
+class PushedPlaceholderPage : public QWidget {
+  Q_OBJECT
+ public:
+  PushedPlaceholderPage(const QString& title, const QString& text, ScreenContext& context, QWidget* parent = nullptr);
+
+  [[nodiscard]] QString title() const { return title_; }
+  [[nodiscard]] ui::IconButton* backButton() const { return back_; }
+
+ private:
+  QString title_;
+  ui::IconButton* back_;
 };
 
 }  // namespace venquil

@@ -8,6 +8,7 @@
 
 #include "app/app_backend.h"
 #include "app/app_startup.h"
+#include "app/main_shell.h"
 #include "app/placeholder_page.h"
 #include "backend/google/google_sign_in.h"
 #include "screens/auth/login_screen.h"
@@ -178,9 +179,18 @@ QWidget* VenquilAccountsApp::makeView(const Route& route, ScreenContext& context
   if (const auto* staff = std::get_if<routes::StaffLogin>(&route)) {
     return new StaffLoginScreen(context, store, staff->company);
   }
-  return new PlaceholderPage(QStringLiteral("Venquil Accounts"),
-                             QStringLiteral("The workspace of the chosen company opens here."), context, AuthService(),
-                             store);
+  if (std::holds_alternative<routes::MainShell>(route)) return new MainShell(context, AuthService(), store);
+  if (std::holds_alternative<routes::ProfileSettings>(route)) {
+    return new PushedPlaceholderPage(QStringLiteral("My Profile"),
+                                     QStringLiteral("Your name, picture, contact details and PIN are edited here."),
+                                     context);
+  }
+  if (std::holds_alternative<routes::CompanySettings>(route)) {
+    return new PushedPlaceholderPage(QStringLiteral("Company Settings"),
+                                     QStringLiteral("The company's name, address, currency and terms are edited here."),
+                                     context);
+  }
+  return makeMessagePage(QStringLiteral("Venquil Accounts"), QStringLiteral("This page is not available."));
 }
 
 }  // namespace venquil

@@ -37,6 +37,20 @@ class Frame : public QWidget {
   }
 };
 
+// The frame with the popup windows and dialogs over it drawn in, as the
+// screen shows them: each is a window of its own that grab() leaves out.
+QPixmap withPopups(QWidget& frame) {
+  QPixmap picture = frame.grab();
+  QPainter p(&picture);
+  const QPoint origin = frame.mapToGlobal(QPoint(0, 0));
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == &frame || !window->isVisible()) continue;
+    if (!(window->windowFlags() & (Qt::Popup | Qt::Dialog))) continue;
+    p.drawPixmap(window->mapToGlobal(QPoint(0, 0)) - origin, window->grab());
+  }
+  return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,10 +100,16 @@ int main(int argc, char** argv) {
         content->setGeometry(frame.rect());
         settle(200);
       }
+      QPixmap picture = frame.grab();
+      if (screen.afterShown) {
+        screen.afterShown(content);
+        settle(400);
+        picture = withPopups(frame);
+      }
       const QString file = folder.filePath(
           QStringLiteral("%1-%2.png")
               .arg(screen.name, brightness == ui::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")));
-      if (frame.grab().save(file)) {
+      if (picture.save(file)) {
         QTextStream(stdout) << file << '\n';
         ++saved;
       } else {

@@ -1,13 +1,18 @@
 #include "screens.h"
 
 #include <QCoro/QCoroTask>
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <utility>
 
+#include "app/main_shell.h"
 #include "backend/embedded/embedded_backend.h"
+#include "core/picture.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
@@ -15,7 +20,9 @@
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "ui/gallery/gallery.h"
+#include "ui/menus.h"
 #include "ui/notices.h"
+#include "widgets/profile_avatar_widget.h"
 
 namespace venquil::screenshot {
 namespace {
@@ -151,6 +158,43 @@ QWidget* staffLogin(bool withDialog) {
   });
 }
 
+// A portrait stand-in: a warm gradient with a lighter circle for a face.
+QString samplePortrait() {
+  QImage image(96, 96, QImage::Format_ARGB32);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 96, 96);
+    fill.setColorAt(0, QColor(0xC0, 0x6A, 0x3B));
+    fill.setColorAt(1, QColor(0x5B, 0x2E, 0x6E));
+    p.fillRect(image.rect(), fill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xF2, 0xD4, 0xB8));
+    p.drawEllipse(QRectF(30, 18, 36, 40));
+    p.drawEllipse(QRectF(14, 64, 68, 60));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return embeddedPicture(bytes);
+}
+
+// The shell of a logged-in owner, with a picture or with initials.
+QWidget* makeShell(bool withPicture, int selected) {
+  Workspace& w = workspace();
+  w.store.setCurrentStaff(Staff(Staff::Fields{
+      .id = QStringLiteral("s1"),
+      .companyId = QStringLiteral("c1"),
+      .name = QStringLiteral("Corin Halvey"),
+      .role = QStringLiteral("owner"),
+      .profilePicturePath = withPicture ? std::optional<QString>(samplePortrait()) : std::nullopt,
+  }));
+  auto* shell = new MainShell(w.context, AuthService(w.engine.signIn(), nullptr), w.store);
+  shell->state()->select(selected);
+  return shell;
+}
+
 }  // namespace
 
 QList<Screen> screens() {
@@ -178,6 +222,10 @@ QList<Screen> screens() {
       {QStringLiteral("create-pin"), QSize(900, 700), [] { return createStep(2); }},
       {QStringLiteral("staff-login"), QSize(900, 700), [] { return staffLogin(false); }},
       {QStringLiteral("staff-pin"), QSize(900, 700), [] { return staffLogin(true); }},
+      {QStringLiteral("shell-wide"), QSize(1200, 800), [] { return makeShell(false, 0); }},
+      {QStringLiteral("shell-narrow"), QSize(420, 800), [] { return makeShell(true, 2); }},
+      {QStringLiteral("shell-menu"), QSize(1200, 800), [] { return makeShell(false, 3); },
+       [](QWidget* content) { static_cast<MainShell*>(content)->avatar()->openMenu(); }},
   };
 }
 

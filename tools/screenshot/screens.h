@@ -16,6 +16,9 @@ struct Screen {
   // Height 0: as tall as the screen's content wants at this width.
   QSize size;
   std::function<QWidget*()> make;
+  // Runs once the screen is shown and settled, e.g. to open a menu; popups
+  // and dialogs it opens are drawn into the picture where they sit.
+  std::function<void(QWidget*)> afterShown;
 };
 
 QList<Screen> screens();

@@ -1,0 +1,183 @@
+// The main shell's state on a recording context: which area is selected,
+// the pushed pages and the rebuild after them, and the log-out's order and
+// failures. No window needed.
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "app/main_shell_state.h"
+#include "services/mock_db_service.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+
+namespace venquil {
+namespace {
+
+using test::await;
+using Kind = testing::RecordingContext::Kind;
+
+// Pushed pages stay open until the test closes them.
+class GatedContext : public testing::RecordingContext {
+ public:
+  QCoro::Task<QVariant> push(Route route) override {
+    navigations.push_back({Kind::push, std::move(route), {}});
+    // Open until closePage(): far longer than any test runs.
+    openPage_ = std::make_unique<QTimer>();
+    openPage_->setSingleShot(true);
+    openPage_->start(std::chrono::hours(1));
+    return closed(openPage_.get());
+  }
+
+  // Closes the open page from the event loop, as a back arrow does.
+  void closePage() { openPage_->start(0); }
+
+ private:
+  static QCoro::Task<QVariant> closed(QTimer* page) {
+    auto timeout = qCoro(page).waitForTimeout();
+    co_await std::move(timeout);
+    co_return QVariant();
+  }
+
+  std::unique_ptr<QTimer> openPage_;
+};
+
+// A settings file that can be read but not changed.
+class ReadOnlyPreferences : public test::MemoryPreferences {
+ public:
+  QCoro::Task<> remove(QString) override {
+    throw backend::BackendError(backend::codes::kReadOnly, QStringLiteral("The settings file is read-only."));
+    co_return;
+  }
+};
+
+class MainShellStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureApplication();
+    store.setLogSink([](const QString&) {});
+    signIn.user = backend::User(QStringLiteral("u1"), QStringLiteral("ann@example.com"));
+    store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
+    store.setCurrentStaff(Staff(Staff::Fields{.id = QStringLiteral("s1"), .name = QStringLiteral("Ann Lee")}));
+    for (const QString& key : {prefs_keys::kUserEmail, prefs_keys::kCompanyId, prefs_keys::kStaffId})
+      preferences.values.insert(key, QStringLiteral("saved"));
+  }
+
+  AuthService auth() {
+    return AuthService(signIn, nullptr, [this](const QString& line) { printed << line; });
+  }
+
+  test::FakeSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  test::MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  GatedContext context;
+  QStringList printed;
+};
+
+TEST_F(MainShellStateTest, TheSelectionStartsAtInvoicesAndTakesOnlyTheFiveAreas) {
+  MainShellState state(context, auth(), store);
+  QList<int> changes;
+  QObject::connect(&state, &MainShellState::selectedIndexChanged, [&](int index) { changes << index; });
+  EXPECT_EQ(state.selectedIndex(), 0);
+  for (int index : {4, 5, -1, 4, 2})
+    state.select(index);
+  EXPECT_EQ(state.selectedIndex(), 2);
+  EXPECT_EQ(changes, (QList<int>{4, 2})) << "out of range and unchanged choices are ignored";
+}
+
+TEST_F(MainShellStateTest, ProfileAndCompanySettingsRebuildTheShellOnlyOnceTheirPageCloses) {
+  struct Case {
+    const char* name;
+    QCoro::Task<> (MainShellState::*open)();
+    bool (*isRoute)(const Route&);
+  };
+  const Case cases[] = {
+      {"profile", &MainShellState::onProfile,
+       [](const Route& r) { return std::holds_alternative<routes::ProfileSettings>(r); }},
+      {"company", &MainShellState::onCompanySettings,
+       [](const Route& r) { return std::holds_alternative<routes::CompanySettings>(r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context.navigations.clear();
+    MainShellState state(context, auth(), store);
+    state.select(3);
+    int rebuilds = 0;
+    QObject::connect(&state, &MainShellState::rebuildRequested, [&] { ++rebuilds; });
+
+    QCoro::Task<> running = (state.*c.open)();
+    ASSERT_EQ(context.navigations.size(), 1U);
+    EXPECT_EQ(context.navigations[0].kind, Kind::push);
+    EXPECT_TRUE(c.isRoute(context.navigations[0].route));
+    EXPECT_EQ(rebuilds, 0) << "not while the page is open";
+
+    context.closePage();
+    await(std::move(running));
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(state.selectedIndex(), 3) << "the selection survives the pushed page";
+  }
+}
+
+TEST_F(MainShellStateTest, APageThatClosesAfterTheShellWentAwayChangesNothing) {
+  auto state = std::make_unique<MainShellState>(context, auth(), store);
+  QCoro::Task<> running = state->onCompanySettings();
+  state.reset();
+  context.closePage();
+  await(std::move(running));
+  EXPECT_EQ(context.navigations.size(), 1U);
+}
+
+TEST_F(MainShellStateTest, LogOutClearsTheSessionThenSignsOutThenStartsAgainFromTheRouter) {
+  MainShellState state(context, auth(), store);
+  std::optional<bool> sessionSavedAtSignOut;
+  QObject::connect(&signIn, &backend::SignInService::signInStateChanged,
+                   [&] { sessionSavedAtSignOut = preferences.values.contains(prefs_keys::kStaffId); });
+
+  await(state.onLogout());
+
+  EXPECT_TRUE(preferences.values.isEmpty());
+  EXPECT_FALSE(store.currentStaff().has_value());
+  EXPECT_FALSE(store.currentUserEmail().has_value());
+  EXPECT_FALSE(signIn.currentUser().has_value());
+  EXPECT_EQ(sessionSavedAtSignOut, std::optional<bool>(false)) << "the session is cleared before the sign-out";
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::replaceAll);
+  EXPECT_TRUE(std::holds_alternative<routes::AppStartup>(context.navigations[0].route));
+  EXPECT_TRUE(context.notices.empty());
+}
+
+TEST_F(MainShellStateTest, WhenTheRouterEndsTheShellDuringTheSignOutItDoesNotStartAgain) {
+  auto state = std::make_unique<MainShellState>(context, auth(), store);
+  QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&] { state.reset(); });
+  QCoro::Task<> running = state->onLogout();
+  await(std::move(running));
+  EXPECT_FALSE(signIn.currentUser().has_value());
+  EXPECT_TRUE(context.navigations.empty());
+}
+
+TEST_F(MainShellStateTest, ASessionThatCannotBeClearedStopsTheLogOutAndTheMenuSaysWhy) {
+  ReadOnlyPreferences readOnly;
+  MockDbService stuck(signIn, cloud, readOnly);
+  stuck.setLogSink([](const QString&) {});
+  MainShellState state(context, auth(), stuck);
+
+  EXPECT_THROW(await(state.onLogout()), backend::BackendError);
+  EXPECT_TRUE(signIn.currentUser().has_value()) << "still signed in";
+  EXPECT_TRUE(context.navigations.empty());
+
+  // The menu's entry does not wait: the failure comes as a notice.
+  state.logOut();
+  ASSERT_EQ(context.notices.size(), 1U);
+  EXPECT_EQ(context.notices[0].message, QStringLiteral("Could not log out: The settings file is read-only."));
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_TRUE(signIn.currentUser().has_value());
+}
+
+}  // namespace
+}  // namespace venquil

@@ -1,0 +1,164 @@
+// The main shell on screen: the navigation it picks by width, and the
+// account menu's pages and log-out in the real window.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/app_backend.h"
+#include "app/app_startup.h"
+#include "app/main_shell.h"
+#include "app/placeholder_page.h"
+#include "app/venquil_accounts_app.h"
+#include "core/picture.h"
+#include "screens/auth/login_screen.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/qt_app_environment.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+#include "ui/menus.h"
+#include "ui/navigator.h"
+#include "ui/scaffold.h"
+#include "widgets/profile_avatar_widget.h"
+
+namespace venquil {
+namespace {
+
+QString pageTitle(const MainShell& shell) {
+  auto* page = qobject_cast<ui::Scaffold*>(shell.page());
+  return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
+}
+
+void chooseInMenu(ProfileAvatarWidget* avatar, const QString& value) {
+  avatar->openMenu();
+  const auto& entries = avatar->menu()->entries();
+  for (int i = 0; i < entries.size(); ++i) {
+    if (entries.at(i).value == value) {
+      avatar->menu()->choose(i);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu entry " << value.toStdString();
+}
+
+TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
+  test::FakeSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud(database);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  testing::RecordingContext context;
+  MainShell shell(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
+  shell.resize(599, 700);
+  shell.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+
+  EXPECT_FALSE(shell.usesRail());
+  EXPECT_TRUE(shell.bottomBar()->isVisible());
+  EXPECT_FALSE(shell.rail()->isVisible());
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Invoices"));
+
+  // Ledger, the fourth of five, in the bar.
+  QTest::mouseClick(shell.bottomBar(), Qt::LeftButton, {}, QPoint(shell.bottomBar()->width() * 7 / 10, 40));
+  EXPECT_EQ(shell.state()->selectedIndex(), 3);
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Ledger"));
+  const QPointer<QWidget> ledgerPage = shell.page();
+
+  shell.resize(600, 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.usesRail(); }, 2000));
+  EXPECT_TRUE(shell.rail()->isVisible());
+  EXPECT_FALSE(shell.bottomBar()->isVisible());
+  EXPECT_EQ(shell.rail()->currentIndex(), 3);
+  EXPECT_EQ(shell.page(), ledgerPage) << "a resize keeps the page";
+
+  // Clients, the second, in the rail: a page of its own replaces Ledger's.
+  QTest::mouseClick(shell.rail(), Qt::LeftButton, {}, QPoint(40, 24 + 72 + 36));
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Clients"));
+  EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(ledgerPage.isNull());
+
+  shell.resize(599, 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.usesRail(); }, 2000));
+  EXPECT_TRUE(shell.bottomBar()->isVisible());
+  EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
+
+  const QStringList titles = {QStringLiteral("Invoices"), QStringLiteral("Clients"), QStringLiteral("Products"),
+                              QStringLiteral("Ledger"), QStringLiteral("Settings")};
+  for (int i = 0; i < titles.size(); ++i) {
+    shell.state()->select(i);
+    EXPECT_EQ(pageTitle(shell), titles.at(i));
+  }
+}
+
+// The login screen the router shows now, or nullptr.
+LoginScreen* routedLogin(ui::Navigator* navigator) {
+  auto* router = qobject_cast<AppStartup*>(navigator->top());
+  return router ? qobject_cast<LoginScreen*>(router->child()) : nullptr;
+}
+
+TEST(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  AppBackend backend(
+      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
+  VenquilAccountsApp window(&backend);
+  window.show();
+  ui::Navigator* nav = window.navigator();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 5000));
+  test::await(
+      backend.signIn().createUserWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret12")));
+  MockDbService& store = backend.store();
+  store.setCurrentStaff(Staff(Staff::Fields{.id = QStringLiteral("s1"),
+                                            .companyId = QStringLiteral("c1"),
+                                            .name = QStringLiteral("Ann Lee"),
+                                            .role = QStringLiteral("owner")}));
+  (void)window.context().replaceAll(routes::MainShell{});
+  auto* shell = qobject_cast<MainShell*>(nav->top());
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->avatar()->content().text, QStringLiteral("AL"));
+  shell->state()->select(3);
+
+  chooseInMenu(shell->avatar(), QStringLiteral("profile"));
+  auto* profile = qobject_cast<PushedPlaceholderPage*>(nav->top());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->title(), QStringLiteral("My Profile"));
+  // What the profile page would save.
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  store.setCurrentStaff(Staff(Staff::Fields{.id = QStringLiteral("s1"),
+                                            .companyId = QStringLiteral("c1"),
+                                            .name = QStringLiteral("Bea Cole"),
+                                            .role = QStringLiteral("owner"),
+                                            .profilePicturePath = embeddedPicture(bytes)}));
+  QTest::mouseClick(profile->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav->top() == shell && shell->avatar()->content().text == u"BC"; }, 5000));
+  EXPECT_FALSE(shell->avatar()->content().image.isNull()) << "the new picture shows at once";
+  EXPECT_EQ(shell->state()->selectedIndex(), 3);
+  EXPECT_EQ(pageTitle(*shell), QStringLiteral("Ledger"));
+
+  chooseInMenu(shell->avatar(), QStringLiteral("company"));
+  auto* company = qobject_cast<PushedPlaceholderPage*>(nav->top());
+  ASSERT_NE(company, nullptr);
+  EXPECT_EQ(company->title(), QStringLiteral("Company Settings"));
+  QTest::mouseClick(company->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nav->top() == shell; }, 5000));
+
+  chooseInMenu(shell->avatar(), QStringLiteral("logout"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 10000));
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_FALSE(backend.signIn().currentUser().has_value());
+  EXPECT_FALSE(store.currentStaff().has_value());
+}
+
+}  // namespace
+}  // namespace venquil
