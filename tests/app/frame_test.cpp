@@ -20,17 +20,14 @@
 #include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "window_driver.h"
 
 namespace venquil {
 namespace {
 
-// The login screen the router shows now, or nullptr.
-LoginScreen* routedLogin(ui::Navigator* navigator) {
-  auto* router = qobject_cast<AppStartup*>(navigator->top());
-  return router ? qobject_cast<LoginScreen*>(router->child()) : nullptr;
-}
-
-void type(ui::TextField* field, const QString& text) { QTest::keyClicks(field->editor(), text); }
+using test::chooseInMenu;
+using test::routedLogin;
+using test::type;
 
 TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   QStandardPaths::setTestModeEnabled(true);
@@ -61,8 +58,7 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   // Enter in the confirm field creates the account.
   QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
 
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return qobject_cast<CompanySelectionScreen*>(nav->top()) != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<CompanySelectionScreen*>(nav->top()) != nullptr; }, 10000));
   auto* companies = qobject_cast<CompanySelectionScreen*>(nav->top());
   EXPECT_EQ(companies->state()->userEmail(), QStringLiteral("new.user@example.com"));
   EXPECT_EQ(nav->depth(), 1);

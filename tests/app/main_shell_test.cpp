@@ -24,25 +24,18 @@
 #include "ui/navigator.h"
 #include "ui/scaffold.h"
 #include "widgets/profile_avatar_widget.h"
+#include "window_driver.h"
 
 namespace venquil {
 namespace {
 
+using test::chooseInMenu;
+using test::routedLogin;
+using test::type;
+
 QString pageTitle(const MainShell& shell) {
   auto* page = qobject_cast<ui::Scaffold*>(shell.page());
   return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
-}
-
-void chooseInMenu(ProfileAvatarWidget* avatar, const QString& value) {
-  avatar->openMenu();
-  const auto& entries = avatar->menu()->entries();
-  for (int i = 0; i < entries.size(); ++i) {
-    if (entries.at(i).value == value) {
-      avatar->menu()->choose(i);
-      return;
-    }
-  }
-  ADD_FAILURE() << "no menu entry " << value.toStdString();
 }
 
 TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
@@ -93,12 +86,6 @@ TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrosses
     shell.state()->select(i);
     EXPECT_EQ(pageTitle(shell), titles.at(i));
   }
-}
-
-// The login screen the router shows now, or nullptr.
-LoginScreen* routedLogin(ui::Navigator* navigator) {
-  auto* router = qobject_cast<AppStartup*>(navigator->top());
-  return router ? qobject_cast<LoginScreen*>(router->child()) : nullptr;
 }
 
 TEST(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {

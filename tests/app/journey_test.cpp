@@ -1,0 +1,161 @@
+// Whole journeys through the real window, offscreen, on a temporary embedded
+// engine: from the sign-up or the guest entry to the main shell, across a
+// restart of the application object.
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/app_backend.h"
+#include "app/main_shell.h"
+#include "app/venquil_accounts_app.h"
+#include "screens/auth/signup_screen.h"
+#include "screens/auth/staff_login_screen.h"
+#include "screens/company/company_selection_screen.h"
+#include "support/qt_app_environment.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/notices.h"
+#include "window_driver.h"
+
+namespace venquil {
+namespace {
+
+using test::shown;
+using test::type;
+
+const QString kAddress = QStringLiteral("owner@example.com");
+const QString kPassword = QStringLiteral("secret12");
+
+// One start of the program on the data file in `dir`.
+struct App {
+  explicit App(const QTemporaryDir& dir)
+      : backend(
+            BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000}),
+        window(&backend) {
+    window.show();
+  }
+  ui::Navigator* nav() const { return window.navigator(); }
+
+  AppBackend backend;
+  VenquilAccountsApp window;
+};
+
+// Waits for the company list to settle and creates a company with its first
+// profile through the dialog, as a user types it.
+void createCompany(CompanySelectionScreen* screen, const QString& company, const QString& name, const QString& pin) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 10000));
+  const qsizetype before = screen->companyRows().size();
+  screen->newCompanyButton()->click();
+  CreateCompanyDialog* dialog = screen->createDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->state()->step(), 0) << "no authorisation without companies";
+  type(dialog->companyNameField(), company);
+  QTest::keyClick(dialog->companyNameField()->editor(), Qt::Key_Return);
+  type(dialog->fullNameField(), name);
+  QTest::keyClick(dialog->fullNameField()->editor(), Qt::Key_Return);
+  type(dialog->pinField(), pin);
+  type(dialog->confirmPinField(), pin);
+  QPointer<CreateCompanyDialog> open(dialog);
+  dialog->mainButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() && screen->companyRows().size() == before + 1; }, 10000));
+  const ui::Notice* notice = ui::Notices::of(screen)->current();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->message, QStringLiteral("\u2705 \"") + company + QStringLiteral("\" created! You can now log in."));
+}
+
+// From the company list through the staff login into the shell.
+void logIn(App& app, CompanySelectionScreen* screen, const QString& pin) {
+  ASSERT_FALSE(screen->companyRows().isEmpty());
+  screen->companyRows().constFirst()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<StaffLoginScreen>(app.nav()) != nullptr; }, 10000));
+  StaffLoginScreen* staff = shown<StaffLoginScreen>(app.nav());
+  ASSERT_EQ(staff->staffRows().size(), 1);
+  EXPECT_EQ(staff->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
+  staff->staffRows()[0]->click();
+  ASSERT_NE(staff->pinDialog(), nullptr);
+  type(staff->pinDialog()->pinField(), pin);
+  staff->pinDialog()->loginButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 10000));
+  // Nothing to go back to.
+  EXPECT_EQ(app.nav()->depth(), 1);
+}
+
+TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  {
+    App app(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000));
+    test::routedLogin(app.nav())->signupButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<SignupScreen>(app.nav()) != nullptr; }, 5000));
+    SignupScreen* signup = shown<SignupScreen>(app.nav());
+    type(signup->emailField(), kAddress);
+    type(signup->passwordField(), kPassword);
+    type(signup->confirmField(), kPassword);
+    QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 10000));
+    CompanySelectionScreen* companies = shown<CompanySelectionScreen>(app.nav());
+    ASSERT_NO_FATAL_FAILURE(createCompany(companies, QStringLiteral("Harbour Supplies"), QStringLiteral("Corin Halvey"),
+                                          QStringLiteral("2468")));
+    ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("2468")));
+    ASSERT_TRUE(app.backend.store().currentStaff().has_value());
+    EXPECT_EQ(app.backend.store().currentStaff()->name(), QStringLiteral("Corin Halvey"));
+  }
+  {
+    // The saved session takes the next start straight to the shell.
+    App app(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 10000));
+    MainShell* shell = shown<MainShell>(app.nav());
+    EXPECT_EQ(shell->avatar()->content().text, QStringLiteral("CH"));
+
+    test::chooseInMenu(shell->avatar(), QStringLiteral("logout"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 10000));
+    LoginScreen* login = test::routedLogin(app.nav());
+    type(login->emailField(), kAddress);
+    type(login->passwordField(), kPassword);
+    QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+    // Logged out, the session is gone: the sign-in leads to the company list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 10000));
+    CompanySelectionScreen* companies = shown<CompanySelectionScreen>(app.nav());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));
+    ASSERT_EQ(companies->companyRows().size(), 1);
+    EXPECT_EQ(companies->companyRows()[0]->title(), QStringLiteral("Harbour Supplies"));
+    ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("2468")));
+  }
+}
+
+TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto enterAsGuest = [](App& app) -> CompanySelectionScreen* {
+    if (!QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000)) return nullptr;
+    test::routedLogin(app.nav())->guestButton()->click();
+    if (!QTest::qWaitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 10000)) return nullptr;
+    return shown<CompanySelectionScreen>(app.nav());
+  };
+  {
+    App app(dir);
+    CompanySelectionScreen* companies = enterAsGuest(app);
+    ASSERT_NE(companies, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        createCompany(companies, QStringLiteral("Demo Traders"), QStringLiteral("Gus Guest"), QStringLiteral("1111")));
+    ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("1111")));
+  }
+  {
+    App app(dir);
+    CompanySelectionScreen* companies = enterAsGuest(app);
+    ASSERT_NE(companies, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));
+    ASSERT_EQ(companies->companyRows().size(), 1);
+    EXPECT_EQ(companies->companyRows()[0]->title(), QStringLiteral("Demo Traders"));
+    ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("1111")));
+  }
+}
+
+}  // namespace
+}  // namespace venquil

@@ -1,0 +1,47 @@
+// Finding and driving screens in the real window, for the tests that go
+// through the application as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include "app/app_startup.h"
+#include "screens/auth/login_screen.h"
+#include "ui/menus.h"
+#include "ui/navigator.h"
+#include "ui/text_field.h"
+#include "widgets/profile_avatar_widget.h"
+
+namespace venquil::test {
+
+// The screen of type T the window shows now: the top page, or what the
+// start-up router on top shows; nullptr when it is another.
+template <typename T>
+T* shown(ui::Navigator* navigator) {
+  QWidget* top = navigator->top();
+  if (auto* router = qobject_cast<AppStartup*>(top)) top = router->child();
+  return qobject_cast<T*>(top);
+}
+
+// The login screen the router shows now, or nullptr.
+inline LoginScreen* routedLogin(ui::Navigator* navigator) {
+  auto* router = qobject_cast<AppStartup*>(navigator->top());
+  return router ? qobject_cast<LoginScreen*>(router->child()) : nullptr;
+}
+
+inline void type(ui::TextField* field, const QString& text) { QTest::keyClicks(field->editor(), text); }
+
+// Opens the account menu and chooses the entry with `value`.
+inline void chooseInMenu(ProfileAvatarWidget* avatar, const QString& value) {
+  avatar->openMenu();
+  const auto& entries = avatar->menu()->entries();
+  for (int i = 0; i < entries.size(); ++i) {
+    if (entries.at(i).value == value) {
+      avatar->menu()->choose(i);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no menu entry " << value.toStdString();
+}
+
+}  // namespace venquil::test
