@@ -33,10 +33,9 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   QStandardPaths::setTestModeEnabled(true);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  AppBackend backend(
-      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
-  VenquilAccountsApp window(&backend);
-  window.show();
+  test::AppRun app(dir);
+  AppBackend& backend = app.backend;
+  VenquilAccountsApp& window = app.window;
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Venquil Accounts"));
   ui::Navigator* nav = window.navigator();
   ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 5000));
@@ -93,10 +92,9 @@ TEST(Frame, TheWindowSaysWhenTheBrowserIsOpenForGoogle) {
   QStandardPaths::setTestModeEnabled(true);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  AppBackend backend(
-      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
-  VenquilAccountsApp window(&backend);
-  window.show();
+  test::AppRun app(dir);
+  AppBackend& backend = app.backend;
+  VenquilAccountsApp& window = app.window;
   ASSERT_NE(backend.google(), nullptr);
   const auto waitNote = [&]() -> QDialog* {
     for (auto* dialog : window.findChildren<QDialog*>()) {

@@ -29,20 +29,6 @@ using test::type;
 const QString kAddress = QStringLiteral("owner@example.com");
 const QString kPassword = QStringLiteral("secret12");
 
-// One start of the program on the data file in `dir`.
-struct App {
-  explicit App(const QTemporaryDir& dir)
-      : backend(
-            BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000}),
-        window(&backend) {
-    window.show();
-  }
-  ui::Navigator* nav() const { return window.navigator(); }
-
-  AppBackend backend;
-  VenquilAccountsApp window;
-};
-
 // Waits for the company list to settle and creates a company with its first
 // profile through the dialog, as a user types it.
 void createCompany(CompanySelectionScreen* screen, const QString& company, const QString& name, const QString& pin) {
@@ -67,7 +53,7 @@ void createCompany(CompanySelectionScreen* screen, const QString& company, const
 }
 
 // From the company list through the staff login into the shell.
-void logIn(App& app, CompanySelectionScreen* screen, const QString& pin) {
+void logIn(test::AppRun& app, CompanySelectionScreen* screen, const QString& pin) {
   ASSERT_FALSE(screen->companyRows().isEmpty());
   screen->companyRows().constFirst()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<StaffLoginScreen>(app.nav()) != nullptr; }, 10000));
@@ -88,7 +74,7 @@ TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   {
-    App app(dir);
+    test::AppRun app(dir);
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000));
     test::routedLogin(app.nav())->signupButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<SignupScreen>(app.nav()) != nullptr; }, 5000));
@@ -107,7 +93,7 @@ TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
   }
   {
     // The saved session takes the next start straight to the shell.
-    App app(dir);
+    test::AppRun app(dir);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 10000));
     MainShell* shell = shown<MainShell>(app.nav());
     EXPECT_EQ(shell->avatar()->content().text, QStringLiteral("CH"));
@@ -132,14 +118,14 @@ TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
   QStandardPaths::setTestModeEnabled(true);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const auto enterAsGuest = [](App& app) -> CompanySelectionScreen* {
+  const auto enterAsGuest = [](test::AppRun& app) -> CompanySelectionScreen* {
     if (!QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000)) return nullptr;
     test::routedLogin(app.nav())->guestButton()->click();
     if (!QTest::qWaitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 10000)) return nullptr;
     return shown<CompanySelectionScreen>(app.nav());
   };
   {
-    App app(dir);
+    test::AppRun app(dir);
     CompanySelectionScreen* companies = enterAsGuest(app);
     ASSERT_NE(companies, nullptr);
     ASSERT_NO_FATAL_FAILURE(
@@ -147,7 +133,7 @@ TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("1111")));
   }
   {
-    App app(dir);
+    test::AppRun app(dir);
     CompanySelectionScreen* companies = enterAsGuest(app);
     ASSERT_NE(companies, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));

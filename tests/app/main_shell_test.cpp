@@ -92,10 +92,9 @@ TEST(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) 
   QStandardPaths::setTestModeEnabled(true);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  AppBackend backend(
-      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
-  VenquilAccountsApp window(&backend);
-  window.show();
+  test::AppRun app(dir);
+  AppBackend& backend = app.backend;
+  VenquilAccountsApp& window = app.window;
   ui::Navigator* nav = window.navigator();
   ASSERT_TRUE(QTest::qWaitFor([&] { return routedLogin(nav) != nullptr; }, 5000));
   test::await(

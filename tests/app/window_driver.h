@@ -3,9 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_backend.h"
 #include "app/app_startup.h"
+#include "app/venquil_accounts_app.h"
 #include "screens/auth/login_screen.h"
 #include "ui/menus.h"
 #include "ui/navigator.h"
@@ -13,6 +16,20 @@
 #include "widgets/profile_avatar_widget.h"
 
 namespace venquil::test {
+
+// One start of the program, shown offscreen, on the data file in `dir`.
+struct AppRun {
+  explicit AppRun(const QTemporaryDir& dir)
+      : backend(
+            BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000}),
+        window(&backend) {
+    window.show();
+  }
+  [[nodiscard]] ui::Navigator* nav() const { return window.navigator(); }
+
+  AppBackend backend;
+  VenquilAccountsApp window;
+};
 
 // The screen of type T the window shows now: the top page, or what the
 // start-up router on top shows; nullptr when it is another.
