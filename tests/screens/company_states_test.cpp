@@ -174,6 +174,16 @@ TEST_F(CompanyStatesTest, LogoutClearsTheSessionSignsOutAndStartsAgain) {
   EXPECT_TRUE(std::holds_alternative<routes::AppStartup>(context.navigations[0].route));
 }
 
+TEST_F(CompanyStatesTest, ASessionThatCannotBeClearedKeepsTheUserSignedInAndSaysWhy) {
+  preferences.values.insert(QStringLiteral("staffId"), QStringLiteral("s1"));
+  preferences.failRemoveOn = QStringLiteral("staffId");
+  auto state = screen();
+  await(state->_logout());
+  EXPECT_TRUE(signIn.currentUser().has_value());
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Could not log out: The disk is full.")});
+}
+
 // ---- the create-company dialog ----
 
 TEST_F(CompanyStatesTest, TheDialogStartsWithAuthorizationOnlyWhenThereAreCompanies) {

@@ -37,11 +37,13 @@ class FakeSignInService : public backend::SignInService {
   }
 };
 
-// Values in a map; `failOn` makes every write of that key fail.
+// Values in a map; `failOn` makes every write of that key fail, and
+// `failRemoveOn` every removal of that key.
 class MemoryPreferences : public backend::PreferencesStore {
  public:
   QMap<QString, QString> values;
   QString failOn;
+  QString failRemoveOn;
   int writes = 0;
 
   QCoro::Task<std::optional<QString>> value(QString key) override {
@@ -56,6 +58,8 @@ class MemoryPreferences : public backend::PreferencesStore {
     co_return;
   }
   QCoro::Task<> remove(QString key) override {
+    if (key == failRemoveOn)
+      throw backend::BackendError(backend::codes::kResourceExhausted, QStringLiteral("The disk is full."));
     values.remove(key);
     co_return;
   }

@@ -156,12 +156,18 @@ QCoro::Task<> CompanySelectionState::_logout() {
   MockDbService* store = &store_;
   AuthService auth = auth_;
   ScreenContext* context = &context_;
+  QString failure;
   try {
     auto clear = store->clearSession();
     co_await std::move(clear);
   } catch (const std::exception& error) {
-    // Signing out still happens: the next sign-in writes a new session.
-    if (self) print(QStringLiteral("Clearing the session failed: ") + errorText(error));
+    failure = errorText(error);
+  }
+  // A session left behind would let the next sign-in of this account skip
+  // the staff login: the user stays signed in and is told why.
+  if (!failure.isEmpty()) {
+    if (self) context->showError(QStringLiteral("Could not log out: ") + failure);
+    co_return;
   }
   auto signOut = auth.signOut();
   co_await std::move(signOut);
