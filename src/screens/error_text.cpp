@@ -10,6 +10,7 @@ QString errorText(const std::exception& error) {
 }
 
 bool isPermissionDenied(const std::exception& error) {
+  // The code settles it even when a backend's sentence leaves it out.
   if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error)) {
     if (backend->code() == backend::codes::kPermissionDenied) return true;
   }

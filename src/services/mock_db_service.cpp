@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
@@ -349,14 +350,24 @@ QCoro::Task<> MockDbService::saveSession() {
 
 QCoro::Task<> MockDbService::clearSession() {
   QPointer<MockDbService> self(this);
-  currentUserEmail_.reset();
-  currentCompany_.reset();
-  currentStaff_.reset();
-  co_await preferences_.remove(prefs_keys::kUserEmail);
-  if (!self) co_return;
-  co_await preferences_.remove(prefs_keys::kCompanyId);
-  if (!self) co_return;
-  co_await preferences_.remove(prefs_keys::kStaffId);
+  // A log-out that fails stays logged in: the screens keep what they show.
+  std::optional<QString> email = std::exchange(currentUserEmail_, std::nullopt);
+  std::optional<Company> company = std::exchange(currentCompany_, std::nullopt);
+  std::optional<Staff> staff = std::exchange(currentStaff_, std::nullopt);
+  try {
+    co_await preferences_.remove(prefs_keys::kUserEmail);
+    if (!self) co_return;
+    co_await preferences_.remove(prefs_keys::kCompanyId);
+    if (!self) co_return;
+    co_await preferences_.remove(prefs_keys::kStaffId);
+  } catch (...) {
+    if (self) {
+      currentUserEmail_ = std::move(email);
+      currentCompany_ = std::move(company);
+      currentStaff_ = std::move(staff);
+    }
+    throw;
+  }
 }
 
 QCoro::Task<bool> MockDbService::restoreSession(QString email) {

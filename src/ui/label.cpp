@@ -39,6 +39,11 @@ void Label::setBold(bool bold) {
   applyTheme();
 }
 
+void Label::setWeight(QFont::Weight weight) {
+  weight_ = weight;
+  applyTheme();
+}
+
 void Label::setPixelSize(int pixelSize) {
   pixelSize_ = pixelSize;
   applyTheme();
@@ -56,6 +61,7 @@ void Label::applyTheme() {
     style.pixelSize = pixelSize_;
   }
   if (bold_) style.weight = QFont::Bold;
+  if (weight_) style.weight = *weight_;
   setFont(fontFor(style));
   QPalette pal = palette();
   const QColor role = accent_ ? accents().*accent_ : colors().*color_;

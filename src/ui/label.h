@@ -32,6 +32,8 @@ class Label : public QLabel {
   // A fixed colour that stays the same in both themes.
   void setFixedColor(const QColor& color);
   void setBold(bool bold);
+  // A weight other than the type role's or bold's, e.g. semi-bold.
+  void setWeight(QFont::Weight weight);
   // A size in logical pixels other than the style's (the screens name a few).
   void setPixelSize(int pixelSize);
   void setOpacity(qreal opacity);
@@ -44,6 +46,7 @@ class Label : public QLabel {
   AccentRole accent_ = nullptr;
   std::optional<QColor> fixedColor_;
   bool bold_ = false;
+  std::optional<QFont::Weight> weight_;
   int pixelSize_ = 0;
   qreal opacity_ = 1;
 };

@@ -1,6 +1,8 @@
 #include "widgets/profile_avatar_widget.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -44,9 +46,10 @@ QString profileInitials(const std::optional<Staff>& staff) {
   return initials.toUpper();
 }
 
-QImage profilePicture(const std::optional<Staff>& staff) {
-  if (!staff || !staff->profilePicturePath()) return {};
-  const std::optional<QByteArray> bytes = pictureBytes(*staff->profilePicturePath());
+namespace {
+
+QImage decodePicture(const QString& form) {
+  const std::optional<QByteArray> bytes = pictureBytes(form);
   if (!bytes) return {};
   QBuffer buffer;
   buffer.setData(*bytes);
@@ -60,6 +63,35 @@ QImage profilePicture(const std::optional<Staff>& staff) {
     image = image.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   }
   return image;
+}
+
+// The last picture decoded. The shell builds its avatar again at every change
+// of area; the same picture is then not read and decoded again. A file is
+// read again when its size or time of change differs.
+struct LastPicture {
+  QString form;
+  QDateTime modified;
+  qint64 size = -1;
+  QImage image;
+};
+
+}  // namespace
+
+QImage profilePicture(const std::optional<Staff>& staff) {
+  if (!staff || !staff->profilePicturePath()) return {};
+  const QString& form = *staff->profilePicturePath();
+  QDateTime modified;
+  qint64 size = -1;
+  if (pictureForm(form) == PictureForm::File) {
+    const QFileInfo file(form);
+    modified = file.lastModified();
+    size = file.size();
+  }
+  // Widgets live on the one user-interface thread.
+  static LastPicture last;
+  if (!form.isEmpty() && last.form == form && last.modified == modified && last.size == size) return last.image;
+  last = LastPicture{form, modified, size, decodePicture(form)};
+  return last.image;
 }
 
 ProfileAvatarWidget::ProfileAvatarWidget(Callback onLogout, Callback onProfile, Callback onCompanySettings,

@@ -3,15 +3,11 @@
 // failures. No window needed.
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroTimer>
-#include <QTimer>
-#include <chrono>
-#include <memory>
-
 #include "app/main_shell_state.h"
 #include "services/mock_db_service.h"
 #include "support/async.h"
 #include "support/fake_services.h"
+#include "support/gated_context.h"
 #include "support/recording_context.h"
 #include "support/recording_document_database.h"
 
@@ -20,31 +16,6 @@ namespace {
 
 using test::await;
 using Kind = testing::RecordingContext::Kind;
-
-// Pushed pages stay open until the test closes them.
-class GatedContext : public testing::RecordingContext {
- public:
-  QCoro::Task<QVariant> push(Route route) override {
-    navigations.push_back({Kind::push, std::move(route), {}});
-    // Open until closePage(): far longer than any test runs.
-    openPage_ = std::make_unique<QTimer>();
-    openPage_->setSingleShot(true);
-    openPage_->start(std::chrono::hours(1));
-    return closed(openPage_.get());
-  }
-
-  // Closes the open page from the event loop, as a back arrow does.
-  void closePage() { openPage_->start(0); }
-
- private:
-  static QCoro::Task<QVariant> closed(QTimer* page) {
-    auto timeout = qCoro(page).waitForTimeout();
-    co_await std::move(timeout);
-    co_return QVariant();
-  }
-
-  std::unique_ptr<QTimer> openPage_;
-};
 
 // A settings file that can be read but not changed.
 class ReadOnlyPreferences : public test::MemoryPreferences {
@@ -76,7 +47,7 @@ class MainShellStateTest : public ::testing::Test {
   FirestoreService cloud{database};
   test::MemoryPreferences preferences;
   MockDbService store{signIn, cloud, preferences};
-  GatedContext context;
+  testing::GatedContext context;
   QStringList printed;
 };
 
@@ -165,10 +136,13 @@ TEST_F(MainShellStateTest, ASessionThatCannotBeClearedStopsTheLogOutAndTheMenuSa
   ReadOnlyPreferences readOnly;
   MockDbService stuck(signIn, cloud, readOnly);
   stuck.setLogSink([](const QString&) {});
+  const Staff ann(Staff::Fields{.id = QStringLiteral("s1"), .name = QStringLiteral("Ann Lee")});
+  stuck.setCurrentStaff(ann);
   MainShellState state(context, auth(), stuck);
 
   EXPECT_THROW(await(state.onLogout()), backend::BackendError);
   EXPECT_TRUE(signIn.currentUser().has_value()) << "still signed in";
+  EXPECT_EQ(stuck.currentStaff(), std::optional<Staff>(ann)) << "the shell keeps showing the same person";
   EXPECT_TRUE(context.navigations.empty());
 
   // The menu's entry does not wait: the failure comes as a notice.

@@ -2,13 +2,16 @@
 // their states with a recording context: no window needed.
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "core/json.h"
 #include "screens/auth/staff_login_screen_state.h"
 #include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
 #include "support/fake_services.h"
+#include "support/gated_context.h"
 #include "support/recording_context.h"
 #include "support/recording_document_database.h"
 #include "support/scripted_sign_in.h"
@@ -139,15 +142,69 @@ TEST_F(CompanyStatesTest, OpeningACompanyWaitsBehindTheSpinnerOnlyWhenItsStaffIs
 TEST_F(CompanyStatesTest, ReturningFromTheStaffLoginReloadsTheList) {
   seedCompany(QStringLiteral("c1"), QStringLiteral("First"));
   seedStaff(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("owner"), QStringLiteral("1234"));
-  auto state = screen();
-  await(state->_loadCompanies());
-  QSignalSpy changed(state.get(), &CompanySelectionState::companiesChanged);
+  testing::GatedContext pages;
+  CompanySelectionState state(pages, auth(), store, kAnn);
+  state.setPrinter([](const QString&) {});
+  await(state._loadCompanies());
+  QSignalSpy changed(&state, &CompanySelectionState::companiesChanged);
   // Meanwhile another window of the same owner made a company.
   auto made = store.createCompany(QStringLiteral("Second"), kAnn);
   await(std::move(made));
-  await(state->_selectCompany(state->companies()[0]));
+
+  auto opening = state._selectCompany(state.companies()[0]);
+  ASSERT_EQ(pages.navigations.size(), 1U);
+  EXPECT_EQ(changed.size(), 0) << "no reload while the staff login is shown";
+  pages.closePage();
+  await(std::move(opening));
   EXPECT_EQ(changed.size(), 1);
-  EXPECT_EQ(state->companies().size(), 2);
+  EXPECT_EQ(state.companies().size(), 2);
+}
+
+// Preferences whose writes take a while, as a busy disk's would.
+class SlowPreferences : public test::MemoryPreferences {
+ public:
+  QCoro::Task<> setValue(QString key, QString value) override {
+    QTimer disk;
+    disk.setSingleShot(true);
+    disk.start(20);
+    auto written = qCoro(disk).waitForTimeout();
+    co_await std::move(written);
+    auto store = test::MemoryPreferences::setValue(key, value);
+    co_await std::move(store);
+  }
+};
+
+TEST_F(CompanyStatesTest, TapsWhileACompanyOpensAreIgnored) {
+  seedCompany(QStringLiteral("c1"), QStringLiteral("First"));
+  seedCompany(QStringLiteral("c2"), QStringLiteral("Second"));
+  seedStaff(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("owner"), QStringLiteral("1234"));
+  seedStaff(QStringLiteral("s2"), QStringLiteral("c2"), QStringLiteral("owner"), QStringLiteral("5678"));
+  SlowPreferences slow;
+  MockDbService slowStore(signIn, cloud, slow);
+  slowStore.setLogSink([](const QString&) {});
+  CompanySelectionState state(context, auth(), slowStore, kAnn);
+  state.setPrinter([](const QString&) {});
+  await(state._loadCompanies());
+  const QList<Company> companies = state.companies();
+  ASSERT_EQ(companies.size(), 2);
+
+  auto first = state._selectCompany(companies[0]);
+  EXPECT_TRUE(state.isBusy());
+  auto second = state._selectCompany(companies[1]);
+  auto logout = state._logout();
+  EXPECT_EQ(state._createCompany(), nullptr);
+  await(std::move(second));
+  await(std::move(logout));
+  await(std::move(first));
+
+  EXPECT_FALSE(state.isBusy());
+  ASSERT_EQ(context.navigations.size(), 1U);
+  const auto* route = std::get_if<routes::StaffLogin>(&context.navigations[0].route);
+  ASSERT_NE(route, nullptr);
+  EXPECT_EQ(route->company.id(), QStringLiteral("c1"));
+  ASSERT_TRUE(slowStore.currentCompany().has_value());
+  EXPECT_EQ(slowStore.currentCompany()->id(), QStringLiteral("c1"));
+  EXPECT_TRUE(signIn.currentUser().has_value());
 }
 
 TEST_F(CompanyStatesTest, AFailedOpeningSaysWhyAndStays) {
@@ -177,9 +234,14 @@ TEST_F(CompanyStatesTest, LogoutClearsTheSessionSignsOutAndStartsAgain) {
 TEST_F(CompanyStatesTest, ASessionThatCannotBeClearedKeepsTheUserSignedInAndSaysWhy) {
   preferences.values.insert(QStringLiteral("staffId"), QStringLiteral("s1"));
   preferences.failRemoveOn = QStringLiteral("staffId");
+  const Company company({.id = QStringLiteral("c1"), .name = QStringLiteral("Acme"), .ownerEmail = kAnn});
+  store.setCurrentUserEmail(kAnn);
+  store.setCurrentCompany(company);
   auto state = screen();
   await(state->_logout());
   EXPECT_TRUE(signIn.currentUser().has_value());
+  EXPECT_EQ(store.currentUserEmail(), std::optional<QString>(kAnn));
+  EXPECT_EQ(store.currentCompany(), std::optional<Company>(company));
   EXPECT_TRUE(context.navigations.empty());
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Could not log out: The disk is full.")});
 }
@@ -191,6 +253,8 @@ TEST_F(CompanyStatesTest, TheDialogStartsWithAuthorizationOnlyWhenThereAreCompan
     SCOPED_TRACE(hasCompanies);
     if (hasCompanies) seedCompany(QStringLiteral("c1"), QStringLiteral("Existing"));
     auto state = screen();
+    // Before the list is known the dialog cannot tell whether to ask for a PIN.
+    EXPECT_EQ(state->_createCompany(), nullptr);
     CreateCompanyState* dialog = openDialog(*state);
     const int first = hasCompanies ? -1 : 0;
     EXPECT_EQ(dialog->step(), first);
@@ -487,10 +551,20 @@ TEST_F(StaffLoginTest, AWrongPinOrAVanishedMemberClosesTheDialogWithTheNotice) {
 }
 
 TEST_F(StaffLoginTest, ADialogClosedWhileThePinIsCheckedDoesNothingMore) {
+  // A hashed PIN: its check takes long enough to close the dialog meanwhile
+  // (a PIN in clear can be checked before the call even returns).
+  const Staff hashed({.id = QStringLiteral("s3"),
+                      .companyId = company.id(),
+                      .name = QStringLiteral("Hashed"),
+                      .role = QStringLiteral("Admin"),
+                      .pin = MockDbService::hashPin(QStringLiteral("1234"))});
+  seed(QStringLiteral("staff"), hashed);
+  await(store.loadCloudData(kAnn));
   StaffLoginState state(context, store, company);
-  StaffPinState* dialog = state._showPinDialog(state.staff()[0]);
+  StaffPinState* dialog = state._showPinDialog(hashed);
   dialog->pin()->setText(QStringLiteral("1234"));
   auto login = dialog->_login();
+  ASSERT_TRUE(dialog->isChecking());
   dialog->close();
   await(std::move(login));
   EXPECT_TRUE(context.navigations.empty());

@@ -135,6 +135,18 @@ TEST_F(CompanyViewsTest, TheDialogFollowsItsStepsWithHeadingsAsTyped) {
   EXPECT_TRUE(context.notices.empty());
 }
 
+TEST_F(CompanyViewsTest, ADialogOverTheWindowGoesWhenItsScreenEnds) {
+  CompanySelectionScreen* screen = showSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+  screen->newCompanyButton()->click();
+  QPointer<CreateCompanyDialog> dialog(screen->createDialog());
+  ASSERT_FALSE(dialog.isNull());
+  // As the router does when the sign-in changes: the state first, the view later.
+  endScreenStates(screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+  delete screen;
+}
+
 TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
   seedCompany();
   QCoro::waitFor(store.loadCloudData(kAnn));
@@ -157,6 +169,7 @@ TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
     EXPECT_TRUE(dialog->pinField()->editor()->hasFocus());
     QTest::keyClicks(dialog->pinField()->editor(), QStringLiteral("9999"));
     QTest::keyClick(dialog->pinField()->editor(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->state()->isChecking());
     QTest::qWait(50);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(context.notices.empty());

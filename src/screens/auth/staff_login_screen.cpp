@@ -74,6 +74,8 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   });
   connect(state, &StaffPinState::checkingChanged, login_, [this](bool checking) { login_->setBusy(checking); });
   connect(state, &StaffPinState::finished, this, &QDialog::accept);
+  // It covers the window, not the screen: it goes when the screen does.
+  connect(state, &QObject::destroyed, this, &QObject::deleteLater);
   connect(this, &QDialog::finished, this, [this] {
     if (state_) state_->close();
   });

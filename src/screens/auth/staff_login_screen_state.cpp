@@ -41,6 +41,9 @@ QCoro::Task<> StaffPinState::_login() {
   ScreenContext* context = &screen_.context_;
   const QString staffId = member_.id();
   const QString pin = pin_->text();
+  // The store saves the session with its current company: make sure that is
+  // the company whose profile this is.
+  store->setCurrentCompany(screen_.company_);
   setChecking(true);
   bool verified = false;
   QString failure;

@@ -117,9 +117,17 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   connect(state_, &CompanySelectionState::companiesChanged, this, &CompanySelectionScreen::showCompanies);
   connect(state_, &CompanySelectionState::loadingChanged, this, &CompanySelectionScreen::showLoading);
   connect(state_, &CompanySelectionState::openingChanged, this, &CompanySelectionScreen::showOpening);
+  connect(state_, &CompanySelectionState::busyChanged, this, &CompanySelectionScreen::updateButtons);
+  connect(state_, &CompanySelectionState::loadingChanged, this, &CompanySelectionScreen::updateButtons);
   connect(state_, &CompanySelectionState::createCompanyOpened, this, &CompanySelectionScreen::openDialog);
   showLoading(state_->isLoading());
+  updateButtons();
   (void)state_->_loadCompanies();
+}
+
+void CompanySelectionScreen::updateButtons() {
+  newCompany_->setEnabled(!state_->isLoading() && !state_->isBusy());
+  logout_->setEnabled(!state_->isBusy());
 }
 
 int CompanySelectionScreen::listPage() const { return listArea_->currentIndex(); }
@@ -165,6 +173,8 @@ void CompanySelectionScreen::showOpening(bool opening) {
   }
   if (spinner_) return;
   spinner_ = new ui::ModalSpinner(this);
+  // It covers the window, not this screen: it goes when the screen does.
+  connect(state_, &QObject::destroyed, spinner_, &QObject::deleteLater);
   spinner_->open();
 }
 
@@ -223,7 +233,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   fullName_->bind(state->fullName());
   auto* roleLabel = new ui::Label(QStringLiteral("Role"), &ui::Typography::labelLarge);
   roleLabel->setPixelSize(13);
-  roleLabel->setBold(true);
+  roleLabel->setWeight(QFont::DemiBold);
   chips_ = new ui::ChoiceChips(CreateCompanyState::roles());
   chips_->setCurrentIndex(static_cast<int>(CreateCompanyState::roles().indexOf(state->role())));
   connect(chips_, &ui::ChoiceChips::currentIndexChanged, state, [this](int index) {
@@ -275,6 +285,8 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   connect(state, &CreateCompanyState::creatingChanged, this, &CreateCompanyDialog::showStep);
   connect(state, &CreateCompanyState::checkingChanged, this, &CreateCompanyDialog::showStep);
   connect(state, &CreateCompanyState::finished, this, &QDialog::accept);
+  // It covers the window, not the screen: it goes when the screen does.
+  connect(state, &QObject::destroyed, this, &QObject::deleteLater);
   // Closed in any way, the dialog takes its state with it.
   connect(this, &QDialog::finished, this, [this] {
     if (state_) state_->close();

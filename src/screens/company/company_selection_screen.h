@@ -48,6 +48,7 @@ class CompanySelectionScreen : public QWidget {
   void showCompanies();
   void showLoading(bool loading);
   void showOpening(bool opening);
+  void updateButtons();
   void openDialog(CreateCompanyState* state);
 
   CompanySelectionState* state_;

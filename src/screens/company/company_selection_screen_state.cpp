@@ -75,6 +75,12 @@ void CompanySelectionState::setLoading(bool loading) {
   Q_EMIT loadingChanged(loading);
 }
 
+void CompanySelectionState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  Q_EMIT busyChanged(busy);
+}
+
 void CompanySelectionState::setOpening(bool opening) {
   if (opening == opening_) return;
   opening_ = opening;
@@ -107,13 +113,16 @@ QCoro::Task<> CompanySelectionState::_loadCompanies() {
 }
 
 QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
+  // A second tap while one company opens would push a second staff login,
+  // possibly of another company than the one the store then holds.
+  if (busy_) co_return;
   QPointer<CompanySelectionState> self(this);
   MockDbService* store = &store_;
   ScreenContext* context = &context_;
   const QString companyId = company.id();
-  if (!store->getStaffForCompany(companyId).isEmpty()) {
-    (void)loadInBackground(store, companyId, print_);
-  } else {
+  setBusy(true);
+  const bool staffInMemory = !store->getStaffForCompany(companyId).isEmpty();
+  if (!staffInMemory) {
     setOpening(true);
     QString failure;
     try {
@@ -126,6 +135,7 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
     setOpening(false);
     // Without its staff the company cannot be logged into: say why and stay.
     if (!failure.isEmpty()) {
+      setBusy(false);
       context->showError(QStringLiteral("Could not open the company: ") + failure);
       co_return;
     }
@@ -139,12 +149,16 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
     unsaved = errorText(error);
   }
   if (!self) co_return;
+  // The background load starts only now: on a one-connection engine its
+  // queries would otherwise hold up the session write and the staff login.
+  if (staffInMemory) (void)loadInBackground(store, companyId, print_);
   // The company is open in memory either way; only the next start is affected.
   if (!unsaved.isEmpty()) {
     context->showError(QStringLiteral("This workspace will not reopen by itself next time: ") + unsaved);
   }
   const Route staffLogin = routes::StaffLogin{.company = company};
   auto shown = context->push(staffLogin);
+  setBusy(false);
   co_await std::move(shown);
   if (!self) co_return;
   auto reload = _loadCompanies();
@@ -152,6 +166,7 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
 }
 
 QCoro::Task<> CompanySelectionState::_logout() {
+  if (busy_) co_return;
   QPointer<CompanySelectionState> self(this);
   MockDbService* store = &store_;
   AuthService auth = auth_;
@@ -177,6 +192,9 @@ QCoro::Task<> CompanySelectionState::_logout() {
 }
 
 CreateCompanyState* CompanySelectionState::_createCompany() {
+  // Whether the dialog asks for an owner's PIN first depends on the list,
+  // which is not known before the first load ends.
+  if (loading_ || busy_) return nullptr;
   auto* dialog = new CreateCompanyState(*this, !companies_.isEmpty());
   Q_EMIT createCompanyOpened(dialog);
   return dialog;

@@ -36,6 +36,8 @@ class CompanySelectionState : public ScreenState {
   [[nodiscard]] bool isLoading() const { return loading_; }
   // Whether a company is being opened behind the modal spinner.
   [[nodiscard]] bool isOpening() const { return opening_; }
+  // Whether a company is being opened at all; taps wait until it is done.
+  [[nodiscard]] bool isBusy() const { return busy_; }
 
   // Run when the screen is made, after a company was created and after the
   // staff login closes back to this screen.
@@ -46,17 +48,20 @@ class CompanySelectionState : public ScreenState {
   QCoro::Task<> _logout();
   // The "New Company" button: a fresh dialog state, also announced through
   // createCompanyOpened. It belongs to this state; the dialog closes it.
+  // Null while the list loads or a company opens.
   CreateCompanyState* _createCompany();
 
  Q_SIGNALS:
   void companiesChanged();
   void loadingChanged(bool loading);
+  void busyChanged(bool busy);
   void openingChanged(bool opening);
   void createCompanyOpened(venquil::CreateCompanyState* dialog);
 
  private:
   friend class CreateCompanyState;
   void setLoading(bool loading);
+  void setBusy(bool busy);
   void setOpening(bool opening);
   void print(const QString& line) const;
 
@@ -67,6 +72,7 @@ class CompanySelectionState : public ScreenState {
   Printer print_;
   QList<Company> companies_;
   bool loading_ = true;
+  bool busy_ = false;
   bool opening_ = false;
 };
 
