@@ -163,10 +163,7 @@ QString toQString(const Value& v) {
   return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
 }
 
-}  // namespace
-
-Document parse(std::string_view text) {
-  Document doc;
+void parseInto(Document& doc, std::string_view text) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
   bool tooDeep = false;
@@ -197,6 +194,19 @@ Document parse(std::string_view text) {
                      rapidjson::GetParseError_En(reader.GetParseErrorCode()) + " At byte " +
                      std::to_string(reader.GetErrorOffset()) + ".)");
   }
+}
+
+}  // namespace
+
+Document parse(std::string_view text) {
+  Document doc;
+  parseInto(doc, text);
+  return doc;
+}
+
+Document parse(std::string_view text, Allocator& allocator) {
+  Document doc(&allocator);
+  parseInto(doc, text);
   return doc;
 }
 

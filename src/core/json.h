@@ -43,6 +43,9 @@ inline constexpr int kMaxDepth = 200;
 // Parses untrusted text: iterative (no recursion on nesting), UTF-8 validated,
 // doubles read exactly. Throws ParseError.
 Document parse(std::string_view text);
+// The same, with the values in `allocator` (which must outlive them), so the
+// root can be moved into a larger document built in that allocator.
+Document parse(std::string_view text, Allocator& allocator);
 
 // Compact text, and the two-space indented form ("key": value, [] for an
 // empty array). Numbers that are not finite have no JSON form and are

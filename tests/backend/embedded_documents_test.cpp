@@ -117,6 +117,40 @@ TEST_F(DocumentStore, QueriesByEqualityAndByAnyNumberOfValuesInIdOrder) {
   EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, u"1"_qs))).size(), 0);
 }
 
+TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsReportedAsSuch) {
+  // Enough text for several of the engine's parse batches.
+  const std::string filler(900, 'x');
+  for (int i = 0; i < 700; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "inv%04d", i);
+    put(*backend_, "invoices", id, R"({"companyId":"cA","i":)" + std::to_string(i) + R"(,"note":")" + filler + "\"}");
+  }
+  auto& db = backend_->documents();
+  const Documents all = await(db.query(u"invoices"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs)));
+  ASSERT_EQ(all.size(), 701);
+  for (int i = 0; i < 700; ++i) {
+    ASSERT_EQ(all.id(i), QStringLiteral("inv%1").arg(i, 4, 10, QLatin1Char('0')));
+    ASSERT_EQ(all.data(i)["i"].GetInt(), i);
+    ASSERT_EQ(all.data(i)["note"].GetStringLength(), filler.size());
+  }
+  EXPECT_EQ(all.id(700), QStringLiteral("invoices-a1"));
+
+  // Nested deeper than any record may be: the file's own JSON accepts it, the
+  // program's reader does not.
+  const std::string deep = R"({"companyId":"cA","x":)" + std::string(300, '[') + std::string(300, ']') + "}";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+  const std::string update =
+      "UPDATE documents SET data = '" + deep + "' WHERE collection = 'invoices' AND id = 'inv0350'";
+  ASSERT_EQ(sqlite3_exec(raw, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  const auto e = refusal([&] { await(db.query(u"invoices"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))); });
+  EXPECT_EQ(e.code(), codes::kDataLoss);
+  EXPECT_TRUE(e.text().startsWith(u"A stored document is damaged")) << e.text().toStdString();
+  // The engine goes on reading.
+  EXPECT_EQ(await(db.query(u"clients"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))).size(), 1);
+}
+
 TEST_F(DocumentStore, ABatchDeletesEverythingOrNothing) {
   auto& db = backend_->documents();
   signInAs("bob@example.com");

@@ -153,20 +153,58 @@ class Rules {
   QHash<QString, bool> owned_;
 };
 
-// Parses the stored texts of a result in one go: "[doc,doc,...]".
-Documents decode(QStringList ids, const std::string& joined) {
-  json::Document array;
-  try {
-    array = json::parse(joined);
-  } catch (const json::Error& e) {
-    throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged: %1").arg(e.text()));
+// The stored documents of a result. Rows are parsed a batch at a time, each
+// batch straight into the result's own allocator: one parse per many small
+// documents, and never a joined copy of a large result (growing one copied
+// it over and over into fresh memory, most of the time of a large query).
+class Results {
+ public:
+  Results() : array_(std::make_shared<json::Document>()) {
+    array_->SetArray();
+    batch_.reserve(kBatchBytes + kBatchBytes / 4);
   }
-  bool ok = array.IsArray() && array.Size() == static_cast<rapidjson::SizeType>(ids.size());
-  for (rapidjson::SizeType i = 0; ok && i < array.Size(); ++i)
-    ok = array[i].IsObject();
-  if (!ok) throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged."));
-  return {std::move(ids), std::make_shared<const json::Document>(std::move(array))};
-}
+
+  void add(const QString& id, std::string_view text) {
+    batch_ += batchRows_ == 0 ? '[' : ',';
+    batch_ += text;
+    ++batchRows_;
+    ids_.append(id);
+    if (batch_.size() >= kBatchBytes) flush();
+  }
+
+  Documents take() {
+    flush();
+    return {std::move(ids_), std::move(array_)};
+  }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
+
+  void flush() {
+    if (batchRows_ == 0) return;
+    batch_ += ']';
+    json::Allocator& allocator = array_->GetAllocator();
+    json::Document part;
+    try {
+      part = json::parse(batch_, allocator);
+    } catch (const json::Error& e) {
+      throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged: %1").arg(e.text()));
+    }
+    bool ok = part.IsArray() && part.Size() == static_cast<rapidjson::SizeType>(batchRows_);
+    for (rapidjson::SizeType i = 0; ok && i < part.Size(); ++i)
+      ok = part[i].IsObject();
+    if (!ok) throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged."));
+    for (rapidjson::SizeType i = 0; i < part.Size(); ++i)
+      array_->PushBack(part[i].Move(), allocator);
+    batch_.clear();
+    batchRows_ = 0;
+  }
+
+  QStringList ids_;
+  std::shared_ptr<json::Document> array_;
+  std::string batch_;
+  qsizetype batchRows_ = 0;
+};
 
 // Constant statements for the fields the program queries by (they use the
 // indexes), and one for any other field, whose JSON path is a parameter. The
@@ -267,20 +305,22 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
   }
   if (pathBound) s.bind(3, QStringLiteral("$.\"%1\"").arg(filter.field));
 
-  QStringList ids;
-  std::string joined = "[";
+  Results results;
   while (s.step()) {
     if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) {
       s.run();
       throw denied(
           QStringLiteral("this account may not read all of the \"%1\" documents it asked for.").arg(collection));
     }
-    if (!ids.isEmpty()) joined += ',';
-    joined += s.utf8(1);
-    ids.append(s.text(0));
+    try {
+      results.add(s.text(0), s.utf8(1));
+    } catch (...) {
+      // A damaged document ends the read here; the statement lets go of it.
+      s.reset();
+      throw;
+    }
   }
-  joined += ']';
-  return decode(std::move(ids), joined);
+  return results.take();
 }
 
 Documents getDocument(Connection& c, const QString& uid, const QString& collection, const QString& id) {
@@ -290,13 +330,15 @@ Documents getDocument(Connection& c, const QString& uid, const QString& collecti
       "FROM documents WHERE collection = ?1 AND id = ?2");
   s.bind(1, collection).bind(2, id);
   if (!s.step()) return {};
-  std::string joined = "[" + std::string(s.utf8(0)) + "]";
+  const std::string text(s.utf8(0));
   const Ownership o{textColumn(s, 1), textColumn(s, 2)};
   s.run();
   if (!rules.mayUse(collection, o)) {
     throw denied(QStringLiteral("this account may not read \"%1\" document \"%2\".").arg(collection, id));
   }
-  return decode({id}, joined);
+  Results results;
+  results.add(id, text);
+  return results.take();
 }
 
 void setDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,

@@ -36,6 +36,9 @@ class Statement {
   bool step();
   // Runs to completion, ignoring rows.
   void run();
+  // Stops a read part-way and clears the bindings, so the statement holds
+  // nothing of the file any more.
+  void reset();
 
   [[nodiscard]] bool isNull(int column) const;
   [[nodiscard]] bool isText(int column) const;
@@ -45,7 +48,6 @@ class Statement {
 
  private:
   friend class Connection;
-  void reset();
   sqlite3* db_;
   sqlite3_stmt* stmt_;
 };
