@@ -45,9 +45,9 @@ struct Confirm {
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::ProfileSettings, routes::CompanySettings,
-                           routes::Message, routes::Confirm>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::ProfileSettings, routes::CompanySettings, routes::Message, routes::Confirm>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

@@ -1,7 +1,7 @@
 #include "screens.h"
 
-#include <QCoro/QCoroTask>
 #include <QBuffer>
+#include <QCoro/QCoroTask>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
