@@ -1,5 +1,7 @@
 #include "screens/auth/login_screen_state.h"
 
+#include <QPointer>
+
 #include "screens/error_text.h"
 
 namespace venquil {
@@ -10,24 +12,7 @@ QString guestDisplayEmail() {
 }
 
 LoginScreenState::LoginScreenState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
-    : ScreenState(parent),
-      context_(context),
-      auth_(std::move(auth)),
-      store_(store),
-      email_(new ui::TextController(this)),
-      password_(new ui::TextController(this)) {}
-
-void LoginScreenState::setHidePassword(bool hide) {
-  if (hide == hidePassword_) return;
-  hidePassword_ = hide;
-  Q_EMIT hidePasswordChanged(hide);
-}
-
-void LoginScreenState::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  Q_EMIT busyChanged(busy);
-}
+    : CredentialsState(context, std::move(auth), store, parent) {}
 
 QCoro::Task<> LoginScreenState::_login() {
   QPointer<LoginScreenState> self(this);

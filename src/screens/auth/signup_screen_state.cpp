@@ -5,25 +5,7 @@
 namespace venquil {
 
 SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
-    : ScreenState(parent),
-      context_(context),
-      auth_(std::move(auth)),
-      store_(store),
-      email_(new ui::TextController(this)),
-      password_(new ui::TextController(this)),
-      confirm_(new ui::TextController(this)) {}
-
-void SignupScreenState::setHidePassword(bool hide) {
-  if (hide == hidePassword_) return;
-  hidePassword_ = hide;
-  Q_EMIT hidePasswordChanged(hide);
-}
-
-void SignupScreenState::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  Q_EMIT busyChanged(busy);
-}
+    : CredentialsState(context, std::move(auth), store, parent), confirm_(new ui::TextController(this)) {}
 
 void SignupScreenState::openCompanies(const QString& email) {
   store_.setCurrentUserEmail(email);

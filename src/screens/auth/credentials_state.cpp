@@ -1,0 +1,25 @@
+#include "screens/auth/credentials_state.h"
+
+namespace venquil {
+
+CredentialsState::CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
+    : ScreenState(parent),
+      context_(context),
+      auth_(std::move(auth)),
+      store_(store),
+      email_(new ui::TextController(this)),
+      password_(new ui::TextController(this)) {}
+
+void CredentialsState::setHidePassword(bool hide) {
+  if (hide == hidePassword_) return;
+  hidePassword_ = hide;
+  Q_EMIT hidePasswordChanged(hide);
+}
+
+void CredentialsState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  Q_EMIT busyChanged(busy);
+}
+
+}  // namespace venquil

@@ -1,0 +1,44 @@
+#pragma once
+// What the login and sign-up screens share: an e-mail and a password field,
+// the busy flag while a sign-in runs, and whether passwords are hidden.
+#include <QCoro/QCoroTask>
+
+#include "screens/screen_context.h"
+#include "screens/screen_state.h"
+#include "services/auth_service.h"
+#include "services/mock_db_service.h"
+#include "ui/text_controller.h"
+
+namespace venquil {
+
+class CredentialsState : public ScreenState {
+  Q_OBJECT
+ public:
+  [[nodiscard]] ui::TextController* email() const { return email_; }
+  [[nodiscard]] ui::TextController* password() const { return password_; }
+  [[nodiscard]] bool isBusy() const { return busy_; }
+  [[nodiscard]] bool hidePassword() const { return hidePassword_; }
+  void setHidePassword(bool hide);
+
+ Q_SIGNALS:
+  void busyChanged(bool busy);
+  void hidePasswordChanged(bool hide);
+
+ protected:
+  // `context` and `store` must outlive this state.
+  CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent);
+
+  void setBusy(bool busy);
+
+  ScreenContext& context_;
+  AuthService auth_;
+  MockDbService& store_;
+  ui::TextController* email_;
+  ui::TextController* password_;
+
+ private:
+  bool busy_ = false;
+  bool hidePassword_ = true;
+};
+
+}  // namespace venquil
