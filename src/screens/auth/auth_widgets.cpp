@@ -36,6 +36,13 @@ class Logo : public QWidget {
 
 QWidget* logo(int height) { return new Logo(height); }
 
+ui::Button* googleButton(const QString& text) {
+  auto* button = new ui::Button(text, ui::ButtonKind::outlined);
+  button->setLeadingIcon(ui::Icon::googleG);
+  button->setFullWidth(true);
+  return button;
+}
+
 QWidget* promptRow(const QString& text, ui::Button* button) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);

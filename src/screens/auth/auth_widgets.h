@@ -13,6 +13,8 @@ namespace venquil::auth_widgets {
 QWidget* logo(int height);
 // A line of text followed by a text button, centred: "Don't have an account? Sign Up".
 QWidget* promptRow(const QString& text, ui::Button* button);
+// The full-width outlined button with the Google "G" that starts a Google sign-in.
+ui::Button* googleButton(const QString& text);
 // A field for an e-mail address with a mail icon.
 ui::TextField* emailField();
 // A field for a password with a lock icon, its text hidden.

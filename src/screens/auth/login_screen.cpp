@@ -79,9 +79,7 @@ LoginScreen::LoginScreen(ScreenContext& context, AuthService auth, MockDbService
 
   body->addWidget(new ui::Divider(QStringLiteral("OR")));
 
-  google_ = new ui::Button(QStringLiteral("Sign in with Google"), ui::ButtonKind::outlined);
-  google_->setLeadingIcon(ui::Icon::googleG);
-  google_->setFullWidth(true);
+  google_ = auth_widgets::googleButton(QStringLiteral("Sign in with Google"));
   connect(google_, &QAbstractButton::clicked, state_, [this] { (void)state_->_loginWithGoogle(); });
   body->addWidget(google_);
 

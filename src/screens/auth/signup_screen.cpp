@@ -73,9 +73,7 @@ SignupScreen::SignupScreen(ScreenContext& context, AuthService auth, MockDbServi
 
   body->addWidget(new ui::Divider(QStringLiteral("OR")));
 
-  google_ = new ui::Button(QStringLiteral("Continue with Google"), ui::ButtonKind::outlined);
-  google_->setLeadingIcon(ui::Icon::googleG);
-  google_->setFullWidth(true);
+  google_ = auth_widgets::googleButton(QStringLiteral("Continue with Google"));
   connect(google_, &QAbstractButton::clicked, state_, [this] { (void)state_->_signupWithGoogle(); });
   body->addWidget(google_);
 
