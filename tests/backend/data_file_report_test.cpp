@@ -31,6 +31,8 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
     put("invoices", "i2", R"({"companyId":"c1"})");
     put("staff", "s1", R"({"companyId":"c1"})");
     await(b->preferences().setValue(u"local_guest_backup"_qs, u"{}"_qs));
+    // Large enough to be kept in pieces.
+    await(b->preferences().setValue(u"large"_qs, QString(300'000, u'z')));
   }
   const QByteArray before = digest(path());
   const QString report = backend::embedded::describeDataFile(path());
@@ -39,7 +41,8 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
   EXPECT_TRUE(report.contains(u"Signed in: "_qs + uid)) << report.toStdString();
   EXPECT_TRUE(report.contains(u"c1  \"Acme\"  owner ann@example.com ("_qs + uid + u")  invoices 2, staff 1"_qs))
       << report.toStdString();
-  EXPECT_TRUE(report.contains(u"local_guest_backup  (2 characters)"_qs)) << report.toStdString();
+  EXPECT_TRUE(report.contains(u"local_guest_backup  (2 bytes)"_qs)) << report.toStdString();
+  EXPECT_TRUE(report.contains(u"large  (300000 bytes)"_qs)) << report.toStdString();
   EXPECT_FALSE(report.contains(u"pbkdf2"_qs));
 
   QFile::remove(path());

@@ -4,6 +4,7 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 #include <QFile>
+#include <functional>
 
 namespace venquil::test {
 namespace {
@@ -262,6 +263,61 @@ TEST_F(DocumentStore, PreferencesKeepTextByKey) {
   await(p.remove(u"staffId"_qs));
   await(p.remove(u"staffId"_qs));
   EXPECT_EQ(await(p.value(u"staffId"_qs)), std::nullopt);
+}
+
+TEST_F(DocumentStore, LargeValuesComeBackWholeThroughEveryChangeAndAReopening) {
+  auto& p = backend_->preferences();
+  // Text of every UTF-8 length, so pieces end inside characters.
+  QString big;
+  for (int i = 0; big.size() < 700'000; ++i)
+    big += QStringLiteral("{\"n\":%1,\"s\":\"é✅𝄞\"},").arg(i);
+  struct Step {
+    const char* what;
+    std::function<void(QString&)> change;
+  };
+  const Step steps[] = {
+      {"first write", [](QString&) {}},
+      {"a change in the middle", [](QString& v) { v[350'000] = u'#'; }},
+      {"growing at the end", [](QString& v) { v += QString(200'000, u'x'); }},
+      {"growing at the start", [](QString& v) { v.prepend(u"[["_qs); }},
+      {"shrinking", [](QString& v) { v.truncate(300'000); }},
+      {"small again", [](QString& v) { v = u"small"_qs; }},
+      {"large again", [&](QString& v) { v = big; }},
+  };
+  QString value = big;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(value);
+    await(p.setValue(u"local_guest_backup"_qs, value));
+    ASSERT_EQ(await(p.value(u"local_guest_backup"_qs)), value);
+  }
+  backend_.reset();
+  backend_ = open();
+  EXPECT_EQ(await(backend_->preferences().value(u"local_guest_backup"_qs)), value);
+  await(backend_->preferences().remove(u"local_guest_backup"_qs));
+  EXPECT_EQ(await(backend_->preferences().value(u"local_guest_backup"_qs)), std::nullopt);
+  EXPECT_TRUE(integrityOk(path()));
+}
+
+TEST_F(DocumentStore, AFileOfTheFirstVersionIsReadAndUpgraded) {
+  await(backend_->preferences().setValue(u"staffId"_qs, u"s1"_qs));
+  backend_.reset();
+  // Back to the first version's tables, as an older release left the file.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE preference_chunks; DELETE FROM schema_version WHERE version > 1", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  auto readOnly = open(true);
+  EXPECT_EQ(await(readOnly->preferences().value(u"staffId"_qs)), u"s1"_qs);
+  readOnly.reset();
+  backend_ = open();
+  EXPECT_EQ(await(backend_->preferences().value(u"staffId"_qs)), u"s1"_qs);
+  const QString big(600'000, u'b');
+  await(backend_->preferences().setValue(u"local_guest_backup"_qs, big));
+  EXPECT_EQ(await(backend_->preferences().value(u"local_guest_backup"_qs)), big);
 }
 
 TEST_F(DocumentStore, TwoConnectionsOnOneFileWriteAtTheSameTime) {

@@ -96,10 +96,17 @@ QString describeDataFile(const QString& path) {
     // Keys and sizes only: the values hold the guest's records.
     out << QString() << QStringLiteral("Preferences:");
     {
-      Statement& s = c.prepare("SELECT key, length(value) FROM preferences ORDER BY key");
+      // Large values are kept in pieces in files of the second version on.
+      Statement& t = c.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'preference_chunks'");
+      const bool pieces = t.step();
+      t.run();
+      Statement& s = c.prepare(
+          pieces ? "SELECT key, length(CAST(value AS BLOB)) + coalesce((SELECT sum(length(data)) FROM "
+                   "preference_chunks WHERE preference_chunks.key = preferences.key), 0) FROM preferences ORDER BY key"
+                 : "SELECT key, length(CAST(value AS BLOB)) FROM preferences ORDER BY key");
       int n = 0;
       while (s.step()) {
-        out << QStringLiteral("  %1  (%2 characters)").arg(s.text(0)).arg(s.integer(1));
+        out << QStringLiteral("  %1  (%2 bytes)").arg(s.text(0)).arg(s.integer(1));
         ++n;
       }
       if (n == 0) out << QStringLiteral("  (none)");

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace venquil::backend::embedded {
 namespace {
@@ -636,39 +637,97 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
 
 // ---- preferences ------------------------------------------------------------
 
+// Values from this size on are kept in pieces of kPieceBytes (the guest's
+// workspace runs to megabytes and changes a little at a time, mostly near its
+// end); smaller ones stay in their row.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPiecesFrom = 4 * kPieceBytes;
+
 class EmbeddedPreferencesStore : public PreferencesStore {
  public:
   explicit EmbeddedPreferencesStore(Engine& engine) : engine_(engine) {}
 
   QCoro::Task<std::optional<QString>> value(QString key) override {
-    auto work = [key](Connection& c) -> std::optional<QString> {
+    const bool pieces = engine_.hasPreferenceChunks();
+    auto work = [key, pieces](Connection& c) -> std::optional<QString> {
       Statement& s = c.prepare("SELECT value FROM preferences WHERE key = ?1");
       s.bind(1, key);
       if (!s.step()) return std::nullopt;
       QString v = s.text(0);
       s.run();
-      return v;
+      if (!pieces || !v.isEmpty()) return v;
+      Statement& p = c.prepare("SELECT data FROM preference_chunks WHERE key = ?1 ORDER BY seq");
+      p.bind(1, key);
+      QByteArray whole;
+      while (p.step()) {
+        const std::string_view piece = p.blob(0);
+        whole.append(piece.data(), static_cast<qsizetype>(piece.size()));
+      }
+      return QString::fromUtf8(whole);
     };
     co_return co_await engine_.run(std::move(work));
   }
 
   QCoro::Task<> setValue(QString key, QString value) override {
-    auto work = [key, value](Connection& c) {
+    const bool pieces = engine_.hasPreferenceChunks();
+    auto work = [key, value, pieces](Connection& c) {
+      const QByteArray utf8 = value.toUtf8();
+      const auto size = static_cast<std::size_t>(utf8.size());
+      Transaction transaction(c);
+      const bool inPieces = pieces && size >= kPiecesFrom;
       c.prepare(
            "INSERT INTO preferences(key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value")
           .bind(1, key)
-          .bind(2, value)
+          // "" (never NULL: the column requires a text) marks a value kept in pieces.
+          .bind(2, inPieces ? std::string_view("", 0) : std::string_view(utf8.constData(), size))
           .run();
+      if (pieces) writePieces(c, key, inPieces ? std::string_view(utf8.constData(), size) : std::string_view());
+      transaction.commit();
     };
     co_await engine_.run(std::move(work));
   }
 
   QCoro::Task<> remove(QString key) override {
-    auto work = [key](Connection& c) { c.prepare("DELETE FROM preferences WHERE key = ?1").bind(1, key).run(); };
+    const bool pieces = engine_.hasPreferenceChunks();
+    auto work = [key, pieces](Connection& c) {
+      Transaction transaction(c);
+      c.prepare("DELETE FROM preferences WHERE key = ?1").bind(1, key).run();
+      if (pieces) c.prepare("DELETE FROM preference_chunks WHERE key = ?1").bind(1, key).run();
+      transaction.commit();
+    };
     co_await engine_.run(std::move(work));
   }
 
  private:
+  // Writes the pieces of `bytes` that differ from the stored ones and drops
+  // those past its end; empty bytes drop them all.
+  static void writePieces(Connection& c, const QString& key, std::string_view bytes) {
+    const std::size_t count = (bytes.size() + kPieceBytes - 1) / kPieceBytes;
+    std::vector<bool> same(count, false);
+    {
+      Statement& s = c.prepare("SELECT seq, data FROM preference_chunks WHERE key = ?1 ORDER BY seq");
+      s.bind(1, key);
+      while (s.step()) {
+        const std::int64_t seq = s.integer(0);
+        if (seq < 0 || static_cast<std::size_t>(seq) >= count) continue;
+        const std::size_t at = static_cast<std::size_t>(seq) * kPieceBytes;
+        same[static_cast<std::size_t>(seq)] = s.blob(1) == bytes.substr(at, kPieceBytes);
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (same[i]) continue;
+      c.prepare("INSERT OR REPLACE INTO preference_chunks(key, seq, data) VALUES (?1, ?2, ?3)")
+          .bind(1, key)
+          .bind(2, static_cast<std::int64_t>(i))
+          .bindBlob(3, bytes.substr(i * kPieceBytes, kPieceBytes))
+          .run();
+    }
+    c.prepare("DELETE FROM preference_chunks WHERE key = ?1 AND seq >= ?2")
+        .bind(1, key)
+        .bind(2, static_cast<std::int64_t>(count))
+        .run();
+  }
+
   Engine& engine_;
 };
 

@@ -35,6 +35,19 @@ CREATE TABLE preferences(
 INSERT INTO schema_version(version) VALUES (1);
 )sql";
 
+// Version 2. A large preference value (the guest's workspace) is kept in
+// pieces behind its key, so a change rewrites only the pieces that differ
+// instead of the whole value. Its row in preferences then holds "".
+constexpr const char* kSchemaV2 = R"sql(
+CREATE TABLE preference_chunks(
+  key TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, seq)
+) WITHOUT ROWID;
+INSERT INTO schema_version(version) VALUES (2);
+)sql";
+
 }  // namespace
 
 Engine::Engine(const QString& path, Connection::Mode mode) : path_(path), connection_(path, mode) {
@@ -73,7 +86,8 @@ void Engine::prepareSchema() {
     connection_.execute("PRAGMA query_only = ON");
     const int version = schemaVersion();
     if (version > kSchemaVersion) throw tooNew();
-    if (version < kSchemaVersion) throw notOurs();
+    if (version < 1) throw notOurs();
+    version_ = version;
     return;
   }
 
@@ -87,20 +101,20 @@ void Engine::prepareSchema() {
   Transaction transaction(connection_);
   const int version = schemaVersion();
   if (version > kSchemaVersion) throw tooNew();
-  if (version == kSchemaVersion) {
-    transaction.commit();
-    return;
+  if (version == 0) {
+    // A new, empty file.
+    Statement& s = connection_.prepare("SELECT count(*) FROM sqlite_schema WHERE name <> 'schema_version'");
+    s.step();
+    const bool empty = s.integer(0) == 0;
+    s.run();
+    if (!empty) throw notOurs();
+    connection_.execute("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+    connection_.execute(kSchemaV1);
   }
-  // Version 0: a new, empty file. Later versions add their migration steps
-  // here, each in this same transaction.
-  Statement& s = connection_.prepare("SELECT count(*) FROM sqlite_schema WHERE name <> 'schema_version'");
-  s.step();
-  const bool empty = s.integer(0) == 0;
-  s.run();
-  if (!empty) throw notOurs();
-  connection_.execute("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-  connection_.execute(kSchemaV1);
+  // Each later version's step, in this same transaction.
+  if (version < 2) connection_.execute(kSchemaV2);
   transaction.commit();
+  version_ = kSchemaVersion;
 }
 
 }  // namespace venquil::backend::embedded

@@ -18,7 +18,7 @@
 
 namespace venquil::backend::embedded {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 class Engine {
  public:
@@ -46,12 +46,16 @@ class Engine {
   }
 
   [[nodiscard]] const QString& path() const { return path_; }
+  // Whether the file keeps large preference values in pieces (version 2 on;
+  // an older file opened read-only does not).
+  [[nodiscard]] bool hasPreferenceChunks() const { return version_ >= 2; }
 
  private:
   void prepareSchema();
   int schemaVersion();
 
   QString path_;
+  int version_ = 0;
   std::mutex mutex_;
   Connection connection_;
   QThreadPool pool_;

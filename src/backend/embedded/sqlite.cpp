@@ -53,6 +53,12 @@ Statement& Statement::bind(int index, std::string_view utf8) {
   return *this;
 }
 
+Statement& Statement::bindBlob(int index, std::string_view bytes) {
+  const int rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) throw sqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
+  return *this;
+}
+
 Statement& Statement::bind(int index, std::int64_t number) {
   const int rc = sqlite3_bind_int64(stmt_, index, number);
   if (rc != SQLITE_OK) throw sqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db_)));
@@ -96,6 +102,12 @@ QString Statement::text(int column) const {
 
 std::string_view Statement::utf8(int column) const {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (p == nullptr) return {};
+  return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::string_view Statement::blob(int column) const {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
   if (p == nullptr) return {};
   return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }

@@ -31,6 +31,7 @@ class Statement {
   Statement& bind(int index, std::int64_t number);
   Statement& bind(int index, double number);
   Statement& bindNull(int index);
+  Statement& bindBlob(int index, std::string_view bytes);
 
   // True while there is a row to read; false when done. Throws on failure.
   bool step();
@@ -44,6 +45,7 @@ class Statement {
   [[nodiscard]] bool isText(int column) const;
   [[nodiscard]] QString text(int column) const;
   [[nodiscard]] std::string_view utf8(int column) const;
+  [[nodiscard]] std::string_view blob(int column) const;
   [[nodiscard]] std::int64_t integer(int column) const;
 
  private:
