@@ -7,6 +7,7 @@
 
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/scaffold.h"
 #include "ui/text_field.h"
 
 namespace venquil::auth_widgets {
@@ -41,6 +42,20 @@ ui::Button* googleButton(const QString& text) {
   button->setLeadingIcon(ui::Icon::googleG);
   button->setFullWidth(true);
   return button;
+}
+
+void addHeading(ui::ScrollColumn* body, int logoHeight, const QString& title, const QString& subtitle) {
+  body->addWidget(logo(logoHeight), 0, Qt::AlignHCenter);
+  body->addSpacing(8);
+  auto* heading = new ui::Label(title, &ui::Typography::headlineLarge);
+  heading->setBold(true);
+  heading->setAlignment(Qt::AlignHCenter);
+  body->addWidget(heading);
+  auto* line = new ui::Label(subtitle, &ui::Typography::bodyLarge, &ui::ColorScheme::onSurfaceVariant);
+  line->setAlignment(Qt::AlignHCenter);
+  line->setWordWrap(true);
+  body->addWidget(line);
+  body->addSpacing(16);
 }
 
 QWidget* promptRow(const QString& text, ui::Button* button) {

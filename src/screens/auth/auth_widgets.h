@@ -4,6 +4,7 @@
 
 namespace venquil::ui {
 class Button;
+class ScrollColumn;
 class TextField;
 }  // namespace venquil::ui
 
@@ -11,6 +12,8 @@ namespace venquil::auth_widgets {
 
 // The application's logo, `height` logical pixels high, sharp on any screen.
 QWidget* logo(int height);
+// The logo, `height` high, a bold title and a grey line under it, centred in `body`.
+void addHeading(ui::ScrollColumn* body, int logoHeight, const QString& title, const QString& subtitle);
 // A line of text followed by a text button, centred: "Don't have an account? Sign Up".
 QWidget* promptRow(const QString& text, ui::Button* button);
 // The full-width outlined button with the Google "G" that starts a Google sign-in.

@@ -1,5 +1,7 @@
 #include "screens/auth/credentials_state.h"
 
+#include <QPointer>
+
 namespace venquil {
 
 CredentialsState::CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
@@ -20,6 +22,17 @@ void CredentialsState::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   Q_EMIT busyChanged(busy);
+}
+
+QCoro::Task<std::optional<UserCredential>> CredentialsState::awaitCredential(
+    QCoro::Task<std::optional<UserCredential>> signIn, QString failure) {
+  QPointer<CredentialsState> self(this);
+  setBusy(true);
+  std::optional<UserCredential> result = co_await std::move(signIn);
+  if (!self) co_return std::nullopt;
+  setBusy(false);
+  if (!result) context_.showNotice(failure);
+  co_return result;
 }
 
 }  // namespace venquil

@@ -29,6 +29,10 @@ class CredentialsState : public ScreenState {
   CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent);
 
   void setBusy(bool busy);
+  // Awaits a sign-in with the state busy meanwhile, and shows `failure` when
+  // it gives no account. None also when the state went before the answer.
+  QCoro::Task<std::optional<UserCredential>> awaitCredential(QCoro::Task<std::optional<UserCredential>> signIn,
+                                                             QString failure);
 
   ScreenContext& context_;
   AuthService auth_;

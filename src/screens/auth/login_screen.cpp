@@ -36,17 +36,7 @@ LoginScreen::LoginScreen(ScreenContext& context, AuthService auth, MockDbService
   body->setVerticallyCentered(true);
   scaffold->setBody(body);
 
-  body->addWidget(auth_widgets::logo(100), 0, Qt::AlignHCenter);
-  body->addSpacing(8);
-  auto* title = new ui::Label(QStringLiteral("Welcome Back"), &ui::Typography::headlineLarge);
-  title->setBold(true);
-  title->setAlignment(Qt::AlignHCenter);
-  body->addWidget(title);
-  auto* subtitle = new ui::Label(QStringLiteral("Login to access your accounts."), &ui::Typography::bodyLarge,
-                                 &ui::ColorScheme::onSurfaceVariant);
-  subtitle->setAlignment(Qt::AlignHCenter);
-  body->addWidget(subtitle);
-  body->addSpacing(16);
+  auth_widgets::addHeading(body, 100, QStringLiteral("Welcome Back"), QStringLiteral("Login to access your accounts."));
 
   email_ = auth_widgets::emailField();
   email_->bind(state_->email());

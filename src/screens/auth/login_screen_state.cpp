@@ -22,32 +22,22 @@ QCoro::Task<> LoginScreenState::_login() {
     context_.showNotice(QStringLiteral("Please fill in all fields"));
     co_return;
   }
-  setBusy(true);
-  auto task = auth_.signInWithEmail(email, password);
-  const std::optional<UserCredential> result = co_await std::move(task);
+  auto signIn = auth_.signInWithEmail(email, password);
+  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Login failed. Check your email and password."));
+  const std::optional<UserCredential> result = co_await std::move(waiting);
   // After a sign-in the router usually replaces this screen before the
   // answer gets here.
-  if (!self) co_return;
-  setBusy(false);
-  if (!result) {
-    context_.showNotice(QStringLiteral("Login failed. Check your email and password."));
-    co_return;
-  }
+  if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
   store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : email);
 }
 
 QCoro::Task<> LoginScreenState::_loginWithGoogle() {
   QPointer<LoginScreenState> self(this);
-  setBusy(true);
-  auto task = auth_.signInWithGoogle();
-  const std::optional<UserCredential> result = co_await std::move(task);
-  if (!self) co_return;
-  setBusy(false);
-  if (!result) {
-    context_.showNotice(QStringLiteral("Google Sign-In failed or was cancelled."));
-    co_return;
-  }
+  auto signIn = auth_.signInWithGoogle();
+  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Google Sign-In failed or was cancelled."));
+  const std::optional<UserCredential> result = co_await std::move(waiting);
+  if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
   store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
 }

@@ -27,18 +27,8 @@ SignupScreen::SignupScreen(ScreenContext& context, AuthService auth, MockDbServi
   body->setVerticallyCentered(true);
   scaffold->setBody(body);
 
-  body->addWidget(auth_widgets::logo(80), 0, Qt::AlignHCenter);
-  body->addSpacing(8);
-  auto* title = new ui::Label(QStringLiteral("Create an Account"), &ui::Typography::headlineLarge);
-  title->setBold(true);
-  title->setAlignment(Qt::AlignHCenter);
-  body->addWidget(title);
-  auto* subtitle = new ui::Label(QStringLiteral("Start managing your accounts with Venquil."),
-                                 &ui::Typography::bodyLarge, &ui::ColorScheme::onSurfaceVariant);
-  subtitle->setAlignment(Qt::AlignHCenter);
-  subtitle->setWordWrap(true);
-  body->addWidget(subtitle);
-  body->addSpacing(16);
+  auth_widgets::addHeading(body, 80, QStringLiteral("Create an Account"),
+                           QStringLiteral("Start managing your accounts with Venquil."));
 
   email_ = auth_widgets::emailField();
   email_->bind(state_->email());

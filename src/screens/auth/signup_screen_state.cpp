@@ -23,30 +23,21 @@ QCoro::Task<> SignupScreenState::_signup() {
     context_.showNotice(QStringLiteral("The two passwords are not the same. Please type them again."));
     co_return;
   }
-  setBusy(true);
-  auto task = auth_.registerWithEmail(email, password);
-  const std::optional<UserCredential> result = co_await std::move(task);
-  if (!self) co_return;
-  setBusy(false);
-  if (!result) {
-    context_.showNotice(QStringLiteral("Registration failed. This email may already be registered."));
-    co_return;
-  }
+  auto signUp = auth_.registerWithEmail(email, password);
+  auto waiting =
+      awaitCredential(std::move(signUp), QStringLiteral("Registration failed. This email may already be registered."));
+  const std::optional<UserCredential> result = co_await std::move(waiting);
+  if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
   openCompanies(accountEmail ? accountEmail->toLower() : email);
 }
 
 QCoro::Task<> SignupScreenState::_signupWithGoogle() {
   QPointer<SignupScreenState> self(this);
-  setBusy(true);
-  auto task = auth_.signInWithGoogle();
-  const std::optional<UserCredential> result = co_await std::move(task);
-  if (!self) co_return;
-  setBusy(false);
-  if (!result) {
-    context_.showNotice(QStringLiteral("Google Sign-Up failed or was cancelled."));
-    co_return;
-  }
+  auto signIn = auth_.signInWithGoogle();
+  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Google Sign-Up failed or was cancelled."));
+  const std::optional<UserCredential> result = co_await std::move(waiting);
+  if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
   openCompanies(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
 }
