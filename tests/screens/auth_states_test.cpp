@@ -261,5 +261,44 @@ TEST_F(AuthStatesTest, SignupScreenGoneBeforeTheAnswerDoesNothing) {
   EXPECT_TRUE(context.notices.empty());
 }
 
+// A sign-in can answer inside the call that starts it (the embedded engine's
+// check may be done before it is awaited); the router then ends the screen
+// from inside that call.
+TEST_F(AuthStatesTest, ASignInThatEndsTheScreenBeforeItReturnsIsLeftAlone) {
+  using Start = QCoro::Task<> (*)(CredentialsState&);
+  const std::pair<const char*, Start> cases[] = {
+      {"login", [](CredentialsState& s) { return static_cast<LoginScreenState&>(s)._login(); }},
+      {"login with Google", [](CredentialsState& s) { return static_cast<LoginScreenState&>(s)._loginWithGoogle(); }},
+      {"sign-up", [](CredentialsState& s) { return static_cast<SignupScreenState&>(s)._signup(); }},
+      {"sign-up with Google",
+       [](CredentialsState& s) { return static_cast<SignupScreenState&>(s)._signupWithGoogle(); }},
+  };
+  google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
+  signIn.answer = backend::User(QStringLiteral("u1"), kAnn);
+  for (const auto& [name, start] : cases) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<CredentialsState> state;
+    if (std::string_view(name).starts_with("login")) {
+      state = std::make_unique<LoginScreenState>(context, auth(), store);
+    } else {
+      state = std::make_unique<SignupScreenState>(context, auth(), store);
+    }
+    state->email()->setText(kAnn);
+    state->password()->setText(QStringLiteral("pw"));
+    if (auto* signup = qobject_cast<SignupScreenState*>(state.get()))
+      signup->confirmPassword()->setText(QStringLiteral("pw"));
+    store.setCurrentUserEmail(QStringLiteral("before@example.com"));
+    const QMetaObject::Connection router =
+        QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&state] { state.reset(); });
+    QCoro::Task<> running = start(*state);
+    QObject::disconnect(router);
+    await(std::move(running));
+    EXPECT_EQ(state, nullptr);
+    EXPECT_TRUE(context.navigations.empty());
+    EXPECT_TRUE(context.notices.empty());
+    EXPECT_EQ(store.currentUserEmail(), QStringLiteral("before@example.com"));
+  }
+}
+
 }  // namespace
 }  // namespace venquil

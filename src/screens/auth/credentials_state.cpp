@@ -24,10 +24,10 @@ void CredentialsState::setBusy(bool busy) {
   Q_EMIT busyChanged(busy);
 }
 
-QCoro::Task<std::optional<UserCredential>> CredentialsState::awaitCredential(
-    QCoro::Task<std::optional<UserCredential>> signIn, QString failure) {
+QCoro::Task<std::optional<UserCredential>> CredentialsState::awaitCredential(SignInStart start, QString failure) {
   QPointer<CredentialsState> self(this);
   setBusy(true);
+  QCoro::Task<std::optional<UserCredential>> signIn = start();
   std::optional<UserCredential> result = co_await std::move(signIn);
   if (!self) co_return std::nullopt;
   setBusy(false);

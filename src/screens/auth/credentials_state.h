@@ -2,6 +2,7 @@
 // What the login and sign-up screens share: an e-mail and a password field,
 // the busy flag while a sign-in runs, and whether passwords are hidden.
 #include <QCoro/QCoroTask>
+#include <functional>
 
 #include "screens/screen_context.h"
 #include "screens/screen_state.h"
@@ -29,10 +30,13 @@ class CredentialsState : public ScreenState {
   CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent);
 
   void setBusy(bool busy);
-  // Awaits a sign-in with the state busy meanwhile, and shows `failure` when
-  // it gives no account. None also when the state went before the answer.
-  QCoro::Task<std::optional<UserCredential>> awaitCredential(QCoro::Task<std::optional<UserCredential>> signIn,
-                                                             QString failure);
+  using SignInStart = std::function<QCoro::Task<std::optional<UserCredential>>()>;
+  // Starts a sign-in and awaits it with the state busy meanwhile, and shows
+  // `failure` when it gives no account. None also when the state went before
+  // the answer. The sign-in may answer, and the router end this state, inside
+  // `start` itself: nothing of the state is touched after it until the
+  // answer is in and the state known to be alive.
+  QCoro::Task<std::optional<UserCredential>> awaitCredential(SignInStart start, QString failure);
 
   ScreenContext& context_;
   AuthService auth_;

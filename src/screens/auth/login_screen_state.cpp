@@ -22,8 +22,9 @@ QCoro::Task<> LoginScreenState::_login() {
     context_.showNotice(QStringLiteral("Please fill in all fields"));
     co_return;
   }
-  auto signIn = auth_.signInWithEmail(email, password);
-  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Login failed. Check your email and password."));
+  AuthService auth = auth_;
+  auto waiting = awaitCredential([auth, email, password]() mutable { return auth.signInWithEmail(email, password); },
+                                 QStringLiteral("Login failed. Check your email and password."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   // After a sign-in the router usually replaces this screen before the
   // answer gets here.
@@ -34,8 +35,9 @@ QCoro::Task<> LoginScreenState::_login() {
 
 QCoro::Task<> LoginScreenState::_loginWithGoogle() {
   QPointer<LoginScreenState> self(this);
-  auto signIn = auth_.signInWithGoogle();
-  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Google Sign-In failed or was cancelled."));
+  AuthService auth = auth_;
+  auto waiting = awaitCredential([auth]() mutable { return auth.signInWithGoogle(); },
+                                 QStringLiteral("Google Sign-In failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();

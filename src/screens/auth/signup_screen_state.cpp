@@ -23,9 +23,9 @@ QCoro::Task<> SignupScreenState::_signup() {
     context_.showNotice(QStringLiteral("The two passwords are not the same. Please type them again."));
     co_return;
   }
-  auto signUp = auth_.registerWithEmail(email, password);
-  auto waiting =
-      awaitCredential(std::move(signUp), QStringLiteral("Registration failed. This email may already be registered."));
+  AuthService auth = auth_;
+  auto waiting = awaitCredential([auth, email, password]() mutable { return auth.registerWithEmail(email, password); },
+                                 QStringLiteral("Registration failed. This email may already be registered."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
@@ -34,8 +34,9 @@ QCoro::Task<> SignupScreenState::_signup() {
 
 QCoro::Task<> SignupScreenState::_signupWithGoogle() {
   QPointer<SignupScreenState> self(this);
-  auto signIn = auth_.signInWithGoogle();
-  auto waiting = awaitCredential(std::move(signIn), QStringLiteral("Google Sign-Up failed or was cancelled."));
+  AuthService auth = auth_;
+  auto waiting = awaitCredential([auth]() mutable { return auth.signInWithGoogle(); },
+                                 QStringLiteral("Google Sign-Up failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
