@@ -22,8 +22,7 @@ QCoro::Task<> LoginScreenState::_login() {
     context_.showNotice(QStringLiteral("Please fill in all fields"));
     co_return;
   }
-  AuthService auth = auth_;
-  auto waiting = awaitCredential([auth, email, password]() mutable { return auth.signInWithEmail(email, password); },
+  auto waiting = awaitCredential([this, email, password] { return auth_.signInWithEmail(email, password); },
                                  QStringLiteral("Login failed. Check your email and password."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   // After a sign-in the router usually replaces this screen before the
@@ -35,8 +34,7 @@ QCoro::Task<> LoginScreenState::_login() {
 
 QCoro::Task<> LoginScreenState::_loginWithGoogle() {
   QPointer<LoginScreenState> self(this);
-  AuthService auth = auth_;
-  auto waiting = awaitCredential([auth]() mutable { return auth.signInWithGoogle(); },
+  auto waiting = awaitCredential([this] { return auth_.signInWithGoogle(); },
                                  QStringLiteral("Google Sign-In failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;

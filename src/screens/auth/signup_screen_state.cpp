@@ -23,8 +23,7 @@ QCoro::Task<> SignupScreenState::_signup() {
     context_.showNotice(QStringLiteral("The two passwords are not the same. Please type them again."));
     co_return;
   }
-  AuthService auth = auth_;
-  auto waiting = awaitCredential([auth, email, password]() mutable { return auth.registerWithEmail(email, password); },
+  auto waiting = awaitCredential([this, email, password] { return auth_.registerWithEmail(email, password); },
                                  QStringLiteral("Registration failed. This email may already be registered."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
@@ -34,8 +33,7 @@ QCoro::Task<> SignupScreenState::_signup() {
 
 QCoro::Task<> SignupScreenState::_signupWithGoogle() {
   QPointer<SignupScreenState> self(this);
-  AuthService auth = auth_;
-  auto waiting = awaitCredential([auth]() mutable { return auth.signInWithGoogle(); },
+  auto waiting = awaitCredential([this] { return auth_.signInWithGoogle(); },
                                  QStringLiteral("Google Sign-Up failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
