@@ -83,12 +83,15 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
   const Printer print = print_;
   backend::SignInService* service = signIn_;
   const QPointer<backend::google::GoogleAccountSignIn> google = google_;
-  // Without a configured Google client there is no account to choose.
-  if (google.isNull()) co_return std::nullopt;
   std::exception_ptr error;
   try {
     if (service == nullptr) {
       throw backend::BackendError(backend::codes::kUnavailable, unavailable());
+    }
+    // Not the user's choice either: the button was there and did nothing.
+    if (google.isNull()) {
+      throw backend::BackendError(backend::codes::kOperationNotAllowed,
+                                  QStringLiteral("Google sign-in is not available in this build."));
     }
     auto choice = google->chooseAccount();
     std::optional<backend::google::GoogleTokens> tokens = co_await std::move(choice);

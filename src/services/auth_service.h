@@ -25,7 +25,7 @@ class AuthService {
   using Printer = std::function<void(const QString& line)>;
 
   // What AuthService() stands on: the application's sign-in service and its
-  // Google account choice (null leaves Google sign-in off). Both must live
+  // Google account choice (null: this build has none). Both must live
   // until the program ends.
   static void setDefaults(backend::SignInService* signIn, backend::google::GoogleAccountSignIn* google);
 
@@ -41,7 +41,9 @@ class AuthService {
   // Both values are passed on unchanged.
   QCoro::Task<std::optional<UserCredential>> signInWithEmail(QString email, QString password);
   QCoro::Task<std::optional<UserCredential>> registerWithEmail(QString email, QString password);
-  // None without a printed line when the user does not choose an account.
+  // None without a printed line only when the user gives the account choice
+  // up; every other failure, a build without Google sign-in included, is
+  // printed.
   QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
   QCoro::Task<bool> resetPassword(QString email);
   QCoro::Task<> signOut();

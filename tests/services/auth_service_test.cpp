@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTimer>
-#include <QDateTime>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -196,11 +197,96 @@ TEST_F(AuthServiceTest, CancelledGoogleChoiceGivesNoneSilentlyAndSignsInToNothin
   EXPECT_EQ(google.choices, 1);
   EXPECT_TRUE(signIn.calls.isEmpty());
   EXPECT_TRUE(printed.isEmpty());
+}
 
-  // Without a Google client there is nothing to choose from.
+// The ways a Google sign-in ends without an account, through the real flow
+// against a loopback Google: only the user's own choice stays silent.
+struct GoogleEndCase {
+  const char* name;
+  std::function<void(test::fake_google::FakeGoogle&, backend::google::GoogleSignInOptions&)> arrange;
+  bool cancelInTheBrowser = false;
+  const char* line;  // null: nothing printed
+};
+
+void PrintTo(const GoogleEndCase& c, std::ostream* out) { *out << c.name; }
+
+class AuthServiceGoogleEnd : public testing::TestWithParam<GoogleEndCase> {};
+
+TEST_P(AuthServiceGoogleEnd, PrintsEveryFailureButTheUsersChoice) {
+  using namespace test::fake_google;
+  const GoogleEndCase& c = GetParam();
+  test::ensureApplication();
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  FakeGoogle fake;
+  HttpClientBrowser browser;
+  backend::google::GoogleSignInOptions options{.clientId = kClientId,
+                                               .authorizationEndpoint = fake.server.url(QStringLiteral("/auth")),
+                                               .tokenEndpoint = fake.server.url(QStringLiteral("/token"))};
+  c.arrange(fake, options);
+  backend::google::LoopbackGoogleSignIn chooser(options, browser);
+  if (c.cancelInTheBrowser) {
+    QObject::connect(&chooser, &backend::google::GoogleAccountSignIn::waitingChanged, &chooser, [&chooser](bool on) {
+      if (on) QTimer::singleShot(20, &chooser, [&chooser] { chooser.cancel(); });
+    });
+  }
+  ScriptedSignIn signIn;
+  QStringList printed;
+  AuthService auth(signIn, &chooser, [&printed](const QString& line) { printed.append(line); });
+
+  EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
+
+  EXPECT_TRUE(signIn.calls.isEmpty());
+  if (c.line == nullptr) {
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+  } else {
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].startsWith(QStringLiteral("Google Sign-In error: "))) << printed[0].toStdString();
+    EXPECT_TRUE(printed[0].contains(QString::fromUtf8(c.line))) << printed[0].toStdString();
+  }
+}
+
+using test::fake_google::Consent;
+using test::fake_google::FakeGoogle;
+using test::fake_google::TokenAnswer;
+using Options = backend::google::GoogleSignInOptions;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthServiceGoogleEnd,
+    testing::Values(GoogleEndCase{.name = "consentDenied",
+                                  .arrange = [](FakeGoogle& g, Options&) { g.consent = Consent::deny; },
+                                  .line = nullptr},
+                    GoogleEndCase{.name = "cancelledWhileTheBrowserIsOpen",
+                                  .arrange = [](FakeGoogle& g, Options&) { g.consent = Consent::ignore; },
+                                  .cancelInTheBrowser = true,
+                                  .line = nullptr},
+                    GoogleEndCase{.name = "noClientIdInThisBuild",
+                                  .arrange = [](FakeGoogle&, Options& o) { o.clientId.clear(); },
+                                  .line = "not set up in this build"},
+                    GoogleEndCase{.name = "noAnswerInTime",
+                                  .arrange =
+                                      [](FakeGoogle& g, Options& o) {
+                                        g.consent = Consent::ignore;
+                                        o.timeout = std::chrono::milliseconds(200);
+                                      },
+                                  .line = "No answer came back from the browser"},
+                    GoogleEndCase{.name = "tokenExchangeRefused",
+                                  .arrange = [](FakeGoogle& g, Options&) { g.tokenAnswer = TokenAnswer::refuse; },
+                                  .line = "Google did not accept the sign-in (invalid_grant"},
+                    GoogleEndCase{.name = "forgedIdToken",
+                                  .arrange =
+                                      [](FakeGoogle& g, Options&) {
+                                        g.editClaims = [](QJsonObject& claims) {
+                                          claims[QStringLiteral("aud")] = QStringLiteral("other-client.apps.example");
+                                        };
+                                      },
+                                  .line = "issued to another application"}),
+    [](const testing::TestParamInfo<GoogleEndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AuthServiceTest, ABuildWithoutGoogleSignInSaysSo) {
   AuthService withoutGoogle(signIn, nullptr, [this](const QString& line) { printed.append(line); });
   EXPECT_FALSE(test::await(withoutGoogle.signInWithGoogle()).has_value());
-  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_EQ(printed,
+            QStringList{QStringLiteral("Google Sign-In error: Google sign-in is not available in this build.")});
 }
 
 // A screen that goes away takes its AuthService with it while a call waits.
@@ -235,15 +321,6 @@ TEST(AuthServiceWithGoogle, SignsInToTheEmbeddedEngineWithTheChosenAccount) {
                                  .googleClientIds = {test::fake_google::kClientId}});
 
   test::fake_google::FakeGoogle google;
-  const auto part = [](const QByteArray& b) {
-    return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-  };
-  const QByteArray claims = QStringLiteral(R"({"iss":"https://accounts.google.com","aud":"%1","sub":"g-42",)"
-                                           R"("email":"Gail@Example.com","email_verified":true,"exp":%2})")
-                                .arg(test::fake_google::kClientId)
-                                .arg(QDateTime::currentSecsSinceEpoch() + 3600)
-                                .toUtf8();
-  google.idToken = part(R"({"alg":"RS256","typ":"JWT"})") + u'.' + part(claims) + u'.' + part("signature");
   test::fake_google::HttpClientBrowser browser;
   backend::google::LoopbackGoogleSignIn chooser(
       backend::google::GoogleSignInOptions{.clientId = test::fake_google::kClientId,

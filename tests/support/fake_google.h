@@ -8,6 +8,9 @@
 #include "backend/google/pkce.h"
 #include "support/loopback_http_server.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,7 +26,31 @@ using backend::google::codeChallengeS256;
 inline const QString kClientId = QStringLiteral("desktop-client.apps.example");
 inline const QString kCode = QStringLiteral("4/one-time+code");
 inline const QString kAccessToken = QStringLiteral("access-token-value");
-inline const QString kIdToken = QStringLiteral("header.id-token-payload.signature");
+inline const QString kSubject = QStringLiteral("g-42");
+inline const QString kEmail = QStringLiteral("Gail@Example.com");
+
+// A JWT with these claims and a signature nobody can check.
+inline QString jwt(const QJsonObject& claims) {
+  const auto part = [](const QByteArray& b) {
+    return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  };
+  return part(R"({"alg":"RS256","kid":"test","typ":"JWT"})") + u'.' +
+         part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + u'.' + part("signature");
+}
+
+// What Google's id token says for a sign-in that asked with this client id
+// and nonce.
+inline QJsonObject googleClaims(const QString& clientId, const QString& nonce) {
+  return QJsonObject{{QStringLiteral("iss"), QStringLiteral("https://accounts.google.com")},
+                     {QStringLiteral("azp"), clientId},
+                     {QStringLiteral("aud"), clientId},
+                     {QStringLiteral("sub"), kSubject},
+                     {QStringLiteral("email"), kEmail},
+                     {QStringLiteral("email_verified"), true},
+                     {QStringLiteral("nonce"), nonce},
+                     {QStringLiteral("iat"), QDateTime::currentSecsSinceEpoch()},
+                     {QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + 3600}};
+}
 
 // Follows the authorisation address as a browser would, redirects included,
 // and keeps the last page it was shown.
@@ -57,7 +84,7 @@ class HttpClientBrowser : public BrowserOpener {
   QNetworkAccessManager network_;
 };
 
-enum class Consent { grant, deny, wrongState, refuseClient, ignore };
+enum class Consent { grant, deny, wrongState, missingState, refuseClient, ignore };
 enum class TokenAnswer { tokens, refuse, noIdToken, hold };
 
 // Google's part: checks what a real endpoint would check and answers as
@@ -66,8 +93,12 @@ class FakeGoogle {
  public:
   Consent consent = Consent::grant;
   TokenAnswer tokenAnswer = TokenAnswer::tokens;
-  QString idToken = kIdToken;
+  // Changes the claims of the id token it issues, as a forger would.
+  std::function<void(QJsonObject& claims)> editClaims;
+  // How long the token endpoint takes to answer.
+  std::chrono::milliseconds tokenDelay{0};
   std::function<void()> onTokenRequest;
+  QString issuedIdToken;  // the last one
   test::LoopbackHttpServer server;
 
   FakeGoogle() {
@@ -104,6 +135,9 @@ class FakeGoogle {
         answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(kCode)));
         answer.addQueryItem(QStringLiteral("state"), QStringLiteral("forged-state"));
         break;
+      case Consent::missingState:
+        answer.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(kCode)));
+        break;
       case Consent::refuseClient:
         answer.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_client"));
         answer.addQueryItem(QStringLiteral("state"), state);
@@ -133,11 +167,19 @@ class FakeGoogle {
         return std::nullopt;
       case TokenAnswer::noIdToken:
         return HttpResponse::json(200, R"({"access_token":"access-token-value","token_type":"Bearer"})");
-      default:
-        return HttpResponse::json(200, QStringLiteral(R"({"access_token":"%1","id_token":"%2","expires_in":3599,)"
-                                                      R"("token_type":"Bearer","scope":"openid email profile"})")
-                                           .arg(kAccessToken, idToken)
-                                           .toUtf8());
+      default: {
+        QJsonObject claims =
+            googleClaims(auth->queryValue(QStringLiteral("client_id")), auth->queryValue(QStringLiteral("nonce")));
+        if (editClaims) editClaims(claims);
+        issuedIdToken = jwt(claims);
+        HttpResponse answer =
+            HttpResponse::json(200, QStringLiteral(R"({"access_token":"%1","id_token":"%2","expires_in":3599,)"
+                                                   R"("token_type":"Bearer","scope":"openid email profile"})")
+                                        .arg(kAccessToken, issuedIdToken)
+                                        .toUtf8());
+        answer.delay = tokenDelay;
+        return answer;
+      }
     }
   }
 };

@@ -10,8 +10,10 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +42,8 @@ struct HttpResponse {
   QByteArray contentType = "text/plain";
   QByteArray body;
   QList<std::pair<QByteArray, QByteArray>> headers;
+  // Sent this long after the request came, as a slow server would.
+  std::chrono::milliseconds delay{0};
 
   static HttpResponse redirect(const QUrl& to) {
     HttpResponse r{.status = 302};
@@ -105,12 +109,20 @@ class LoopbackHttpServer : public QObject {
                                                ? std::optional(HttpResponse{.status = 404, .body = "not found"})
                                                : (*handler)(request);
     if (!response) return;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response->status) + " Test\r\n";
-    out += "Content-Type: " + response->contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response->body.size()) + "\r\n";
-    for (const auto& [name, value] : response->headers)
+    if (response->delay.count() > 0) {
+      QTimer::singleShot(response->delay, socket, [socket, answer = *response] { send(socket, answer); });
+    } else {
+      send(socket, *response);
+    }
+  }
+
+  static void send(QTcpSocket* socket, const HttpResponse& response) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Test\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& [name, value] : response.headers)
       out += name + ": " + value + "\r\n";
-    out += "Connection: close\r\n\r\n" + response->body;
+    out += "Connection: close\r\n\r\n" + response.body;
     socket->write(out);
     socket->disconnectFromHost();
   }

@@ -2,19 +2,21 @@
 
 #include "backend/backend_error.h"
 #include "backend/google/build_settings.h"
+#include "backend/google/id_token_claims.h"
 #include "backend/google/pkce.h"
+#include "backend/google/redirect_listener.h"
 #include "core/json.h"
 
 #include <rapidjson/document.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <coroutine>
 #include <functional>
 #include <utility>
@@ -22,9 +24,6 @@
 namespace venquil::backend::google {
 namespace {
 
-// Enough for any browser's request line and headers; a client that sends
-// more is not a browser coming back from Google.
-constexpr qsizetype kMaxRequestBytes = 16 * 1024;
 // Google's token answers are a few kilobytes.
 constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
 constexpr qsizetype kMaxQuotedErrorLength = 200;
@@ -77,17 +76,20 @@ QString errorCodeText(const QString& code) {
   return clean.isEmpty() ? QStringLiteral("unknown") : clean;
 }
 
-QByteArray page(const QString& heading, const QString& message) {
-  const QString html = QStringLiteral(
-                           "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                           "<title>Venquil Accounts</title></head>\n"
-                           "<body style=\"font-family: sans-serif; max-width: 32em; margin: 4em auto;\">\n"
-                           "<h1>%1</h1>\n<p>%2</p>\n</body></html>\n")
-                           .arg(heading.toHtmlEscaped(), message.toHtmlEscaped());
-  return html.toUtf8();
+// "5 minutes", "30 seconds": how long the app waited for the browser.
+QString durationText(std::chrono::milliseconds wait) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+  if (seconds >= 60 && seconds % 60 == 0) {
+    const auto minutes = seconds / 60;
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+  }
+  if (seconds == 1) return QStringLiteral("1 second");
+  return QStringLiteral("%1 seconds").arg(std::max<qint64>(seconds, 0));
 }
 
-const QString kReturnToApp = QStringLiteral("You can close this tab and return to Venquil Accounts.");
+RedirectPage pageOf(const char* status, const QString& heading, const QString& before = {}) {
+  return RedirectPage{.status = status, .heading = heading, .message = before + RedirectListener::returnToApp()};
+}
 
 }  // namespace
 
@@ -144,21 +146,22 @@ struct FlowOutcome {
 class LoopbackFlow : public QObject {
  public:
   explicit LoopbackFlow(GoogleSignInOptions options)
-      : options_(std::move(options)), state_(newRandomToken()), verifier_(newRandomToken()) {
-    connect(&server_, &QTcpServer::newConnection, this, [this] { acceptConnections(); });
+      : options_(std::move(options)),
+        state_(newRandomToken()),
+        verifier_(newRandomToken()),
+        nonce_(newRandomToken()),
+        listener_(options_.listener, [this](const QUrlQuery& query) { return onRedirect(query); }) {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { finish(FlowOutcome::cancelled()); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      finish(FlowOutcome::failed(codes::kUnavailable,
+                                 QStringLiteral("No answer came back from the browser within %1. Please try again.")
+                                     .arg(durationText(options_.timeout))));
+    });
   }
 
-  // Listens on the IPv4 loopback address only: no other machine can reach
-  // the redirect, and RFC 8252 prefers the literal address to "localhost".
   void listen() {
-    if (!server_.listen(QHostAddress::LocalHost, 0)) {
-      throw BackendError(
-          codes::kUnavailable,
-          QStringLiteral("Could not prepare Google sign-in on this computer (%1).").arg(server_.errorString()));
-    }
-    redirectUri_ = QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+    listener_.listen();
+    redirectUri_ = QStringLiteral("http://127.0.0.1:%1/").arg(listener_.port());
   }
 
   [[nodiscard]] QUrl authorizationUrl() const {
@@ -169,6 +172,7 @@ class LoopbackFlow : public QObject {
         {QStringLiteral("redirect_uri"), redirectUri_},
         {QStringLiteral("scope"), LoopbackGoogleSignIn::scopes()},
         {QStringLiteral("state"), state_},
+        {QStringLiteral("nonce"), nonce_},
         {QStringLiteral("code_challenge"), codeChallengeS256(verifier_)},
         {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
         // The account choice is the point of the button, even for a browser
@@ -182,10 +186,8 @@ class LoopbackFlow : public QObject {
     return url;
   }
 
-  // The sockets and the reply go before the members their handlers use.
+  // The reply goes before the members its handler uses.
   ~LoopbackFlow() override {
-    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
-      disconnect(socket, nullptr, this, nullptr);
     if (QNetworkReply* reply = reply_.data()) disconnect(reply, nullptr, this, nullptr);
   }
 
@@ -198,95 +200,40 @@ class LoopbackFlow : public QObject {
  private:
   [[nodiscard]] bool finished() const { return outcome_.kind != FlowOutcome::Kind::pending; }
 
-  void acceptConnections() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
-      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-    }
-  }
-
-  void readRequest(QTcpSocket* socket) {
-    const QByteArray data = socket->peek(kMaxRequestBytes + 1);
-    const bool complete = data.contains("\r\n\r\n") || data.contains("\n\n");
-    if (!complete && data.size() <= kMaxRequestBytes) return;  // more to come
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    if (!complete) {
-      respond(socket, "431 Request Header Fields Too Large", QStringLiteral("Request too large"), kReturnToApp);
-      return;
-    }
-    const QByteArray requestLine = data.left(data.indexOf('\n')).trimmed();
-    const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3 || !parts[1].startsWith('/')) {
-      respond(socket, "400 Bad Request", QStringLiteral("Bad request"), kReturnToApp);
-      return;
-    }
-    if (parts[0] != "GET") {
-      respond(socket, "405 Method Not Allowed", QStringLiteral("Bad request"), kReturnToApp);
-      return;
-    }
-    const qsizetype mark = parts[1].indexOf('?');
-    const QByteArray path = mark < 0 ? parts[1] : parts[1].left(mark);
-    const QByteArray rawQuery = mark < 0 ? QByteArray() : parts[1].mid(mark + 1);
-    // Browsers also ask for /favicon.ico and the like.
-    if (QUrl::fromPercentEncoding(path) != u"/") {
-      respond(socket, "404 Not Found", QStringLiteral("Not found"), kReturnToApp);
-      return;
-    }
-    handleRedirect(socket, QUrlQuery(QString::fromLatin1(rawQuery)));
-  }
-
-  void handleRedirect(QTcpSocket* socket, const QUrlQuery& query) {
-    if (finished()) {
-      respond(socket, "410 Gone", QStringLiteral("This sign-in has ended"), kReturnToApp);
-      return;
-    }
+  RedirectPage onRedirect(const QUrlQuery& query) {
+    // Once Google's answer is taken, nothing that reaches the port later can
+    // end this sign-in or have the code exchanged a second time.
+    if (redirectTaken_ || finished()) return pageOf("410 Gone", QStringLiteral("This sign-in has ended"));
     const auto item = [&query](const char* key) {
       return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
     };
     const QString code = item("code");
     const QString error = item("error");
-    if (code.isEmpty() && error.isEmpty()) {
-      // Not an answer from Google: someone opened the address by hand.
-      respond(socket, "400 Bad Request", QStringLiteral("Nothing to do here"), kReturnToApp);
-      return;
-    }
+    // Not an answer from Google: someone opened the address by hand.
+    if (code.isEmpty() && error.isEmpty()) return pageOf("400 Bad Request", QStringLiteral("Nothing to do here"));
     // An answer to a request this process did not make (a forged or replayed
     // redirect) is refused whatever it carries.
     if (item("state") != state_) {
-      respond(
-          socket, "400 Bad Request", QStringLiteral("Sign-in could not be completed"),
-          QStringLiteral("This answer does not belong to the sign-in that Venquil Accounts started. ") + kReturnToApp);
+      finish(FlowOutcome::failed(
+          codes::kInvalidCredential,
+          QStringLiteral("The browser came back with an answer that does not belong to this sign-in.")));
+      return pageOf("400 Bad Request", QStringLiteral("Sign-in could not be completed"),
+                    QStringLiteral("This answer does not belong to the sign-in that Venquil Accounts started. "));
+    }
+    if (error == u"access_denied") {
       finish(FlowOutcome::cancelled());
-      return;
+      return pageOf("200 OK", QStringLiteral("Sign-in cancelled"));
     }
     if (!error.isEmpty()) {
-      if (error == u"access_denied") {
-        respond(socket, "200 OK", QStringLiteral("Sign-in cancelled"), kReturnToApp);
-        finish(FlowOutcome::cancelled());
-      } else {
-        respond(socket, "200 OK", QStringLiteral("Sign-in could not be completed"), kReturnToApp);
-        finish(
-            FlowOutcome::failed(codes::kInvalidCredential,
-                                QStringLiteral("Google refused the sign-in request (%1).").arg(errorCodeText(error))));
-      }
-      return;
+      finish(FlowOutcome::failed(codes::kInvalidCredential,
+                                 QStringLiteral("Google refused the sign-in request (%1).").arg(errorCodeText(error))));
+      return pageOf("200 OK", QStringLiteral("Sign-in could not be completed"));
     }
-    respond(socket, "200 OK", QStringLiteral("Signed in with Google"), kReturnToApp);
-    // One answer is all this flow takes.
-    server_.close();
+    redirectTaken_ = true;
+    timer_.stop();
+    listener_.close();
     requestTokens(code);
-  }
-
-  void respond(QTcpSocket* socket, const char* status, const QString& heading, const QString& message) {
-    const QByteArray body = page(heading, message);
-    QByteArray head = QByteArray("HTTP/1.1 ") + status + "\r\n";
-    head += "Content-Type: text/html; charset=utf-8\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    // The address bar holds the one-time code: keep it out of caches and
-    // out of any Referer.
-    head += "Cache-Control: no-store\r\nReferrer-Policy: no-referrer\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
-    socket->disconnectFromHost();
+    return pageOf("200 OK", QStringLiteral("Signed in with Google"));
   }
 
   void requestTokens(const QString& code) {
@@ -325,7 +272,7 @@ class LoopbackFlow : public QObject {
     finish(tokensFrom(status.toInt(), body));
   }
 
-  static FlowOutcome tokensFrom(int status, const QByteArray& body) {
+  [[nodiscard]] FlowOutcome tokensFrom(int status, const QByteArray& body) const {
     std::optional<json::Document> document;
     try {
       document.emplace(json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size()))));
@@ -365,6 +312,15 @@ class LoopbackFlow : public QObject {
       return FlowOutcome::failed(codes::kInternal,
                                  QStringLiteral("Google's answer did not hold the tokens needed to sign in."));
     }
+    // The id token is taken from this answer only, which came over TLS from
+    // the endpoint this flow asked; its claims say for whom it was made.
+    try {
+      checkIdTokenClaims(tokens.idToken, IdTokenExpectations{.clientId = options_.clientId,
+                                                             .nonce = nonce_,
+                                                             .now = QDateTime::currentSecsSinceEpoch()});
+    } catch (const BackendError& e) {
+      return FlowOutcome::failed(e.code(), e.text());
+    }
     return FlowOutcome{.kind = FlowOutcome::Kind::tokens, .tokens = std::move(tokens)};
   }
 
@@ -372,7 +328,7 @@ class LoopbackFlow : public QObject {
     if (finished()) return;
     outcome_ = std::move(outcome);
     timer_.stop();
-    server_.close();
+    listener_.close();
     if (QNetworkReply* reply = reply_.data()) {
       reply_.clear();
       disconnect(reply, nullptr, this, nullptr);
@@ -386,9 +342,11 @@ class LoopbackFlow : public QObject {
   GoogleSignInOptions options_;
   const QString state_;
   const QString verifier_;
+  const QString nonce_;
   QString redirectUri_;
+  bool redirectTaken_ = false;
   QNetworkAccessManager network_;
-  QTcpServer server_;
+  RedirectListener listener_;
   QTimer timer_;
   QPointer<QNetworkReply> reply_;
   std::function<void()> onFinished_;
@@ -441,7 +399,10 @@ void LoopbackGoogleSignIn::setFlow(LoopbackFlow* flow) {
 }
 
 QCoro::Task<std::optional<GoogleTokens>> LoopbackGoogleSignIn::chooseAccount() {
-  if (!isConfigured()) co_return std::nullopt;
+  if (!isConfigured()) {
+    throw BackendError(codes::kOperationNotAllowed,
+                       QStringLiteral("Google sign-in is not set up in this build (it has no OAuth client id)."));
+  }
   cancel();  // the browser tab of an earlier choice is stale now
   checkEndpoint(options_.authorizationEndpoint, QStringLiteral("authorisation"));
   checkEndpoint(options_.tokenEndpoint, QStringLiteral("token"));

@@ -34,9 +34,11 @@ class GoogleAccountSignIn : public QObject {
   explicit GoogleAccountSignIn(QObject* parent = nullptr) : QObject(parent) {}
   ~GoogleAccountSignIn() override = default;
 
-  // None when no account was chosen: the user cancelled or refused consent,
-  // the flow was closed or ran out of time, or no client id was configured.
-  // Every other failure throws BackendError with a readable text.
+  // None when the user gave the choice up: refused consent in the browser,
+  // or the app cancelled or closed the flow. Every other end without an
+  // account (no client id in this build, no answer in time, an answer that
+  // is not this sign-in's, a failed token exchange) throws BackendError with
+  // a readable text.
   virtual QCoro::Task<std::optional<GoogleTokens>> chooseAccount() = 0;
   // Ends a choice in progress as cancelled; does nothing when none runs.
   virtual void cancel() = 0;
@@ -50,8 +52,17 @@ class GoogleAccountSignIn : public QObject {
 inline constexpr std::chrono::milliseconds kDefaultChoiceTimeout = std::chrono::minutes(5);
 inline constexpr std::chrono::milliseconds kTokenRequestTimeout = std::chrono::seconds(30);
 
+// How much the loopback listener lets whoever reaches its port hold.
+struct RedirectListenerLimits {
+  // Browsers open two or three connections at most; the rest are strangers.
+  int maxConnections = 16;
+  // A browser sends its request at once; whoever has not sent a whole request
+  // by then is dropped, so a slow sender cannot hold a connection either.
+  std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
+};
+
 struct GoogleSignInOptions {
-  // Empty: every choice ends as cancelled without opening the browser.
+  // Empty: every choice fails without opening the browser.
   QString clientId;
   // Sent to the token endpoint only when not empty.
   QString clientSecret;
@@ -59,6 +70,7 @@ struct GoogleSignInOptions {
   QUrl tokenEndpoint;
   // How long the app waits for the browser to come back.
   std::chrono::milliseconds timeout = kDefaultChoiceTimeout;
+  RedirectListenerLimits listener;
 
   // The values fixed when the program was built.
   static GoogleSignInOptions fromBuildSettings();
