@@ -233,7 +233,10 @@ class LoopbackFlow : public QObject {
     timer_.stop();
     listener_.close();
     requestTokens(code);
-    return pageOf("200 OK", QStringLiteral("Signed in with Google"));
+    // The exchange and the token's checks are still to come: the page must
+    // not promise a sign-in that may yet fail.
+    return pageOf("200 OK", QStringLiteral("Google account chosen"),
+                  QStringLiteral("Venquil Accounts is finishing your sign-in. "));
   }
 
   void requestTokens(const QString& code) {

@@ -1,7 +1,8 @@
 // Google account sign-in for an installed desktop app (RFC 8252): the user
 // chooses an account in the system browser, Google redirects the browser to a
 // listener on 127.0.0.1, and the code it carries is exchanged for tokens,
-// bound to this process by PKCE (RFC 7636) and a state value.
+// bound to this process by PKCE (RFC 7636) and a state value, and the id
+// token to this sign-in by a nonce.
 #pragma once
 
 #include "backend/google/browser_opener.h"
