@@ -1,0 +1,39 @@
+// Accounts of the embedded backend: e-mail and password, and Google identities
+// linked to them. The signed-in account is remembered in the file.
+#pragma once
+
+#include "backend/sign_in_service.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace venquil::backend::embedded {
+
+class Engine;
+struct Options;
+struct GoogleIdClaims;
+class Connection;
+
+class EmbeddedSignInService : public SignInService {
+ public:
+  // Reads the account that was signed in when the program last ended.
+  EmbeddedSignInService(Engine& engine, const Options& options);
+
+  [[nodiscard]] std::optional<User> currentUser() const override { return user_; }
+  QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password) override;
+  QCoro::Task<User> createUserWithEmailAndPassword(QString email, QString password) override;
+  QCoro::Task<> sendPasswordResetEmail(QString email) override;
+  QCoro::Task<User> signInWithGoogle(QString accessToken, QString idToken) override;
+  QCoro::Task<> signOut() override;
+
+ private:
+  static User linkGoogleAccount(Connection& c, const GoogleIdClaims& claims);
+  void signedIn(const User& user);
+
+  Engine& engine_;
+  int iterations_;
+  QStringList audiences_;
+  std::optional<User> user_;
+};
+
+}  // namespace venquil::backend::embedded
