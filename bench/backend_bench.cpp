@@ -123,11 +123,10 @@ void BM_GuestDocumentChangeAndLoad(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     text[text.size() / 2] = static_cast<char>('0' + round++ % 10);
-    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    test::await(w.backend->preferences().setValue(key, value));
-    const std::optional<QString> back = test::await(w.backend->preferences().value(key));
-    const QByteArray utf8 = back->toUtf8();
-    const std::string copy(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
+    test::await(w.backend->preferences().setBytes(key, std::move(value)));
+    const std::optional<QByteArray> back = test::await(w.backend->preferences().bytes(key));
+    const std::string copy(back->constData(), static_cast<std::size_t>(back->size()));
     loaded = copy.size();
   }
   if (loaded != text.size()) state.SkipWithError("the value did not come back whole");
