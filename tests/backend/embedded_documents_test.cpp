@@ -113,9 +113,83 @@ TEST_F(DocumentStore, QueriesByEqualityAndByAnyNumberOfValuesInIdOrder) {
             QStringList{u"staff-a1"_qs});
   EXPECT_EQ(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))).size(), 46);
   EXPECT_TRUE(await(db.query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{}))).isEmpty());
-  // A field without an index, compared by type: the number 1 is not the text "1".
-  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, std::int64_t{1}))).size(), 1);
-  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, u"1"_qs))).size(), 0);
+}
+
+TEST_F(DocumentStore, AFieldNameAQueryCannotUseIsABadRequest) {
+  auto& db = backend_->documents();
+  const QString names[] = {u""_qs, u"a\"b"_qs, u"a\\b"_qs, QStringLiteral("company") + QChar(u'\0') + u"Id"_qs,
+                           u"a\nb"_qs};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const auto e = refusal([&] { await(db.query(u"invoices"_qs, FieldFilter::equals(name, u"cA"_qs))); });
+    EXPECT_EQ(e.code(), codes::kInvalidArgument);
+    EXPECT_FALSE(e.text().contains(QChar(u'\0')));
+  }
+}
+
+// Bob asks for Ann's documents and for documents nobody has, in the same
+// shape: each pair must get the same answer, or the answers would tell him
+// what Ann keeps.
+TEST_F(DocumentStore, AnswersAndRefusalsDoNotTellWhetherAnotherAccountsDocumentExists) {
+  put(*backend_, "invoices", "inv-secret", R"({"companyId":"cA","customerName":"Secret Co"})");
+  put(*backend_, "staff", "staff-pin", R"({"companyId":"cA","pin":"1234"})");
+  signInAs("bob@example.com");
+  auto& db = backend_->documents();
+  const auto outcome = [](const std::function<Documents()>& run) {
+    try {
+      return u"answer: "_qs + run().ids().join(u',');
+    } catch (const backend::BackendError& e) {
+      return e.code() + u": "_qs + e.text();
+    }
+  };
+  const auto get = [&](const QString& collection, const QString& id) {
+    return outcome([&] { return await(db.get(collection, id)); });
+  };
+  const auto query = [&](const QString& collection, const FieldFilter& filter) {
+    return outcome([&] { return await(db.query(collection, filter)); });
+  };
+  const auto eq = [](const char* field, const QString& value) {
+    return FieldFilter::equals(QString::fromUtf8(field), value);
+  };
+  const struct {
+    const char* name;
+    QString existing;
+    QString missing;
+    bool refused;
+  } cases[] = {
+      {"invoice by id", get(u"invoices"_qs, u"invoices-a1"_qs), get(u"invoices"_qs, u"invoices-none"_qs), false},
+      {"company by id", get(u"companies"_qs, u"cA"_qs), get(u"companies"_qs, u"c-none"_qs), false},
+      {"invoices by customer", query(u"invoices"_qs, eq("customerName", u"Secret Co"_qs)),
+       query(u"invoices"_qs, eq("customerName", u"Nobody Ltd"_qs)), true},
+      {"companies by owner address", query(u"companies"_qs, eq("ownerEmail", u"x@example.com"_qs)),
+       query(u"companies"_qs, eq("ownerEmail", u"none@example.com"_qs)), true},
+      {"staff by PIN", query(u"staff"_qs, eq("pin", u"1234"_qs)), query(u"staff"_qs, eq("pin", u"9999"_qs)), true},
+      {"records by company", query(u"clients"_qs, eq("companyId", u"cA"_qs)),
+       query(u"clients"_qs, eq("companyId", u"c-none"_qs)), true},
+      {"staff of several companies",
+       query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{u"cB"_qs, u"cA"_qs})),
+       query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{u"cB"_qs, u"c-none"_qs})), true},
+      {"companies by owner id", query(u"companies"_qs, eq("ownerUid", annUid_)),
+       query(u"companies"_qs, eq("ownerUid", u"no-such-uid"_qs)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.existing, c.missing);
+    EXPECT_EQ(c.existing.startsWith(u"permission-denied"), c.refused) << c.existing.toStdString();
+  }
+}
+
+TEST_F(DocumentStore, CompaniesByTheAccountsOwnAddressLeaveOutThoseOfOtherOwners) {
+  put(*backend_, "companies", "c-ann-names-bob",
+      R"({"ownerEmail":"bob@example.com","ownerUid":")" + annUid_.toStdString() + R"("})");
+  signInAs("bob@example.com");
+  put(*backend_, "companies", "c-bob",
+      R"({"ownerEmail":"bob@example.com","ownerUid":")" + bobUid_.toStdString() + R"("})");
+  auto& db = backend_->documents();
+  EXPECT_EQ(ids(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerEmail"_qs, u"bob@example.com"_qs)))),
+            QStringList{u"c-bob"_qs});
+  EXPECT_EQ(ids(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, bobUid_)))),
+            (QStringList{u"c-bob"_qs, u"cB"_qs}));
 }
 
 TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsReportedAsSuch) {
@@ -186,10 +260,6 @@ TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
     const char* name;
     std::function<void()> run;
   } cases[] = {
-      {"read company by id", [&] { await(db.get(u"companies"_qs, u"cA"_qs)); }},
-      {"read staff by id", [&] { await(db.get(u"staff"_qs, u"staff-a1"_qs)); }},
-      {"read invoice by id", [&] { await(db.get(u"invoices"_qs, u"invoices-a1"_qs)); }},
-      {"read journal entry by id", [&] { await(db.get(u"journalEntries"_qs, u"journalEntries-a1"_qs)); }},
       {"companies by Ann's uid",
        [&] { await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))); }},
       {"companies by Ann's address",
@@ -217,6 +287,12 @@ TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
     const auto e = refusal(c.run);
     EXPECT_EQ(e.code(), codes::kPermissionDenied);
     EXPECT_TRUE(e.text().contains(u"permission-denied")) << e.text().toStdString();
+  }
+  // Ann's documents read as missing ones.
+  for (const auto& [collection, id] :
+       {std::pair{"companies", "cA"}, std::pair{"staff", "staff-a1"}, std::pair{"invoices", "invoices-a1"},
+        std::pair{"journalEntries", "journalEntries-a1"}}) {
+    EXPECT_TRUE(await(db.get(QString::fromUtf8(collection), QString::fromUtf8(id))).isEmpty()) << collection;
   }
   // Bob's own company works, and Ann's records are untouched.
   EXPECT_EQ(await(db.query(u"staff"_qs, FieldFilter::equals(u"companyId"_qs, u"cB"_qs))).size(), 0);

@@ -60,6 +60,29 @@ bool Rules::mayUse(const QString& collection, const Ownership& o) {
   return o.companyId && ownsCompany(*o.companyId);
 }
 
+bool Rules::mayQuery(const QString& collection, const FieldFilter& filter) {
+  const auto allowed = [&](const QString& value) {
+    if (collection != kCompanies) return filter.field == u"companyId" && ownsCompany(value);
+    if (filter.field == u"ownerUid") return value == uid_;
+    return filter.field == u"ownerEmail" && emailKey() && value.trimmed().toCaseFolded() == *emailKey();
+  };
+  for (const FieldValue& v : filter.values) {
+    const auto* text = std::get_if<QString>(&v);
+    if (text == nullptr || !allowed(*text)) return false;
+  }
+  return true;
+}
+
+const std::optional<QString>& Rules::emailKey() {
+  if (!emailKey_) {
+    Statement& s = c_.prepare("SELECT email_key FROM accounts WHERE uid = ?1");
+    s.bind(1, uid_);
+    emailKey_.emplace(s.step() ? textColumn(s, 0) : std::nullopt);
+    s.run();
+  }
+  return *emailKey_;
+}
+
 std::optional<Ownership> Rules::stored(const QString& collection, const QString& id) {
   Statement& s = c_.prepare(
       "SELECT json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') "

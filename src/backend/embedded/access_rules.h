@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend/backend_error.h"
+#include "backend/document_database.h"
 #include "backend/embedded/sqlite.h"
 
 #include <QHash>
@@ -40,15 +41,23 @@ class Rules {
 
   bool ownsCompany(const QString& companyId);
   bool mayUse(const QString& collection, const Ownership& o);
+  // Decided from the request alone, never from what the query would find, so
+  // that a refusal tells nothing about other accounts' documents: records by
+  // companies the account owns, companies by its own id or its own address.
+  bool mayQuery(const QString& collection, const FieldFilter& filter);
   // Ownership of the stored document, none when there is no such document.
   std::optional<Ownership> stored(const QString& collection, const QString& id);
 
   [[nodiscard]] const QString& uid() const { return uid_; }
 
  private:
+  // The account's address as compared, none for an account without one.
+  const std::optional<QString>& emailKey();
+
   Connection& c_;
   QString uid_;
   QHash<QString, bool> owned_;
+  std::optional<std::optional<QString>> emailKey_;
 };
 
 }  // namespace venquil::backend::embedded

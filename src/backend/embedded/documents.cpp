@@ -64,10 +64,9 @@ class Results {
   qsizetype batchRows_ = 0;
 };
 
-// Constant statements for the fields the program queries by (they use the
-// indexes), and one for any other field, whose JSON path is a parameter. The
-// "checked" forms also give the two fields the access rules look at; the
-// others leave them out, for queries whose filter already settles access.
+// Constant statements for the fields a query may name, which the indexes
+// serve. The "checked" forms also give the two fields the access rules look
+// at, for the one query whose filter does not settle access on its own.
 #define VQ_CHECKED "SELECT id, data, json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') "
 #define VQ_PLAIN "SELECT id, data, NULL, NULL "
 #define VQ_WHERE "FROM documents WHERE collection = ?1 AND "
@@ -79,19 +78,12 @@ struct QuerySql {
   QStringView field;
   const char* equals;
   const char* oneOf;
-  const char* equalsChecked;
-  const char* oneOfChecked;
 };
-#define VQ_FIELD(name)                                                                                          \
-  QuerySql {                                                                                                    \
-    u"" name, VQ_EQUALS(VQ_PLAIN, "$." name), VQ_ONE_OF(VQ_PLAIN, "$." name), VQ_EQUALS(VQ_CHECKED, "$." name), \
-        VQ_ONE_OF(VQ_CHECKED, "$." name)                                                                        \
-  }
-constexpr std::array<QuerySql, 3> kIndexedQueries = {VQ_FIELD("companyId"), VQ_FIELD("ownerUid"),
-                                                     VQ_FIELD("ownerEmail")};
-constexpr const char* kAnyFieldEquals = VQ_CHECKED VQ_WHERE "json_extract(data, ?3) = ?2 ORDER BY id";
-constexpr const char* kAnyFieldOneOf =
-    VQ_CHECKED VQ_WHERE "json_extract(data, ?3) IN (SELECT value FROM json_each(?2)) ORDER BY id";
+constexpr std::array<QuerySql, 3> kQueries = {
+    QuerySql{u"companyId", VQ_EQUALS(VQ_PLAIN, "$.companyId"), VQ_ONE_OF(VQ_PLAIN, "$.companyId")},
+    QuerySql{u"ownerUid", VQ_EQUALS(VQ_PLAIN, "$.ownerUid"), VQ_ONE_OF(VQ_PLAIN, "$.ownerUid")},
+    QuerySql{u"ownerEmail", VQ_EQUALS(VQ_CHECKED, "$.ownerEmail"), VQ_ONE_OF(VQ_CHECKED, "$.ownerEmail")},
+};
 
 void bindFieldValue(Statement& s, int index, const FieldValue& v) {
   std::visit([&](const auto& x) { s.bind(index, x); }, v);
@@ -112,17 +104,18 @@ std::string valuesAsJsonArray(const QList<FieldValue>& values) {
   return json::toCompact(array);
 }
 
-// Whether the filter keeps the query inside what the account may see. Yes
-// settles it: every document found is the account's. No refuses the query
-// even when it would find nothing, as a cloud database's rules do. None leaves
-// it to a check of each document found.
-std::optional<bool> filterSettlesAccess(Rules& rules, const QString& collection, const FieldFilter& filter) {
-  const QStringView key = collection == kCompanies ? QStringView(u"ownerUid") : QStringView(u"companyId");
-  if (filter.field != key) return std::nullopt;
-  for (const FieldValue& v : filter.values) {
-    const auto* text = std::get_if<QString>(&v);
-    if (text == nullptr) return false;
-    if (collection == kCompanies ? *text != rules.uid() : !rules.ownsCompany(*text)) return false;
+// For a message: a NUL would end it early, other control characters garble it.
+QString shown(QString text) {
+  for (QChar& ch : text) {
+    if (ch.category() == QChar::Other_Control) ch = u'?';
+  }
+  return text;
+}
+
+bool isFieldName(const QString& field) {
+  if (field.isEmpty()) return false;
+  for (const QChar ch : field) {
+    if (ch == u'"' || ch == u'\\' || ch.category() == QChar::Other_Control) return false;
   }
   return true;
 }
@@ -134,42 +127,33 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
     }
     return {};
   }
-  if (filter.field.isEmpty() || filter.field.contains(u'"') || filter.field.contains(u'\\')) {
+  if (!isFieldName(filter.field)) {
     throw BackendError(codes::kInvalidArgument,
-                       QStringLiteral("\"%1\" is not a field name a query can use.").arg(filter.field));
+                       QStringLiteral("\"%1\" is not a field name a query can use.").arg(shown(filter.field)));
   }
   Rules rules(c, uid);
-  const std::optional<bool> settled = filterSettlesAccess(rules, collection, filter);
-  if (settled == false) {
+  if (!rules.mayQuery(collection, filter)) {
     throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(collection));
   }
-  const bool checkEach = !settled.has_value();
-
-  const bool equals = filter.op == FieldFilter::Op::equals;
-  const char* sql = equals ? kAnyFieldEquals : kAnyFieldOneOf;
-  bool pathBound = true;
-  for (const QuerySql& q : kIndexedQueries) {
-    if (filter.field == q.field) {
-      sql = checkEach ? (equals ? q.equalsChecked : q.oneOfChecked) : (equals ? q.equals : q.oneOf);
-      pathBound = false;
-    }
+  const QuerySql* query = nullptr;
+  for (const QuerySql& q : kQueries) {
+    if (filter.field == q.field) query = &q;
   }
-  Statement& s = c.prepare(sql);
+  const bool checkEach = query->field == u"ownerEmail";
+  const bool equals = filter.op == FieldFilter::Op::equals;
+  Statement& s = c.prepare(equals ? query->equals : query->oneOf);
   s.bind(1, collection);
   if (equals) {
     bindFieldValue(s, 2, filter.values.first());
   } else {
     s.bind(2, std::string_view(valuesAsJsonArray(filter.values)));
   }
-  if (pathBound) s.bind(3, QStringLiteral("$.\"%1\"").arg(filter.field));
 
   Results results;
   while (s.step()) {
-    if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) {
-      s.run();
-      throw denied(
-          QStringLiteral("this account may not read all of the \"%1\" documents it asked for.").arg(collection));
-    }
+    // A company that names the account's address but another owner is left
+    // out, as if it were not there: the answer depends on the request alone.
+    if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) continue;
     try {
       results.add(s.text(0), s.utf8(1));
     } catch (...) {
@@ -188,12 +172,15 @@ Documents getDocument(Connection& c, const QString& uid, const QString& collecti
       "FROM documents WHERE collection = ?1 AND id = ?2");
   s.bind(1, collection).bind(2, id);
   if (!s.step()) return {};
-  const std::string text(s.utf8(0));
   const Ownership o{textColumn(s, 1), textColumn(s, 2)};
-  s.run();
+  // Another account's document is answered as a missing one: a refusal would
+  // tell that the id exists.
   if (!rules.mayUse(collection, o)) {
-    throw denied(QStringLiteral("this account may not read \"%1\" document \"%2\".").arg(collection, id));
+    s.reset();
+    return {};
   }
+  const std::string text(s.utf8(0));
+  s.run();
   Results results;
   results.add(id, text);
   return results.take();
