@@ -375,6 +375,46 @@ TEST_F(DocumentStore, LargeValuesComeBackWholeThroughEveryChangeAndAReopening) {
   EXPECT_TRUE(integrityOk(path()));
 }
 
+// Another window switches the guest's workspace between a value in pieces and
+// a small one while this one reads it: every read gives one of the two whole.
+TEST_F(DocumentStore, AValueInPiecesReadsWholeWhileAnotherConnectionSwitchesIt) {
+  const QByteArray large(300'000, 'L');
+  const QByteArray small("small");
+  const QString key = u"local_guest_backup"_qs;
+  await(backend_->preferences().setBytes(key, large));
+  auto other = open();
+  constexpr int kSwitches = 1200;
+  std::vector<QCoro::Task<>> writes;
+  for (int i = 0; i < kSwitches; ++i)
+    writes.push_back(other->preferences().setBytes(key, i % 2 == 0 ? small : large));
+  int reads = 0;
+  int torn = 0;
+  // Reads as long as the writes last, which the other connection's worker
+  // runs meanwhile.
+  while (!writes.back().isReady()) {
+    const std::optional<QByteArray> v = await(backend_->preferences().bytes(key));
+    ++reads;
+    if (!v || (*v != large && *v != small)) ++torn;
+  }
+  for (auto& t : writes)
+    await(std::move(t));
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+TEST_F(DocumentStore, AValueWithAPieceMissingIsReportedDamagedNotShortened) {
+  const QString key = u"local_guest_backup"_qs;
+  await(backend_->preferences().setBytes(key, QByteArray(400'000, 'v')));
+  backend_.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM preference_chunks WHERE seq = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  backend_ = open();
+  const auto e = refusal([&] { await(backend_->preferences().bytes(key)); });
+  EXPECT_EQ(e.code(), codes::kDataLoss);
+  EXPECT_TRUE(e.text().contains(u"local_guest_backup")) << e.text().toStdString();
+}
+
 TEST_F(DocumentStore, AFileOfTheFirstVersionIsReadAndUpgraded) {
   await(backend_->preferences().setValue(u"staffId"_qs, u"s1"_qs));
   backend_.reset();

@@ -50,6 +50,9 @@ void writePieces(Connection& c, const QString& key, std::string_view bytes) {
 QCoro::Task<std::optional<QByteArray>> EmbeddedPreferencesStore::bytes(QString key) {
   const bool pieces = engine_.hasPreferenceChunks();
   auto work = [key, pieces](Connection& c) -> std::optional<QByteArray> {
+    // The row and its pieces from one commit: another window may switch the
+    // value between the two reads.
+    ReadTransaction transaction(c);
     Statement& s = c.prepare("SELECT value FROM preferences WHERE key = ?1");
     s.bind(1, key);
     if (!s.step()) return std::nullopt;
@@ -57,11 +60,23 @@ QCoro::Task<std::optional<QByteArray>> EmbeddedPreferencesStore::bytes(QString k
     QByteArray v(row.data(), static_cast<qsizetype>(row.size()));
     s.run();
     if (!pieces || !v.isEmpty()) return v;
-    Statement& p = c.prepare("SELECT data FROM preference_chunks WHERE key = ?1 ORDER BY seq");
+    Statement& p = c.prepare("SELECT seq, data FROM preference_chunks WHERE key = ?1 ORDER BY seq");
     p.bind(1, key);
+    std::int64_t count = 0;
+    bool fits = true;
     while (p.step()) {
-      const std::string_view piece = p.blob(0);
+      const std::string_view piece = p.blob(1);
+      // Every piece in its place and full but the last, so a lost piece is
+      // never read as a shorter value.
+      fits = fits && p.integer(0) == count && v.size() == count * static_cast<qsizetype>(kPieceBytes) &&
+             !piece.empty() && piece.size() <= kPieceBytes;
+      ++count;
       v.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    }
+    // None at all is the empty value; pieces start at kPiecesFrom bytes.
+    if (count > 0 && (!fits || static_cast<std::size_t>(v.size()) < kPiecesFrom)) {
+      throw BackendError(codes::kDataLoss,
+                         QStringLiteral("The stored value of \"%1\" is damaged: pieces of it are missing.").arg(key));
     }
     return v;
   };

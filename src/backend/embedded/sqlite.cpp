@@ -181,4 +181,14 @@ void Transaction::commit() {
   open_ = false;
 }
 
+ReadTransaction::ReadTransaction(Connection& connection) : connection_(connection) { connection_.execute("BEGIN"); }
+
+ReadTransaction::~ReadTransaction() {
+  try {
+    connection_.execute("ROLLBACK");
+  } catch (const BackendError&) {
+    // A failed read may already have ended it.
+  }
+}
+
 }  // namespace venquil::backend::embedded

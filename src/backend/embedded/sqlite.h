@@ -83,11 +83,27 @@ class Transaction {
  public:
   explicit Transaction(Connection& connection);
   ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
   void commit();
 
  private:
   Connection& connection_;
   bool open_ = true;
+};
+
+// BEGIN ... end for reads: every statement inside sees the file as one commit
+// left it, even while another window commits between them. Ended (never
+// committed: it changes nothing) when it goes.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& connection);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Connection& connection_;
 };
 
 }  // namespace venquil::backend::embedded
