@@ -92,6 +92,7 @@ QCoro::Task<User> EmbeddedSignInService::signInWithEmailAndPassword(QString emai
     return found;
   };
   User user = co_await engine_.run(std::move(work));
+  passwordProven_.insert(user.uid());
   signedIn(user);
   co_return user;
 }
@@ -134,6 +135,7 @@ QCoro::Task<User> EmbeddedSignInService::createUserWithEmailAndPassword(QString 
     return created;
   };
   User user = co_await engine_.run(std::move(work));
+  passwordProven_.insert(user.uid());
   signedIn(user);
   co_return user;
 }
@@ -149,7 +151,7 @@ QCoro::Task<> EmbeddedSignInService::sendPasswordResetEmail(QString email) {
 QCoro::Task<User> EmbeddedSignInService::signInWithGoogle(QString accessToken, QString idToken) {
   Q_UNUSED(accessToken);  // only Google's servers could check it
   const GoogleIdClaims claims = readGoogleIdToken(idToken, audiences_, QDateTime::currentSecsSinceEpoch());
-  auto work = [claims](Connection& c) { return linkGoogleAccount(c, claims); };
+  auto work = [claims, proven = passwordProven_](Connection& c) { return linkGoogleAccount(c, claims, proven); };
   User user = co_await engine_.run(std::move(work));
   signedIn(user);
   co_return user;
@@ -170,7 +172,8 @@ QCoro::Task<> EmbeddedSignInService::signOut() {
   if (failure) std::rethrow_exception(failure);
 }
 
-User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaims& claims) {
+User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaims& claims,
+                                              const QSet<QString>& passwordProven) {
   Transaction transaction(c);
   std::optional<User> user;
   {
@@ -183,10 +186,12 @@ User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaim
                                              ? std::optional(claims.email->trimmed().toLower())
                                              : std::nullopt;
   if (!user && address) {
-    Statement& s = c.prepare("SELECT uid, email, google_subject FROM accounts WHERE email_key = ?1");
+    Statement& s =
+        c.prepare("SELECT uid, email, google_subject, password_hash IS NOT NULL FROM accounts WHERE email_key = ?1");
     s.bind(1, emailKey(*address));
     if (s.step()) {
       const bool linkedElsewhere = !s.isNull(2);
+      const bool hasPassword = s.integer(3) != 0;
       User existing(s.text(0), optionalText(s, 1));
       s.run();
       if (linkedElsewhere) {
@@ -199,6 +204,16 @@ User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaim
         throw BackendError(codes::kInvalidCredential,
                            QStringLiteral("Google has not verified the address %1, so it cannot be linked to the "
                                           "existing account for that address.")
+                               .arg(*address));
+      }
+      // The engine cannot check the token's signature offline, so Google's
+      // word alone never opens an account that has a password: its password
+      // must have been given in this run of the program first.
+      if (hasPassword && !passwordProven.contains(existing.uid())) {
+        throw BackendError(codes::kInvalidCredential,
+                           QStringLiteral("An account with a password already exists for %1. Please sign in with "
+                                          "that e-mail address and its password once; after that, \"Sign in with "
+                                          "Google\" also works for it.")
                                .arg(*address));
       }
       c.prepare("UPDATE accounts SET google_subject = ?1 WHERE uid = ?2")

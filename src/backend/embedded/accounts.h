@@ -4,6 +4,7 @@
 
 #include "backend/sign_in_service.h"
 
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -27,13 +28,16 @@ class EmbeddedSignInService : public SignInService {
   QCoro::Task<> signOut() override;
 
  private:
-  static User linkGoogleAccount(Connection& c, const GoogleIdClaims& claims);
+  static User linkGoogleAccount(Connection& c, const GoogleIdClaims& claims, const QSet<QString>& passwordProven);
   void signedIn(const User& user);
 
   Engine& engine_;
   int iterations_;
   QStringList audiences_;
   std::optional<User> user_;
+  // Accounts whose password was given in this run: only these may be linked
+  // to a Google identity.
+  QSet<QString> passwordProven_;
 };
 
 }  // namespace venquil::backend::embedded
