@@ -6,6 +6,9 @@
 #include <QFile>
 #include <functional>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace venquil::test {
 namespace {
 
@@ -500,6 +503,51 @@ TEST_F(DataFile, AFileThatIsNotOursOrTooNewIsRefusedWithAReadableText) {
   e = refusal([&] { backend::embedded::EmbeddedBackend b({.path = dir_.filePath(u"missing-folder/data.sqlite"_qs)}); });
   EXPECT_EQ(e.code(), codes::kUnavailable);
   EXPECT_TRUE(e.text().startsWith(u"The data file could not be opened.")) << e.text().toStdString();
+}
+
+mode_t modeOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+TEST_F(DataFile, TheFileAndItsWalAreReadableByTheOwnerOnly) {
+  const mode_t mask = ::umask(022);
+  auto b = open();
+  await(b->preferences().setValue(u"staffId"_qs, u"s1"_qs));  // the WAL holds it until a checkpoint
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(modeOf(path() + QString::fromUtf8(suffix)), 0600);
+  }
+  b.reset();
+  // A file an earlier release left readable by others is closed up.
+  ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+  open().reset();
+  EXPECT_EQ(modeOf(path()), 0600);
+  ::umask(mask);
+}
+
+// Under a file-size limit a write must fail like a full disk, not end the
+// program with SIGXFSZ. In a child process of its own, which the limit binds.
+TEST_F(DataFile, AWriteBeyondTheFileSizeLimitFailsAsADiskFull) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto writeUnderTheLimit = [this] {
+    auto b = open();
+    const rlimit limit{512 * 1024, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    int status = 1;
+    try {
+      await(b->preferences().setBytes(u"local_guest_backup"_qs, QByteArray(4'000'000, 'x')));
+      std::fputs("saved beyond the limit\n", stderr);
+    } catch (const backend::BackendError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      // Still usable for what fits.
+      await(b->preferences().setValue(u"staffId"_qs, u"s1"_qs));
+      status = e.code() == codes::kResourceExhausted ? 0 : 2;
+    }
+    std::_Exit(status);
+  };
+  EXPECT_EXIT(writeUnderTheLimit(), testing::ExitedWithCode(0), "The disk is full");
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "backend/embedded/sqlite.h"
 
 #include <sqlite3.h>
+#include <QFile>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace venquil::backend::embedded {
 namespace {
@@ -8,6 +16,35 @@ namespace {
 // Another window of the program may hold the write lock for a moment; wait
 // this long before reporting the file as busy.
 constexpr int kBusyTimeoutMs = 5000;
+
+// A write past a file-size limit (ulimit -f) fails with EFBIG, which SQLite
+// reports as an I/O error; to the user it is the same as a full disk.
+BackendError failure(sqlite3* db, int rc, const QString& message) {
+  if ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG) rc = SQLITE_FULL;
+  return sqliteError(rc, message);
+}
+
+// The file holds password and PIN hashes: it is created readable by its owner
+// only, and SQLite gives its -wal and -shm files the same mode. A file left
+// readable by others by an earlier release is closed up too.
+void keepToOwner(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;  // SQLite's own open reports why
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QByteArray side = name + suffix;
+    if (::stat(side.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+      ::chmod(side.constData(), st.st_mode & 0700);
+    }
+  }
+#else
+  Q_UNUSED(path);
+#endif
+}
 
 }  // namespace
 
@@ -82,8 +119,9 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+  const BackendError error = failure(db_, rc, message);
   sqlite3_reset(stmt_);
-  throw sqliteError(rc, message);
+  throw error;
 }
 
 void Statement::run() {
@@ -120,6 +158,7 @@ void Statement::reset() {
 }
 
 Connection::Connection(const QString& path, Mode mode) : mode_(mode) {
+  if (mode == Mode::readWrite) keepToOwner(path);
   const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                     SQLITE_OPEN_FULLMUTEX;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
@@ -158,7 +197,7 @@ void Connection::execute(const char* sql) {
   if (rc != SQLITE_OK) {
     const QString message = QString::fromUtf8(error != nullptr ? error : sqlite3_errmsg(db_));
     sqlite3_free(error);
-    throw sqliteError(rc, message);
+    throw failure(db_, rc, message);
   }
 }
 
