@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -159,9 +161,19 @@ void Statement::reset() {
 
 Connection::Connection(const QString& path, Mode mode) : mode_(mode) {
   if (mode == Mode::readWrite) keepToOwner(path);
-  const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_FULLMUTEX;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+  int flags = (mode == Mode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+              SQLITE_OPEN_FULLMUTEX;
+  QByteArray name = path.toUtf8();
+  if (mode == Mode::inspect) {
+    // A read-only connection still creates the -wal and -shm of a file in WAL
+    // mode. Without them no program has the file open and its last changes
+    // are all in it, so it can be read as unchanging, which needs neither.
+    flags |= SQLITE_OPEN_URI;
+    const bool inUse = QFile::exists(path + QStringLiteral("-wal")) && QFile::exists(path + QStringLiteral("-shm"));
+    name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+           (inUse ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?mode=ro&immutable=1"));
+  }
+  const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     sqlite3_close_v2(db_);
