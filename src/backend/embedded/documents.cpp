@@ -131,13 +131,13 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
     throw BackendError(codes::kInvalidArgument,
                        QStringLiteral("\"%1\" is not a field name a query can use.").arg(shown(filter.field)));
   }
-  Rules rules(c, uid);
-  if (!rules.mayQuery(collection, filter)) {
-    throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(collection));
-  }
   const QuerySql* query = nullptr;
   for (const QuerySql& q : kQueries) {
     if (filter.field == q.field) query = &q;
+  }
+  Rules rules(c, uid);
+  if (query == nullptr || !rules.mayQuery(collection, filter)) {
+    throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(collection));
   }
   const bool checkEach = query->field == u"ownerEmail";
   const bool equals = filter.op == FieldFilter::Op::equals;
