@@ -1,6 +1,7 @@
 // The embedded engine under the load of a large company: writing 100,000
 // invoices, reading the 10,000 of one company into records, and deleting a
-// company with 50,000 records in one batch.
+// company with 50,000 records in one batch; and the guest's workspace, one
+// multi-megabyte preference, written after a small change and read back.
 #include "backend/embedded/embedded_backend.h"
 #include "services/firestore_service.h"
 #include "support/async.h"
@@ -107,6 +108,31 @@ void BM_DeleteCompanyWith50kRecords(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteCompanyWith50kRecords)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The store holds the guest's workspace as UTF-8 JSON and wants it back as
+// such: the figure is what one change and one load cost the store.
+void BM_GuestDocumentChangeAndLoad(benchmark::State& state) {
+  World& w = world();
+  std::string text = "{\"invoices\":[";
+  for (int i = 0; text.size() < 8'000'000; ++i) {
+    text += R"({"id":"inv)" + std::to_string(i) + R"(","customerName":"Northwind Traders é✅","amount":1234.56},)";
+  }
+  text += "{}]}";
+  const QString key = QStringLiteral("local_guest_backup");
+  std::size_t loaded = 0;
+  int round = 0;
+  for (auto _ : state) {
+    text[text.size() / 2] = static_cast<char>('0' + round++ % 10);
+    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
+    test::await(w.backend->preferences().setBytes(key, std::move(value)));
+    const std::optional<QByteArray> back = test::await(w.backend->preferences().bytes(key));
+    const std::string copy(back->constData(), static_cast<std::size_t>(back->size()));
+    loaded = copy.size();
+  }
+  if (loaded != text.size()) state.SkipWithError("the value did not come back whole");
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_GuestDocumentChangeAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

@@ -569,8 +569,8 @@ QCoro::Task<> MockDbService::_saveLocalBackup() {
   if (number < backupWrittenNumber_) co_return;
   backupWriting_ = true;
   try {
-    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    co_await preferences_.setValue(prefs_keys::kGuestBackup, value);
+    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
+    co_await preferences_.setBytes(prefs_keys::kGuestBackup, std::move(value));
     if (!self) co_return;
   } catch (...) {
     if (self) {
@@ -587,7 +587,7 @@ QCoro::Task<> MockDbService::_saveLocalBackup() {
 
 QCoro::Task<> MockDbService::_loadLocalBackup() {
   QPointer<MockDbService> self(this);
-  const std::optional<QString> stored = co_await preferences_.value(prefs_keys::kGuestBackup);
+  const std::optional<QByteArray> stored = co_await preferences_.bytes(prefs_keys::kGuestBackup);
   if (!self) co_return;
   if (!stored) {
     companies_.clear();
@@ -599,8 +599,7 @@ QCoro::Task<> MockDbService::_loadLocalBackup() {
     journalEntries_.clear();
     co_return;
   }
-  const QByteArray utf8 = stored->toUtf8();
-  const std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  const std::string text(stored->constData(), static_cast<std::size_t>(stored->size()));
   DecodedBackup decoded;
   if (text.size() > static_cast<std::size_t>(kBackgroundBackupBytes)) {
     const auto work = [text] { return decodeBackup(text); };

@@ -4,7 +4,10 @@
 
 #include <rapidjson/document.h>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace venquil::test {
 namespace {
@@ -27,6 +30,10 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
     };
     put("companies", "c1",
         R"({"name":"Acme","ownerEmail":"ann@example.com","ownerUid":")" + uid.toStdString() + R"("})");
+    // Terminal controls in stored texts: clear the screen, retitle the window, ring.
+    put("companies", "c\u001b[2J2",
+        R"({"name":"Evil\u001b]0;owned\u0007\r\n\u0000Co\u009b","ownerEmail":"x@example.com","ownerUid":")" +
+            uid.toStdString() + R"("})");
     put("invoices", "i1", R"({"companyId":"c1"})");
     put("invoices", "i2", R"({"companyId":"c1"})");
     put("staff", "s1", R"({"companyId":"c1"})");
@@ -37,6 +44,11 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
   const QByteArray before = digest(path());
   const QString report = backend::embedded::describeDataFile(path());
   EXPECT_EQ(digest(path()), before);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"data.sqlite"_qs});  // no -wal, no -shm
+  for (const QChar ch : report) {
+    if (ch != u'\n') ASSERT_NE(ch.category(), QChar::Other_Control) << "U+" << static_cast<int>(ch.unicode());
+  }
+  EXPECT_TRUE(report.contains(u"c[2J2  \"Evil]0;owned"_qs)) << report.toStdString();
   EXPECT_TRUE(report.contains(u"ann@example.com  signs in with password"_qs)) << report.toStdString();
   EXPECT_TRUE(report.contains(u"Signed in: "_qs + uid)) << report.toStdString();
   EXPECT_TRUE(report.contains(u"c1  \"Acme\"  owner ann@example.com ("_qs + uid + u")  invoices 2, staff 1"_qs))
@@ -47,6 +59,16 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
 
   QFile::remove(path());
   EXPECT_EQ(refusal([&] { backend::embedded::describeDataFile(path()); }).code(), backend::codes::kUnavailable);
+}
+
+// A FIFO would make the report wait forever for a writer.
+TEST_F(Inspect, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+  for (const QString& p : {path(), dir_.path()}) {
+    const auto e = refusal([&] { backend::embedded::describeDataFile(p); });
+    EXPECT_EQ(e.code(), backend::codes::kInvalidArgument);
+    EXPECT_TRUE(e.text().contains(u"not a regular file")) << e.text().toStdString();
+  }
 }
 
 }  // namespace

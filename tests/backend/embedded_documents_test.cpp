@@ -6,6 +6,9 @@
 #include <QFile>
 #include <functional>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace venquil::test {
 namespace {
 
@@ -113,9 +116,83 @@ TEST_F(DocumentStore, QueriesByEqualityAndByAnyNumberOfValuesInIdOrder) {
             QStringList{u"staff-a1"_qs});
   EXPECT_EQ(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))).size(), 46);
   EXPECT_TRUE(await(db.query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{}))).isEmpty());
-  // A field without an index, compared by type: the number 1 is not the text "1".
-  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, std::int64_t{1}))).size(), 1);
-  EXPECT_EQ(await(db.query(u"invoices"_qs, FieldFilter::equals(u"n"_qs, u"1"_qs))).size(), 0);
+}
+
+TEST_F(DocumentStore, AFieldNameAQueryCannotUseIsABadRequest) {
+  auto& db = backend_->documents();
+  const QString names[] = {u""_qs, u"a\"b"_qs, u"a\\b"_qs, QStringLiteral("company") + QChar(u'\0') + u"Id"_qs,
+                           u"a\nb"_qs};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const auto e = refusal([&] { await(db.query(u"invoices"_qs, FieldFilter::equals(name, u"cA"_qs))); });
+    EXPECT_EQ(e.code(), codes::kInvalidArgument);
+    EXPECT_FALSE(e.text().contains(QChar(u'\0')));
+  }
+}
+
+// Bob asks for Ann's documents and for documents nobody has, in the same
+// shape: each pair must get the same answer, or the answers would tell him
+// what Ann keeps.
+TEST_F(DocumentStore, AnswersAndRefusalsDoNotTellWhetherAnotherAccountsDocumentExists) {
+  put(*backend_, "invoices", "inv-secret", R"({"companyId":"cA","customerName":"Secret Co"})");
+  put(*backend_, "staff", "staff-pin", R"({"companyId":"cA","pin":"1234"})");
+  signInAs("bob@example.com");
+  auto& db = backend_->documents();
+  const auto outcome = [](const std::function<Documents()>& run) {
+    try {
+      return u"answer: "_qs + run().ids().join(u',');
+    } catch (const backend::BackendError& e) {
+      return e.code() + u": "_qs + e.text();
+    }
+  };
+  const auto get = [&](const QString& collection, const QString& id) {
+    return outcome([&] { return await(db.get(collection, id)); });
+  };
+  const auto query = [&](const QString& collection, const FieldFilter& filter) {
+    return outcome([&] { return await(db.query(collection, filter)); });
+  };
+  const auto eq = [](const char* field, const QString& value) {
+    return FieldFilter::equals(QString::fromUtf8(field), value);
+  };
+  const struct {
+    const char* name;
+    QString existing;
+    QString missing;
+    bool refused;
+  } cases[] = {
+      {"invoice by id", get(u"invoices"_qs, u"invoices-a1"_qs), get(u"invoices"_qs, u"invoices-none"_qs), false},
+      {"company by id", get(u"companies"_qs, u"cA"_qs), get(u"companies"_qs, u"c-none"_qs), false},
+      {"invoices by customer", query(u"invoices"_qs, eq("customerName", u"Secret Co"_qs)),
+       query(u"invoices"_qs, eq("customerName", u"Nobody Ltd"_qs)), true},
+      {"companies by owner address", query(u"companies"_qs, eq("ownerEmail", u"x@example.com"_qs)),
+       query(u"companies"_qs, eq("ownerEmail", u"none@example.com"_qs)), true},
+      {"staff by PIN", query(u"staff"_qs, eq("pin", u"1234"_qs)), query(u"staff"_qs, eq("pin", u"9999"_qs)), true},
+      {"records by company", query(u"clients"_qs, eq("companyId", u"cA"_qs)),
+       query(u"clients"_qs, eq("companyId", u"c-none"_qs)), true},
+      {"staff of several companies",
+       query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{u"cB"_qs, u"cA"_qs})),
+       query(u"staff"_qs, FieldFilter::isOneOf(u"companyId"_qs, QStringList{u"cB"_qs, u"c-none"_qs})), true},
+      {"companies by owner id", query(u"companies"_qs, eq("ownerUid", annUid_)),
+       query(u"companies"_qs, eq("ownerUid", u"no-such-uid"_qs)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.existing, c.missing);
+    EXPECT_EQ(c.existing.startsWith(u"permission-denied"), c.refused) << c.existing.toStdString();
+  }
+}
+
+TEST_F(DocumentStore, CompaniesByTheAccountsOwnAddressLeaveOutThoseOfOtherOwners) {
+  put(*backend_, "companies", "c-ann-names-bob",
+      R"({"ownerEmail":"bob@example.com","ownerUid":")" + annUid_.toStdString() + R"("})");
+  signInAs("bob@example.com");
+  put(*backend_, "companies", "c-bob",
+      R"({"ownerEmail":"bob@example.com","ownerUid":")" + bobUid_.toStdString() + R"("})");
+  auto& db = backend_->documents();
+  EXPECT_EQ(ids(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerEmail"_qs, u"bob@example.com"_qs)))),
+            QStringList{u"c-bob"_qs});
+  EXPECT_EQ(ids(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, bobUid_)))),
+            (QStringList{u"c-bob"_qs, u"cB"_qs}));
 }
 
 TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsReportedAsSuch) {
@@ -186,10 +263,6 @@ TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
     const char* name;
     std::function<void()> run;
   } cases[] = {
-      {"read company by id", [&] { await(db.get(u"companies"_qs, u"cA"_qs)); }},
-      {"read staff by id", [&] { await(db.get(u"staff"_qs, u"staff-a1"_qs)); }},
-      {"read invoice by id", [&] { await(db.get(u"invoices"_qs, u"invoices-a1"_qs)); }},
-      {"read journal entry by id", [&] { await(db.get(u"journalEntries"_qs, u"journalEntries-a1"_qs)); }},
       {"companies by Ann's uid",
        [&] { await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))); }},
       {"companies by Ann's address",
@@ -217,6 +290,12 @@ TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
     const auto e = refusal(c.run);
     EXPECT_EQ(e.code(), codes::kPermissionDenied);
     EXPECT_TRUE(e.text().contains(u"permission-denied")) << e.text().toStdString();
+  }
+  // Ann's documents read as missing ones.
+  for (const auto& [collection, id] :
+       {std::pair{"companies", "cA"}, std::pair{"staff", "staff-a1"}, std::pair{"invoices", "invoices-a1"},
+        std::pair{"journalEntries", "journalEntries-a1"}}) {
+    EXPECT_TRUE(await(db.get(QString::fromUtf8(collection), QString::fromUtf8(id))).isEmpty()) << collection;
   }
   // Bob's own company works, and Ann's records are untouched.
   EXPECT_EQ(await(db.query(u"staff"_qs, FieldFilter::equals(u"companyId"_qs, u"cB"_qs))).size(), 0);
@@ -297,6 +376,46 @@ TEST_F(DocumentStore, LargeValuesComeBackWholeThroughEveryChangeAndAReopening) {
   await(backend_->preferences().remove(u"local_guest_backup"_qs));
   EXPECT_EQ(await(backend_->preferences().value(u"local_guest_backup"_qs)), std::nullopt);
   EXPECT_TRUE(integrityOk(path()));
+}
+
+// Another window switches the guest's workspace between a value in pieces and
+// a small one while this one reads it: every read gives one of the two whole.
+TEST_F(DocumentStore, AValueInPiecesReadsWholeWhileAnotherConnectionSwitchesIt) {
+  const QByteArray large(300'000, 'L');
+  const QByteArray small("small");
+  const QString key = u"local_guest_backup"_qs;
+  await(backend_->preferences().setBytes(key, large));
+  auto other = open();
+  constexpr int kSwitches = 1200;
+  std::vector<QCoro::Task<>> writes;
+  for (int i = 0; i < kSwitches; ++i)
+    writes.push_back(other->preferences().setBytes(key, i % 2 == 0 ? small : large));
+  int reads = 0;
+  int torn = 0;
+  // Reads as long as the writes last, which the other connection's worker
+  // runs meanwhile.
+  while (!writes.back().isReady()) {
+    const std::optional<QByteArray> v = await(backend_->preferences().bytes(key));
+    ++reads;
+    if (!v || (*v != large && *v != small)) ++torn;
+  }
+  for (auto& t : writes)
+    await(std::move(t));
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+TEST_F(DocumentStore, AValueWithAPieceMissingIsReportedDamagedNotShortened) {
+  const QString key = u"local_guest_backup"_qs;
+  await(backend_->preferences().setBytes(key, QByteArray(400'000, 'v')));
+  backend_.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM preference_chunks WHERE seq = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  backend_ = open();
+  const auto e = refusal([&] { await(backend_->preferences().bytes(key)); });
+  EXPECT_EQ(e.code(), codes::kDataLoss);
+  EXPECT_TRUE(e.text().contains(u"local_guest_backup")) << e.text().toStdString();
 }
 
 TEST_F(DocumentStore, AFileOfTheFirstVersionIsReadAndUpgraded) {
@@ -384,6 +503,51 @@ TEST_F(DataFile, AFileThatIsNotOursOrTooNewIsRefusedWithAReadableText) {
   e = refusal([&] { backend::embedded::EmbeddedBackend b({.path = dir_.filePath(u"missing-folder/data.sqlite"_qs)}); });
   EXPECT_EQ(e.code(), codes::kUnavailable);
   EXPECT_TRUE(e.text().startsWith(u"The data file could not be opened.")) << e.text().toStdString();
+}
+
+mode_t modeOf(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+TEST_F(DataFile, TheFileAndItsWalAreReadableByTheOwnerOnly) {
+  const mode_t mask = ::umask(022);
+  auto b = open();
+  await(b->preferences().setValue(u"staffId"_qs, u"s1"_qs));  // the WAL holds it until a checkpoint
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(modeOf(path() + QString::fromUtf8(suffix)), 0600);
+  }
+  b.reset();
+  // A file an earlier release left readable by others is closed up.
+  ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+  open().reset();
+  EXPECT_EQ(modeOf(path()), 0600);
+  ::umask(mask);
+}
+
+// Under a file-size limit a write must fail like a full disk, not end the
+// program with SIGXFSZ. In a child process of its own, which the limit binds.
+TEST_F(DataFile, AWriteBeyondTheFileSizeLimitFailsAsADiskFull) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto writeUnderTheLimit = [this] {
+    auto b = open();
+    const rlimit limit{512 * 1024, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+    int status = 1;
+    try {
+      await(b->preferences().setBytes(u"local_guest_backup"_qs, QByteArray(4'000'000, 'x')));
+      std::fputs("saved beyond the limit\n", stderr);
+    } catch (const backend::BackendError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      // Still usable for what fits.
+      await(b->preferences().setValue(u"staffId"_qs, u"s1"_qs));
+      status = e.code() == codes::kResourceExhausted ? 0 : 2;
+    }
+    std::_Exit(status);
+  };
+  EXPECT_EXIT(writeUnderTheLimit(), testing::ExitedWithCode(0), "The disk is full");
 }
 
 }  // namespace

@@ -156,6 +156,31 @@ TEST_F(SignIn, GoogleSignInCreatesAnAccountOnFirstUseAndLinksByVerifiedAddress) 
             codes::kInvalidCredential);
 }
 
+// Anyone can write an unsigned token that names an address: it must not open
+// the account that has a password for it, until that password is given.
+TEST_F(SignIn, AGoogleTokenLinksToAPasswordAccountOnlyAfterItsPasswordWasGiven) {
+  QString patUid;
+  {
+    auto backend = open();
+    patUid = await(backend->signIn().createUserWithEmailAndPassword(u"pat@example.com"_qs, u"secret1"_qs)).uid();
+    await(backend->signIn().signOut());
+  }
+  auto backend = open();  // a later run
+  auto& s = backend->signIn();
+  const QString forged = googleToken(claims(u"g-forged"_qs, u"pat@example.com"_qs, true));
+  const auto e = refusal([&] { await(s.signInWithGoogle({}, forged)); });
+  EXPECT_EQ(e.code(), codes::kInvalidCredential);
+  EXPECT_TRUE(e.text().contains(u"sign in with that e-mail address and its password")) << e.text().toStdString();
+  EXPECT_EQ(s.currentUser(), std::nullopt);
+  // Nothing was linked: a wrong password proves nothing, and the token is still refused.
+  refusal([&] { await(s.signInWithEmailAndPassword(u"pat@example.com"_qs, u"wrong-one"_qs)); });
+  EXPECT_EQ(refusal([&] { await(s.signInWithGoogle({}, forged)); }).code(), codes::kInvalidCredential);
+
+  EXPECT_EQ(await(s.signInWithEmailAndPassword(u"pat@example.com"_qs, u"secret1"_qs)).uid(), patUid);
+  await(s.signOut());
+  EXPECT_EQ(await(s.signInWithGoogle({}, googleToken(claims(u"g-pat"_qs, u"pat@example.com"_qs, true)))).uid(), patUid);
+}
+
 TEST_F(SignIn, GoogleTokensThatCannotBeUsedAreRefused) {
   auto backend = std::make_unique<backend::embedded::EmbeddedBackend>(
       backend::embedded::Options{.path = path(), .googleClientIds = {QStringLiteral("client-1")}});

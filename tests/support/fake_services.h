@@ -37,8 +37,10 @@ class FakeSignInService : public backend::SignInService {
   }
 };
 
-// Values in a map; `failOn` makes every write of that key fail, and
-// `failRemoveOn` every removal of that key.
+// Values in a map, kept as texts so tests read and seed them as such; `failOn`
+// makes every write of that key fail, and `failRemoveOn` every removal of that
+// key. The byte operations go through the text ones, so a test that slows or
+// breaks `value` or `setValue` reaches every caller.
 class MemoryPreferences : public backend::PreferencesStore {
  public:
   QMap<QString, QString> values;
@@ -46,11 +48,11 @@ class MemoryPreferences : public backend::PreferencesStore {
   QString failRemoveOn;
   int writes = 0;
 
-  QCoro::Task<std::optional<QString>> value(QString key) override {
+  virtual QCoro::Task<std::optional<QString>> value(QString key) {
     if (!values.contains(key)) co_return std::nullopt;
     co_return values.value(key);
   }
-  QCoro::Task<> setValue(QString key, QString value) override {
+  virtual QCoro::Task<> setValue(QString key, QString value) {
     ++writes;
     if (key == failOn)
       throw backend::BackendError(backend::codes::kResourceExhausted, QStringLiteral("The disk is full."));
@@ -62,6 +64,18 @@ class MemoryPreferences : public backend::PreferencesStore {
       throw backend::BackendError(backend::codes::kResourceExhausted, QStringLiteral("The disk is full."));
     values.remove(key);
     co_return;
+  }
+
+  QCoro::Task<std::optional<QByteArray>> bytes(QString key) final {
+    auto read = value(key);
+    const std::optional<QString> text = co_await std::move(read);
+    if (!text) co_return std::nullopt;
+    co_return text->toUtf8();
+  }
+  QCoro::Task<> setBytes(QString key, QByteArray value) final {
+    QString text = QString::fromUtf8(value);
+    auto write = setValue(key, text);
+    co_await std::move(write);
   }
 };
 

@@ -3,19 +3,46 @@
 #include "backend/embedded/engine.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace venquil::backend::embedded {
 namespace {
 
-QString quoted(const QString& text) { return u'"' + text + u'"'; }
+// Stored texts come from whoever wrote the file: control characters could
+// move the cursor, retitle or clear the terminal that shows the report.
+QString shown(QString text) {
+  text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
+  return text;
+}
+
+QString quoted(const QString& text) { return u'"' + shown(text) + u'"'; }
+
+// Only a regular file is opened: SQLite would wait forever on a FIFO.
+void checkRegularFile(const QString& path) {
+#ifdef Q_OS_UNIX
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return;  // the open says why
+  if (!S_ISREG(st.st_mode)) {
+    throw BackendError(codes::kInvalidArgument,
+                       QStringLiteral("%1 is not a regular file, so it is not a data file of this program.").arg(path));
+  }
+#else
+  Q_UNUSED(path);
+#endif
+}
 
 }  // namespace
 
 QString describeDataFile(const QString& path) {
+  checkRegularFile(path);
   // The engine checks the schema version and refuses files that are not ours.
-  Engine engine(path, Connection::Mode::readOnly);
+  Engine engine(path, Connection::Mode::inspect);
   return engine.runNow([&](Connection& c) {
     QStringList out;
     out << QStringLiteral("Data file: %1").arg(path);
@@ -31,7 +58,7 @@ QString describeDataFile(const QString& path) {
         if (s.integer(2) != 0) ways << QStringLiteral("password");
         if (s.integer(3) != 0) ways << QStringLiteral("Google");
         out << QStringLiteral("  %1  %2  signs in with %3  created %4")
-                   .arg(s.text(0), s.isNull(1) ? QStringLiteral("(no e-mail)") : s.text(1),
+                   .arg(shown(s.text(0)), s.isNull(1) ? QStringLiteral("(no e-mail)") : shown(s.text(1)),
                         ways.join(QStringLiteral(" and ")),
                         QDateTime::fromMSecsSinceEpoch(s.integer(4), Qt::UTC).toString(Qt::ISODate));
         ++n;
@@ -40,8 +67,9 @@ QString describeDataFile(const QString& path) {
     }
     {
       Statement& s = c.prepare("SELECT a.uid, a.email FROM session s JOIN accounts a ON a.uid = s.uid");
-      out << (s.step() ? QStringLiteral("Signed in: %1 %2").arg(s.text(0), s.isNull(1) ? QString() : s.text(1))
-                       : QStringLiteral("Signed in: nobody"));
+      out << (s.step()
+                  ? QStringLiteral("Signed in: %1 %2").arg(shown(s.text(0)), s.isNull(1) ? QString() : shown(s.text(1)))
+                  : QStringLiteral("Signed in: nobody"));
       s.run();
     }
 
@@ -65,10 +93,11 @@ QString describeDataFile(const QString& path) {
         QStringList counts;
         const auto records = perCompany.take(id);
         for (auto it = records.cbegin(); it != records.cend(); ++it) {
-          counts << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+          counts << QStringLiteral("%1 %2").arg(shown(it.key())).arg(it.value());
         }
         out << QStringLiteral("  %1  %2  owner %3 (%4)  %5")
-                   .arg(id, quoted(s.text(1)), s.text(2), s.isNull(3) ? QStringLiteral("no account id") : s.text(3),
+                   .arg(shown(id), quoted(s.text(1)), shown(s.text(2)),
+                        s.isNull(3) ? QStringLiteral("no account id") : shown(s.text(3)),
                         counts.isEmpty() ? QStringLiteral("no records") : counts.join(QStringLiteral(", ")));
         ++n;
       }
@@ -81,7 +110,7 @@ QString describeDataFile(const QString& path) {
         for (const qint64 n : it.value())
           total += n;
         out << QStringLiteral("  %1  %2 records")
-                   .arg(it.key().isEmpty() ? QStringLiteral("(no companyId)") : it.key())
+                   .arg(it.key().isEmpty() ? QStringLiteral("(no companyId)") : shown(it.key()))
                    .arg(total);
       }
     }
@@ -90,7 +119,7 @@ QString describeDataFile(const QString& path) {
     {
       Statement& s = c.prepare("SELECT collection, count(*) FROM documents GROUP BY collection ORDER BY collection");
       while (s.step())
-        out << QStringLiteral("  %1  %2").arg(s.text(0)).arg(s.integer(1));
+        out << QStringLiteral("  %1  %2").arg(shown(s.text(0))).arg(s.integer(1));
     }
 
     // Keys and sizes only: the values hold the guest's records.
@@ -106,7 +135,7 @@ QString describeDataFile(const QString& path) {
                  : "SELECT key, length(CAST(value AS BLOB)) FROM preferences ORDER BY key");
       int n = 0;
       while (s.step()) {
-        out << QStringLiteral("  %1  (%2 bytes)").arg(s.text(0)).arg(s.integer(1));
+        out << QStringLiteral("  %1  (%2 bytes)").arg(shown(s.text(0))).arg(s.integer(1));
         ++n;
       }
       if (n == 0) out << QStringLiteral("  (none)");

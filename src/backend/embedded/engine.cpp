@@ -1,5 +1,8 @@
 #include "backend/embedded/engine.h"
 
+#include <csignal>
+#include <mutex>
+
 namespace venquil::backend::embedded {
 namespace {
 
@@ -48,9 +51,19 @@ CREATE TABLE preference_chunks(
 INSERT INTO schema_version(version) VALUES (2);
 )sql";
 
+// A write past a file-size limit (ulimit -f) would end the whole program with
+// SIGXFSZ; ignored, it fails like a full disk, which every caller handles.
+void ignoreFileSizeSignal() {
+#ifdef SIGXFSZ
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+#endif
+}
+
 }  // namespace
 
-Engine::Engine(const QString& path, Connection::Mode mode) : path_(path), connection_(path, mode) {
+Engine::Engine(const QString& path, Connection::Mode mode)
+    : path_(path), connection_((ignoreFileSizeSignal(), path), mode) {
   // One worker: the connection is used by one thread at a time, and work
   // runs in the order it was asked for.
   pool_.setMaxThreadCount(1);

@@ -1,6 +1,16 @@
 #include "backend/embedded/sqlite.h"
 
 #include <sqlite3.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace venquil::backend::embedded {
 namespace {
@@ -8,6 +18,35 @@ namespace {
 // Another window of the program may hold the write lock for a moment; wait
 // this long before reporting the file as busy.
 constexpr int kBusyTimeoutMs = 5000;
+
+// A write past a file-size limit (ulimit -f) fails with EFBIG, which SQLite
+// reports as an I/O error; to the user it is the same as a full disk.
+BackendError failure(sqlite3* db, int rc, const QString& message) {
+  if ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG) rc = SQLITE_FULL;
+  return sqliteError(rc, message);
+}
+
+// The file holds password and PIN hashes: it is created readable by its owner
+// only, and SQLite gives its -wal and -shm files the same mode. A file left
+// readable by others by an earlier release is closed up too.
+void keepToOwner(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;  // SQLite's own open reports why
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QByteArray side = name + suffix;
+    if (::stat(side.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+      ::chmod(side.constData(), st.st_mode & 0700);
+    }
+  }
+#else
+  Q_UNUSED(path);
+#endif
+}
 
 }  // namespace
 
@@ -82,8 +121,9 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+  const BackendError error = failure(db_, rc, message);
   sqlite3_reset(stmt_);
-  throw sqliteError(rc, message);
+  throw error;
 }
 
 void Statement::run() {
@@ -120,9 +160,20 @@ void Statement::reset() {
 }
 
 Connection::Connection(const QString& path, Mode mode) : mode_(mode) {
-  const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_FULLMUTEX;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+  if (mode == Mode::readWrite) keepToOwner(path);
+  int flags = (mode == Mode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+              SQLITE_OPEN_FULLMUTEX;
+  QByteArray name = path.toUtf8();
+  if (mode == Mode::inspect) {
+    // A read-only connection still creates the -wal and -shm of a file in WAL
+    // mode. Without them no program has the file open and its last changes
+    // are all in it, so it can be read as unchanging, which needs neither.
+    flags |= SQLITE_OPEN_URI;
+    const bool inUse = QFile::exists(path + QStringLiteral("-wal")) && QFile::exists(path + QStringLiteral("-shm"));
+    name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+           (inUse ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?mode=ro&immutable=1"));
+  }
+  const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     sqlite3_close_v2(db_);
@@ -158,7 +209,7 @@ void Connection::execute(const char* sql) {
   if (rc != SQLITE_OK) {
     const QString message = QString::fromUtf8(error != nullptr ? error : sqlite3_errmsg(db_));
     sqlite3_free(error);
-    throw sqliteError(rc, message);
+    throw failure(db_, rc, message);
   }
 }
 
@@ -179,6 +230,16 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   connection_.execute("COMMIT");
   open_ = false;
+}
+
+ReadTransaction::ReadTransaction(Connection& connection) : connection_(connection) { connection_.execute("BEGIN"); }
+
+ReadTransaction::~ReadTransaction() {
+  try {
+    connection_.execute("ROLLBACK");
+  } catch (const BackendError&) {
+    // A failed read may already have ended it.
+  }
 }
 
 }  // namespace venquil::backend::embedded

@@ -56,7 +56,9 @@ class Statement {
 
 class Connection {
  public:
-  enum class Mode { readWrite, readOnly };
+  // `inspect` reads without writing anything next to the file either: no
+  // -wal or -shm is created (a file with neither is read as it stands).
+  enum class Mode { readWrite, readOnly, inspect };
   // Opens (creating when absent and writable) the file. Throws BackendError.
   Connection(const QString& path, Mode mode);
   ~Connection();
@@ -68,7 +70,7 @@ class Connection {
   // Runs constant SQL that may hold several statements (schema, pragmas).
   void execute(const char* sql);
   [[nodiscard]] int changes() const;
-  [[nodiscard]] bool isReadOnly() const { return mode_ == Mode::readOnly; }
+  [[nodiscard]] bool isReadOnly() const { return mode_ != Mode::readWrite; }
 
  private:
   sqlite3* db_ = nullptr;
@@ -83,11 +85,27 @@ class Transaction {
  public:
   explicit Transaction(Connection& connection);
   ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
   void commit();
 
  private:
   Connection& connection_;
   bool open_ = true;
+};
+
+// BEGIN ... end for reads: every statement inside sees the file as one commit
+// left it, even while another window commits between them. Ended (never
+// committed: it changes nothing) when it goes.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& connection);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Connection& connection_;
 };
 
 }  // namespace venquil::backend::embedded

@@ -1,0 +1,282 @@
+#include "backend/embedded/documents.h"
+
+#include "backend/backend_error.h"
+#include "backend/embedded/access_rules.h"
+#include "backend/embedded/engine.h"
+
+#include <rapidjson/document.h>
+#include <array>
+#include <string>
+
+namespace venquil::backend::embedded {
+namespace {
+
+// The stored documents of a result. Rows are parsed a batch at a time, each
+// batch straight into the result's own allocator: one parse per many small
+// documents, and never a joined copy of a large result (growing one copied
+// it over and over into fresh memory, most of the time of a large query).
+class Results {
+ public:
+  Results() : array_(std::make_shared<json::Document>()) {
+    array_->SetArray();
+    batch_.reserve(kBatchBytes + kBatchBytes / 4);
+  }
+
+  void add(const QString& id, std::string_view text) {
+    batch_ += batchRows_ == 0 ? '[' : ',';
+    batch_ += text;
+    ++batchRows_;
+    ids_.append(id);
+    if (batch_.size() >= kBatchBytes) flush();
+  }
+
+  Documents take() {
+    flush();
+    return {std::move(ids_), std::move(array_)};
+  }
+
+ private:
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
+
+  void flush() {
+    if (batchRows_ == 0) return;
+    batch_ += ']';
+    json::Allocator& allocator = array_->GetAllocator();
+    json::Document part;
+    try {
+      part = json::parse(batch_, allocator);
+    } catch (const json::Error& e) {
+      throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged: %1").arg(e.text()));
+    }
+    bool ok = part.IsArray() && part.Size() == static_cast<rapidjson::SizeType>(batchRows_);
+    for (rapidjson::SizeType i = 0; ok && i < part.Size(); ++i)
+      ok = part[i].IsObject();
+    if (!ok) throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged."));
+    for (rapidjson::SizeType i = 0; i < part.Size(); ++i)
+      array_->PushBack(part[i].Move(), allocator);
+    batch_.clear();
+    batchRows_ = 0;
+  }
+
+  QStringList ids_;
+  std::shared_ptr<json::Document> array_;
+  std::string batch_;
+  qsizetype batchRows_ = 0;
+};
+
+// Constant statements for the fields a query may name, which the indexes
+// serve. The "checked" forms also give the two fields the access rules look
+// at, for the one query whose filter does not settle access on its own.
+#define VQ_CHECKED "SELECT id, data, json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') "
+#define VQ_PLAIN "SELECT id, data, NULL, NULL "
+#define VQ_WHERE "FROM documents WHERE collection = ?1 AND "
+#define VQ_EQUALS(select, path) select VQ_WHERE "json_extract(data, '" path "') = ?2 ORDER BY id"
+#define VQ_ONE_OF(select, path) \
+  select VQ_WHERE "json_extract(data, '" path "') IN (SELECT value FROM json_each(?2)) ORDER BY id"
+
+struct QuerySql {
+  QStringView field;
+  const char* equals;
+  const char* oneOf;
+};
+constexpr std::array<QuerySql, 3> kQueries = {
+    QuerySql{u"companyId", VQ_EQUALS(VQ_PLAIN, "$.companyId"), VQ_ONE_OF(VQ_PLAIN, "$.companyId")},
+    QuerySql{u"ownerUid", VQ_EQUALS(VQ_PLAIN, "$.ownerUid"), VQ_ONE_OF(VQ_PLAIN, "$.ownerUid")},
+    QuerySql{u"ownerEmail", VQ_EQUALS(VQ_CHECKED, "$.ownerEmail"), VQ_ONE_OF(VQ_CHECKED, "$.ownerEmail")},
+};
+
+void bindFieldValue(Statement& s, int index, const FieldValue& v) {
+  std::visit([&](const auto& x) { s.bind(index, x); }, v);
+}
+
+std::string valuesAsJsonArray(const QList<FieldValue>& values) {
+  json::Document array(rapidjson::kArrayType);
+  auto& alloc = array.GetAllocator();
+  for (const FieldValue& v : values) {
+    if (const auto* text = std::get_if<QString>(&v)) {
+      array.PushBack(json::textValue(*text, alloc), alloc);
+    } else if (const auto* integer = std::get_if<std::int64_t>(&v)) {
+      array.PushBack(json::Value(*integer), alloc);
+    } else {
+      array.PushBack(json::Value(std::get<double>(v)), alloc);
+    }
+  }
+  return json::toCompact(array);
+}
+
+// For a message: a NUL would end it early, other control characters garble it.
+QString shown(QString text) {
+  for (QChar& ch : text) {
+    if (ch.category() == QChar::Other_Control) ch = u'?';
+  }
+  return text;
+}
+
+bool isFieldName(const QString& field) {
+  if (field.isEmpty()) return false;
+  for (const QChar ch : field) {
+    if (ch == u'"' || ch == u'\\' || ch.category() == QChar::Other_Control) return false;
+  }
+  return true;
+}
+
+Documents runQuery(Connection& c, const QString& uid, const QString& collection, const FieldFilter& filter) {
+  if (filter.values.isEmpty()) {
+    if (filter.op == FieldFilter::Op::equals) {
+      throw BackendError(codes::kInvalidArgument, QStringLiteral("An equality query needs a value."));
+    }
+    return {};
+  }
+  if (!isFieldName(filter.field)) {
+    throw BackendError(codes::kInvalidArgument,
+                       QStringLiteral("\"%1\" is not a field name a query can use.").arg(shown(filter.field)));
+  }
+  const QuerySql* query = nullptr;
+  for (const QuerySql& q : kQueries) {
+    if (filter.field == q.field) query = &q;
+  }
+  Rules rules(c, uid);
+  if (query == nullptr || !rules.mayQuery(collection, filter)) {
+    throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(collection));
+  }
+  const bool checkEach = query->field == u"ownerEmail";
+  const bool equals = filter.op == FieldFilter::Op::equals;
+  Statement& s = c.prepare(equals ? query->equals : query->oneOf);
+  s.bind(1, collection);
+  if (equals) {
+    bindFieldValue(s, 2, filter.values.first());
+  } else {
+    s.bind(2, std::string_view(valuesAsJsonArray(filter.values)));
+  }
+
+  Results results;
+  while (s.step()) {
+    // A company that names the account's address but another owner is left
+    // out, as if it were not there: the answer depends on the request alone.
+    if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) continue;
+    try {
+      results.add(s.text(0), s.utf8(1));
+    } catch (...) {
+      // A damaged document ends the read here; the statement lets go of it.
+      s.reset();
+      throw;
+    }
+  }
+  return results.take();
+}
+
+Documents getDocument(Connection& c, const QString& uid, const QString& collection, const QString& id) {
+  Rules rules(c, uid);
+  Statement& s = c.prepare(
+      "SELECT data, json_extract(data, '$.companyId'), json_extract(data, '$.ownerUid') "
+      "FROM documents WHERE collection = ?1 AND id = ?2");
+  s.bind(1, collection).bind(2, id);
+  if (!s.step()) return {};
+  const Ownership o{textColumn(s, 1), textColumn(s, 2)};
+  // Another account's document is answered as a missing one: a refusal would
+  // tell that the id exists.
+  if (!rules.mayUse(collection, o)) {
+    s.reset();
+    return {};
+  }
+  const std::string text(s.utf8(0));
+  s.run();
+  Results results;
+  results.add(id, text);
+  return results.take();
+}
+
+void setDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
+                   const std::string& data) {
+  Transaction transaction(c);
+  Rules rules(c, uid);
+  Ownership incoming;
+  {
+    Statement& s = c.prepare("SELECT json_extract(?1, '$.companyId'), json_extract(?1, '$.ownerUid')");
+    s.bind(1, std::string_view(data));
+    s.step();
+    incoming = {textColumn(s, 0), textColumn(s, 1)};
+    s.run();
+  }
+  const auto existing = rules.stored(collection, id);
+  if (!rules.mayUse(collection, incoming) || (existing && !rules.mayUse(collection, *existing))) {
+    throw denied(QStringLiteral("this account may not write \"%1\" document \"%2\".").arg(collection, id));
+  }
+  c.prepare(
+       "INSERT INTO documents(collection, id, data) VALUES (?1, ?2, ?3) "
+       "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
+      .bind(1, collection)
+      .bind(2, id)
+      .bind(3, std::string_view(data))
+      .run();
+  transaction.commit();
+}
+
+void deleteDocuments(Connection& c, const QString& uid, const QList<DeleteBatch::Target>& targets) {
+  Transaction transaction(c);
+  Rules rules(c, uid);
+  // Every deletion is judged against the file as it was before the batch,
+  // as a cloud database judges a batch: deleting the company first must not
+  // make its records look ownerless.
+  for (const auto& t : targets) {
+    const auto existing = rules.stored(t.collection, t.id);
+    if (existing && !rules.mayUse(t.collection, *existing)) {
+      throw denied(QStringLiteral("this account may not delete \"%1\" document \"%2\".").arg(t.collection, t.id));
+    }
+  }
+  for (const auto& t : targets) {
+    c.prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, t.collection).bind(2, t.id).run();
+  }
+  transaction.commit();
+}
+
+}  // namespace
+
+QCoro::Task<Documents> EmbeddedDocumentDatabase::get(QString collection, QString id) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  auto work = [uid, collection, id](Connection& c) { return getDocument(c, uid, collection, id); };
+  co_return co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<Documents> EmbeddedDocumentDatabase::query(QString collection, FieldFilter filter) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  auto work = [uid, collection, filter](Connection& c) { return runQuery(c, uid, collection, filter); };
+  co_return co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::remove(QString collection, QString id) {
+  DeleteBatch batch;
+  batch.remove(collection, id);
+  co_await commit(batch);
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::commit(DeleteBatch batch) {
+  const QString uid = callerUid();
+  if (uid.isEmpty()) throw nobodySignedIn();
+  for (const auto& t : batch.targets()) {
+    checkCaller(uid, t.collection);
+    checkDocumentId(t.id);
+  }
+  if (batch.size() == 0) co_return;
+  auto work = [uid, targets = batch.targets()](Connection& c) { deleteDocuments(c, uid, targets); };
+  co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::setDocument(QString collection, QString id, std::string data) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  checkDocumentId(id);
+  auto work = [uid, collection, id, data = std::move(data)](Connection& c) {
+    setDocumentIn(c, uid, collection, id, data);
+  };
+  co_await engine_.run(std::move(work));
+}
+
+QString EmbeddedDocumentDatabase::callerUid() const {
+  const auto user = signIn_.currentUser();
+  return user ? user->uid() : QString();
+}
+
+}  // namespace venquil::backend::embedded

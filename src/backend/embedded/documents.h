@@ -1,0 +1,32 @@
+// Documents of the embedded backend: the collections a cloud database would
+// hold, in one table, under the access rules of access_rules.h.
+#pragma once
+
+#include "backend/document_database.h"
+#include "backend/sign_in_service.h"
+
+namespace venquil::backend::embedded {
+
+class Engine;
+
+class EmbeddedDocumentDatabase : public DocumentDatabase {
+ public:
+  // Every call acts for the account `signIn` has signed in at that moment.
+  EmbeddedDocumentDatabase(Engine& engine, const SignInService& signIn) : engine_(engine), signIn_(signIn) {}
+
+  QCoro::Task<Documents> get(QString collection, QString id) override;
+  QCoro::Task<Documents> query(QString collection, FieldFilter filter) override;
+  QCoro::Task<> remove(QString collection, QString id) override;
+  QCoro::Task<> commit(DeleteBatch batch) override;
+
+ protected:
+  QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;
+
+ private:
+  [[nodiscard]] QString callerUid() const;
+
+  Engine& engine_;
+  const SignInService& signIn_;
+};
+
+}  // namespace venquil::backend::embedded
