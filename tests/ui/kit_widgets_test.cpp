@@ -8,6 +8,7 @@
 
 #include "ui/buttons.h"
 #include "ui/card.h"
+#include "ui/date_picker.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/menus.h"

@@ -7,8 +7,9 @@
 
 #include <memory>
 
+#include "ui/buttons.h"
 #include "ui/label.h"
-#include "ui/menus.h"
+#include "ui/suggestion_field.h"
 #include "ui/text_field.h"
 
 namespace venquil::ui {

@@ -12,11 +12,13 @@
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
+#include "ui/date_picker.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
+#include "ui/suggestion_field.h"
 #include "ui/spinner.h"
 #include "ui/text_field.h"
 
