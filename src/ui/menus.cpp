@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QScreen>
 
+#include "ui/text_styles.h"
+
 namespace venquil::ui {
 namespace {
 
@@ -14,20 +16,6 @@ constexpr int kItemHeight = 48;
 constexpr int kHeaderHeight = 60;
 constexpr int kDividerHeight = 17;
 constexpr int kMenuPadding = 8;
-
-// A header names who or what the menu is about: its title in bold, the
-// line under it small.
-TextStyle headerTitleStyle(const Typography& type) {
-  TextStyle style = type.titleSmall;
-  style.weight = QFont::Bold;
-  return style;
-}
-
-TextStyle headerSubtitleStyle(const Typography& type) {
-  TextStyle style = type.bodySmall;
-  style.pixelSize = 11;
-  return style;
-}
 
 bool choosable(const MenuEntry& e) { return e.kind == MenuEntry::Kind::item && e.enabled; }
 
@@ -90,8 +78,9 @@ QSize PopupMenu::sizeHint() const {
     anyIcon |= e.icon != Icon::none;
   for (const auto& e : entries_) {
     height += entryHeight(e);
-    int w = 24 + textWidth(e.text, e.kind == MenuEntry::Kind::header ? headerTitleStyle(type) : type.bodyLarge);
-    if (e.kind == MenuEntry::Kind::header) w = qMax(w, 24 + textWidth(e.subtitle, headerSubtitleStyle(type)));
+    int w =
+        24 + textWidth(e.text, e.kind == MenuEntry::Kind::header ? text::menuHeading.textStyle(type) : type.bodyLarge);
+    if (e.kind == MenuEntry::Kind::header) w = qMax(w, 24 + textWidth(e.subtitle, text::caption.textStyle(type)));
     if (anyIcon) w += 24 + 12;
     width = qMax(width, w + 8);
   }
@@ -175,13 +164,14 @@ void PopupMenu::paintEvent(QPaintEvent*) {
       case MenuEntry::Kind::header: {
         const QRectF text = QRectF(r).adjusted(12, 0, -12, 0);
         if (e.subtitle.isEmpty()) {
-          paintText(p, text, Qt::AlignLeft | Qt::AlignVCenter, e.text, headerTitleStyle(type), c.onSurface);
+          paintText(p, text, Qt::AlignLeft | Qt::AlignVCenter, e.text, text::menuHeading.textStyle(type),
+                    text::menuHeading.color(c));
         } else {
           const qreal top = text.center().y() - 18;
           paintText(p, QRectF(text.left(), top, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, e.text,
-                    headerTitleStyle(type), c.onSurface);
+                    text::menuHeading.textStyle(type), text::menuHeading.color(c));
           paintText(p, QRectF(text.left(), top + 20, text.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, e.subtitle,
-                    headerSubtitleStyle(type), c.onSurfaceVariant);
+                    text::caption.textStyle(type), text::caption.color(c));
         }
         break;
       }

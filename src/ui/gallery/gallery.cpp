@@ -18,8 +18,8 @@
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
-#include "ui/suggestion_field.h"
 #include "ui/spinner.h"
+#include "ui/suggestion_field.h"
 #include "ui/text_field.h"
 
 namespace venquil::ui::gallery {
@@ -334,7 +334,7 @@ QWidget* listsSection() {
   avatars->setSpacing(16);
   auto* a1 = new Avatar(16);
   a1->setInitials(QStringLiteral("CH"));
-  a1->setTextStyle(TextStyle{13, QFont::Bold, 16, 0});
+  a1->setTextStyle(text::avatarInitials.textStyle());
   auto* a2 = new Avatar(20);
   a2->setIcon(Icon::shoppingBag);
   a2->setColors({.background = &ColorScheme::secondaryContainer, .foreground = &ColorScheme::onSecondaryContainer});
@@ -356,7 +356,7 @@ QWidget* listsSection() {
   a4->setImage(picture);
   auto* a5 = new Avatar(44);
   a5->setInitials(QStringLiteral("CH"));
-  a5->setTextStyle(TextStyle{32, QFont::Bold, 40, 0});
+  a5->setTextStyle(text::avatarInitialsLarge.textStyle());
   a5->setBadge(Icon::camera);
   a5->setClickable(true);
   for (QWidget* w : {static_cast<QWidget*>(a1), static_cast<QWidget*>(a2), static_cast<QWidget*>(a3),
@@ -424,7 +424,7 @@ QWidget* navigationSection() {
   elevated->setStyle(TitleBarStyle::elevated);
   auto* me = new Avatar(16);
   me->setInitials(QStringLiteral("CH"));
-  me->setTextStyle(TextStyle{13, QFont::Bold, 16, 0});
+  me->setTextStyle(text::avatarInitials.textStyle());
   me->setClickable(true);
   me->setToolTip(QStringLiteral("Account"));
   elevated->addAction(me);
