@@ -253,7 +253,7 @@ QWidget* choosingSection() {
   });
   body->addWidget(client);
 
-  body->addWidget(new Label(QStringLiteral("Role"), &Typography::labelLarge));
+  body->addWidget(new Label(QStringLiteral("Role"), text::fieldLabel));
   auto* chips = new ChoiceChips({QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Manager")});
   chips->setCurrentIndex(0);
   body->addWidget(chips);
@@ -274,6 +274,31 @@ QWidget* choosingSection() {
   body->addWidget(new Divider);
   body->addWidget(new Divider(QStringLiteral("OR")));
   return section(QStringLiteral("Choosing"), body);
+}
+
+// Every named style once, with the marks the screens' texts hold.
+QWidget* textSection() {
+  auto* body = new QVBoxLayout;
+  body->setSpacing(8);
+  const std::pair<const char*, NamedStyle> samples[] = {
+      {"Welcome Back", text::pageHeading},
+      {"Login to access your accounts.", text::pageLead},
+      {"Who is logging in?", text::screenTitle},
+      {"Invoice Details", text::editorTitle},
+      {"Line Items", text::editorSection},
+      {"Set Your PIN", text::stepTitle},
+      {"Company Details", text::sectionHeading},
+      {"Harbour Supplies", text::cardTitle},
+      {"Owner: corin@example.com \u2022 Next \u2192", text::mutedLine},
+      {"Role", text::fieldLabel},
+      {"OWNER", text::caption},
+      {"$1,200.00", text::amount},
+      {"\u26a0\ufe0f Account not selected", text::warningLine},
+      {"\u2705 Settings saved \u2014 all changes kept\u2026", text::sectionHeading},
+  };
+  for (const auto& [sample, style] : samples)
+    body->addWidget(new Label(QString::fromUtf8(sample), style));
+  return section(QStringLiteral("Named text styles"), body);
 }
 
 QWidget* listsSection() {
@@ -315,13 +340,12 @@ QWidget* listsSection() {
        {std::tuple{"Rent Expense", "$1,200.00", ""}, std::tuple{"Cash", "", "$1,200.00"}}) {
     auto* line = new QHBoxLayout;
     line->addWidget(new Label(QString::fromUtf8(name)), 1);
-    auto* d = new Label(QString::fromUtf8(debit));
+    auto* d = new Label(QString::fromUtf8(debit), text::moneyColumn);
     d->setAccentRole(&AccentColors::success);
     d->setFixedWidth(100);
-    d->setAlignment(Qt::AlignRight);
-    auto* c = new Label(QString::fromUtf8(credit), &Typography::bodyMedium, &ColorScheme::error);
+    auto* c = new Label(QString::fromUtf8(credit), text::moneyColumn);
+    c->setColorRole(&ColorScheme::error);
     c->setFixedWidth(100);
-    c->setAlignment(Qt::AlignRight);
     line->addWidget(d);
     line->addWidget(c);
     linesColumn->addLayout(line);
@@ -416,9 +440,7 @@ QWidget* navigationSection() {
   brandRow->setContentsMargins(0, 0, 0, 0);
   brandRow->setSpacing(12);
   brandRow->addWidget(new IconLabel(Icon::accountBalance, 32, &ColorScheme::primary));
-  auto* name = new Label(QStringLiteral("Venquil Accounts"), &Typography::titleLarge);
-  name->setBold(true);
-  brandRow->addWidget(name);
+  brandRow->addWidget(new Label(QStringLiteral("Venquil Accounts"), text::brandName));
   elevated->setTitleWidget(brand);
   elevated->setCentered(true);
   elevated->setStyle(TitleBarStyle::elevated);
@@ -521,6 +543,7 @@ QWidget* makeGalleryPage(QWidget* parent) {
   left->setSpacing(24);
   left->addWidget(buttonsSection());
   left->addWidget(fieldsSection());
+  left->addWidget(textSection());
   left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->setSpacing(24);
