@@ -179,19 +179,18 @@ void ListRow::paintEvent(QPaintEvent*) {
     if (const qreal layer = interaction().layerOpacity(); layer > 0) p.fillRect(rect(), withAlpha(c.onSurface, layer));
   }
   const QRectF text = textRect();
-  TextStyle titleStyle = bold_ ? type.titleMedium : type.bodyLarge;
-  if (bold_) titleStyle.weight = QFont::Bold;
+  const TextStyle titleStyle = bold_ ? text::cardTitle.textStyle(type) : type.bodyLarge;
   const QColor titleColor = isEnabled() ? c.onSurface : withAlpha(c.onSurface, state_opacity::disabledContent);
   if (subtitle_.isEmpty()) {
     paintText(p, text, Qt::AlignLeft | Qt::AlignVCenter, title_, titleStyle, titleColor);
   } else {
-    const TextStyle& sub = type.bodyMedium;
+    const TextStyle sub = text::mutedLine.textStyle(type);
     const qreal total = titleStyle.lineHeight + sub.lineHeight;
     const qreal top = text.center().y() - total / 2;
     paintText(p, QRectF(text.left(), top, text.width(), titleStyle.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
               title_, titleStyle, titleColor);
     paintText(p, QRectF(text.left(), top + titleStyle.lineHeight, text.width(), sub.lineHeight),
-              Qt::AlignLeft | Qt::AlignVCenter, subtitle_, sub, c.onSurfaceVariant);
+              Qt::AlignLeft | Qt::AlignVCenter, subtitle_, sub, text::mutedLine.color(c));
   }
   if (clickable_ && focusVisible() && hasFocus()) {
     p.setRenderHint(QPainter::Antialiasing);

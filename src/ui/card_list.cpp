@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "ui/text_styles.h"
+
 namespace venquil::ui {
 namespace {
 
@@ -125,9 +127,7 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                          index.data(card_role::avatarColor).isValid() || index.data(card_role::avatarTone).isValid();
   qreal textLeft = card.left() + 16;
   if (hasAvatar) {
-    TextStyle initials = type.titleMedium;
-    initials.weight = QFont::Bold;
-    paintAvatar(*p, circle, avatar, avatarBackground(index), avatarForeground(index), initials);
+    paintAvatar(*p, circle, avatar, avatarBackground(index), avatarForeground(index), text::cardTitle.textStyle(type));
     textLeft = circle.right() + 16;
   }
 
@@ -149,8 +149,7 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   }
   const QString trailing = index.data(card_role::trailingText).toString();
   if (!trailing.isEmpty()) {
-    TextStyle amount = type.titleMedium;
-    amount.weight = QFont::Bold;
+    const TextStyle amount = text::amount.textStyle(type);
     const int w = textWidth(trailing, amount) + 1;
     const auto tone = static_cast<RowTone>(index.data(card_role::trailingTone).toInt());
     paintText(*p, QRectF(textRight - w, card.top(), w, card.height()), Qt::AlignRight | Qt::AlignVCenter, trailing,
@@ -159,9 +158,8 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   }
 
   // Title and subtitle.
-  TextStyle titleStyle = type.titleMedium;
-  titleStyle.weight = QFont::Bold;
-  const TextStyle& sub = type.bodyMedium;
+  const TextStyle titleStyle = text::cardTitle.textStyle(type);
+  const TextStyle sub = text::mutedLine.textStyle(type);
   const QString title = index.data(card_role::title).toString();
   const QString subtitle = index.data(card_role::subtitle).toString();
   const qreal w = qMax<qreal>(0, textRight - textLeft);
@@ -173,7 +171,7 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     paintText(*p, QRectF(textLeft, top, w, titleStyle.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, title, titleStyle,
               c.onSurface);
     paintText(*p, QRectF(textLeft, top + titleStyle.lineHeight, w, sub.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-              subtitle, sub, c.onSurfaceVariant);
+              subtitle, sub, text::mutedLine.color(c));
   }
 
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);

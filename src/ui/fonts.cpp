@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QStringList>
 
 #include <optional>
 
@@ -11,9 +10,34 @@ namespace venquil::ui {
 
 namespace {
 Q_LOGGING_CATEGORY(lcFonts, "venquil.ui.fonts")
+
+QStringList& fallbacks() {
+  static QStringList families;
+  return families;
 }
 
+bool addFace(const QString& file, const QString& family) {
+  const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/venquil/fonts/") + file);
+  if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family)) {
+    qCWarning(lcFonts) << "could not load the font" << file;
+    return false;
+  }
+  return true;
+}
+
+// Naming a family the system does not have costs a scan of every font and a
+// warning on the console, so only families that exist are named.
+void addSystemFallback(const QString& family) {
+  if (QFontDatabase::hasFamily(family)) fallbacks().append(family);
+}
+
+}  // namespace
+
 QString robotoFamily() { return QStringLiteral("Roboto"); }
+QString symbolsFamily() { return QStringLiteral("Venquil Symbols"); }
+QString emojiFamily() { return QStringLiteral("Venquil Emoji"); }
+
+const QStringList& fallbackFamilies() { return fallbacks(); }
 
 bool registerFonts() {
   // Registering the same file twice would add a second copy of each face, so
@@ -24,16 +48,33 @@ bool registerFonts() {
     qCWarning(lcFonts) << "registerFonts() needs a QGuiApplication";
     return false;
   }
-  const QStringList faces = {QStringLiteral("Roboto-Regular.ttf"), QStringLiteral("Roboto-Italic.ttf"),
-                             QStringLiteral("Roboto-Medium.ttf"), QStringLiteral("Roboto-Bold.ttf")};
   bool ok = true;
-  for (const QString& face : faces) {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/venquil/fonts/") + face);
-    if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(robotoFamily())) {
-      qCWarning(lcFonts) << "could not load the font" << face;
-      ok = false;
-    }
+  // A system font in the dark theme falls back to Roboto first, so it never
+  // shows a box for a dash or an ellipsis Roboto has.
+  fallbacks().append(robotoFamily());
+  for (const char* face : {"Roboto-Regular.ttf", "Roboto-Italic.ttf", "Roboto-Medium.ttf", "Roboto-Bold.ttf"}) {
+    ok = addFace(QString::fromLatin1(face), robotoFamily()) && ok;
   }
+#if defined(Q_OS_WIN)
+  addSystemFallback(QStringLiteral("Segoe UI Emoji"));
+#elif defined(Q_OS_MACOS)
+  addSystemFallback(QStringLiteral("Apple Color Emoji"));
+#else
+  if (addFace(QStringLiteral("VenquilEmoji.ttf"), emojiFamily())) {
+    fallbacks().append(emojiFamily());
+  } else {
+    ok = false;
+  }
+#endif
+  if (addFace(QStringLiteral("VenquilSymbols.ttf"), symbolsFamily())) {
+    fallbacks().append(symbolsFamily());
+  } else {
+    ok = false;
+  }
+#if defined(Q_OS_WIN)
+  // The outline check and warning sign of older Windows without Segoe UI Emoji.
+  addSystemFallback(QStringLiteral("Segoe UI Symbol"));
+#endif
   result = ok;
   return ok;
 }

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 #include "ui/fonts.h"
+#include "ui/kit_style.h"
 #include "ui/style.h"
 
 namespace venquil::ui {
@@ -40,9 +40,9 @@ void applyPalette(QApplication& app) {
 
 void installKit(QApplication& app) {
   registerFonts();
-  // Fusion draws the scroll bars and tooltips from the palette on every
-  // platform, so they follow the theme too.
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  // Fusion under the kit's scroll bars draws tooltips and the rest from the
+  // palette on every platform, so they follow the theme too.
+  app.setStyle(new KitStyle);
   applyPalette(app);
   QObject::connect(&Theme::instance(), &Theme::themeChanged, &app, [&app] { applyPalette(app); });
 }

@@ -5,26 +5,37 @@
 namespace venquil::ui {
 
 Label::Label(const QString& text, TypeRole type, ColorRole color, QWidget* parent)
-    : QLabel(text, parent), type_(type), color_(color) {
+    : Label(text, NamedStyle{.type = type, .colorRole = color}, parent) {}
+
+Label::Label(const QString& text, const NamedStyle& style, QWidget* parent) : QLabel(text, parent), style_(style) {
   setTextFormat(Qt::PlainText);
+  if (style_.alignment) setAlignment(style_.alignment);
   applyTheme();
   connect(&Theme::instance(), &Theme::themeChanged, this, &Label::applyTheme);
 }
 
+void Label::setNamedStyle(const NamedStyle& style) {
+  style_ = style;
+  fixedColor_.reset();
+  bold_ = false;
+  if (style_.alignment) setAlignment(style_.alignment);
+  applyTheme();
+}
+
 void Label::setTypeRole(TypeRole type) {
-  type_ = type;
+  style_.type = type;
   applyTheme();
 }
 
 void Label::setColorRole(ColorRole color) {
-  color_ = color;
-  accent_ = nullptr;
+  style_.colorRole = color;
+  style_.accentRole = nullptr;
   fixedColor_.reset();
   applyTheme();
 }
 
 void Label::setAccentRole(AccentRole accent) {
-  accent_ = accent;
+  style_.accentRole = accent;
   fixedColor_.reset();
   applyTheme();
 }
@@ -40,12 +51,8 @@ void Label::setBold(bool bold) {
 }
 
 void Label::setWeight(QFont::Weight weight) {
-  weight_ = weight;
-  applyTheme();
-}
-
-void Label::setPixelSize(int pixelSize) {
-  pixelSize_ = pixelSize;
+  style_.weight = weight;
+  bold_ = false;
   applyTheme();
 }
 
@@ -55,17 +62,11 @@ void Label::setOpacity(qreal opacity) {
 }
 
 void Label::applyTheme() {
-  TextStyle style = typography().*type_;
-  if (pixelSize_ > 0) {
-    style.lineHeight = qRound(style.lineHeight * static_cast<double>(pixelSize_) / style.pixelSize);
-    style.pixelSize = pixelSize_;
-  }
+  TextStyle style = style_.textStyle();
   if (bold_) style.weight = QFont::Bold;
-  if (weight_) style.weight = *weight_;
   setFont(fontFor(style));
   QPalette pal = palette();
-  const QColor role = accent_ ? accents().*accent_ : colors().*color_;
-  const QColor color = withAlpha(fixedColor_.value_or(role), opacity_);
+  const QColor color = withAlpha(fixedColor_.value_or(style_.color()), opacity_);
   pal.setColor(QPalette::WindowText, color);
   pal.setColor(QPalette::Text, color);
   pal.setColor(QPalette::Disabled, QPalette::WindowText, withAlpha(colors().onSurface, state_opacity::disabledContent));

@@ -7,16 +7,9 @@
 
 #include "ui/icons.h"
 #include "ui/style.h"
+#include "ui/text_styles.h"
 
 namespace venquil::ui {
-
-// A style of the theme's type scale, chosen by member so the family follows
-// the theme: Label(text, &Typography::headlineSmall).
-using TypeRole = TextStyle Typography::*;
-// A colour role of the scheme: &ColorScheme::onSurfaceVariant.
-using ColorRole = QColor ColorScheme::*;
-// One of the accent colours: &AccentColors::success.
-using AccentRole = QColor AccentColors::*;
 
 class Label : public QLabel {
   Q_OBJECT
@@ -24,7 +17,11 @@ class Label : public QLabel {
  public:
   explicit Label(const QString& text = {}, TypeRole type = &Typography::bodyMedium,
                  ColorRole color = &ColorScheme::onSurface, QWidget* parent = nullptr);
+  // Text in one of the kit's named styles: Label(text, text::mutedLine).
+  Label(const QString& text, const NamedStyle& style, QWidget* parent = nullptr);
 
+  void setNamedStyle(const NamedStyle& style);
+  const NamedStyle& namedStyle() const { return style_; }
   void setTypeRole(TypeRole type);
   void setColorRole(ColorRole color);
   // An accent (green, orange, blue) that follows the theme like a role.
@@ -32,22 +29,16 @@ class Label : public QLabel {
   // A fixed colour that stays the same in both themes.
   void setFixedColor(const QColor& color);
   void setBold(bool bold);
-  // A weight other than the type role's or bold's, e.g. semi-bold.
+  // A weight other than the style's or bold's, e.g. semi-bold.
   void setWeight(QFont::Weight weight);
-  // A size in logical pixels other than the style's (the screens name a few).
-  void setPixelSize(int pixelSize);
   void setOpacity(qreal opacity);
 
  private:
   void applyTheme();
 
-  TypeRole type_;
-  ColorRole color_;
-  AccentRole accent_ = nullptr;
+  NamedStyle style_;
   std::optional<QColor> fixedColor_;
   bool bold_ = false;
-  std::optional<QFont::Weight> weight_;
-  int pixelSize_ = 0;
   qreal opacity_ = 1;
 };
 

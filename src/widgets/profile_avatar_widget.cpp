@@ -13,6 +13,7 @@
 #include "services/mock_db_service.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
+#include "ui/text_styles.h"
 
 namespace venquil {
 namespace {
@@ -163,8 +164,8 @@ void ProfileAvatarWidget::paintEvent(QPaintEvent*) {
   const QPointF centre = QRectF(rect()).center();
   const QRectF circle(centre.x() - kRadius, centre.y() - kRadius, 2 * kRadius, 2 * kRadius);
   const ui::ColorScheme& c = ui::colors();
-  ui::paintAvatar(p, circle, content_, c.primaryContainer, c.onPrimaryContainer,
-                  ui::TextStyle{13, QFont::Bold, 2 * kRadius, 0});
+  ui::paintAvatar(p, circle, content_, c.primaryContainer, ui::text::avatarInitials.color(c),
+                  ui::text::avatarInitials.textStyle());
   // Hover, press and keyboard focus show on a ring a little wider than the picture.
   const QRectF area = circle.adjusted(-4, -4, 4, 4);
   if (const qreal layer = interaction().layerOpacity(); layer > 0) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QSvgRenderer>
 #include <QTest>
 
@@ -8,8 +11,10 @@
 
 #include "ui/buttons.h"
 #include "ui/card.h"
+#include "ui/date_picker.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
+#include "ui/kit_style.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
@@ -322,6 +327,71 @@ TEST(ScrollColumn, KeepsItsColumnToTheMaximumWidthAndCentresIt) {
   page.resize(300, 600);
   QApplication::processEvents();
   EXPECT_EQ(field->width(), 300 - 2 * 16) << "narrow windows keep the padding";
+}
+
+// How many pixels across the bar a painted handle covers, halfway down it.
+int handleThickness(const QImage& image, int y, const QColor& background) {
+  int covered = 0;
+  for (int x = 0; x < image.width(); ++x)
+    covered += image.pixelColor(x, y) != background ? 1 : 0;
+  return covered;
+}
+
+TEST(ScrollBars, ThinRoundedHandleInTheSchemeWithoutArrowsThatWidensUnderThePointer) {
+  ScrollColumn page(400, 16);
+  auto* tall = new QWidget;
+  tall->setFixedHeight(3000);
+  page.addWidget(tall);
+  page.resize(500, 400);
+  page.show();
+  // The first turn lays the column out, the second shows the bar it needs.
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QScrollBar* bar = page.verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->width(), kScrollBarExtent);
+
+  // Painted straight through the style, so the pointer's state can be set.
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.pageStep = bar->pageStep();
+  option.sliderPosition = option.sliderValue = 0;
+  option.subControls = QStyle::SC_All;
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  EXPECT_EQ(handle.top(), 0) << "no arrow button above the handle";
+  EXPECT_TRUE(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+  const auto paint = [&](QStyle::State extra) {
+    QStyleOptionSlider o = option;
+    o.state |= extra;
+    QImage image(bar->size(), QImage::Format_ARGB32);
+    image.fill(colors().surface);
+    QPainter p(&image);
+    bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, bar);
+    return image;
+  };
+  const QImage rest = paint({});
+  EXPECT_EQ(handleThickness(rest, handle.center().y(), colors().surface), kScrollHandleThin);
+  EXPECT_EQ(handleThickness(paint(QStyle::State_MouseOver), handle.center().y(), colors().surface), kScrollHandleWide);
+  // Rounded: a corner of the handle is only partly covered.
+  const int left = kScrollBarExtent - 2 - kScrollHandleThin;
+  EXPECT_NE(rest.pixelColor(left, handle.top() + 2), rest.pixelColor(left, handle.center().y()));
+  // Half-strength on-surface-variant over the surface, in either theme.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+  };
+  const QColor lightHandle = rest.pixelColor(kScrollBarExtent - 4, handle.center().y());
+  EXPECT_TRUE(near(lightHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5))) << lightHandle.name().toStdString();
+  Theme::instance().setBrightness(Brightness::dark);
+  const QColor darkHandle = paint({}).pixelColor(kScrollBarExtent - 4, handle.center().y());
+  EXPECT_TRUE(near(darkHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5))) << darkHandle.name().toStdString();
+  Theme::instance().setBrightness(Brightness::light);
+
+  // A click at the bar's end pages, where an arrow button would step.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(kScrollBarExtent / 2, bar->height() - 3));
+  EXPECT_EQ(bar->value(), bar->pageStep());
 }
 
 TEST(Navigation, ArrowKeysMoveTheFocusAndEnterChooses) {

@@ -7,8 +7,9 @@
 
 #include <memory>
 
+#include "ui/buttons.h"
 #include "ui/label.h"
-#include "ui/menus.h"
+#include "ui/suggestion_field.h"
 #include "ui/text_field.h"
 
 namespace venquil::ui {
@@ -296,6 +297,49 @@ TEST(TextFieldTheme, TheTextTakesTheNewSchemeWhenTheThemeChanges) {
   EXPECT_EQ(field.editor()->palette().color(QPalette::Text), colors().onSurface);
   EXPECT_EQ(heading.palette().color(QPalette::WindowText), colors().onSurface);
   EXPECT_EQ(heading.font().family(), typography().family);
+}
+
+// A label in a named style keeps the style's size and weight through a
+// change of theme and takes the new scheme's colour, accents included; a new
+// style replaces a bold or fixed colour set before it.
+TEST(NamedStyleLabel, KeepsItsStyleAndTakesTheNewColoursWhenTheThemeChanges) {
+  struct Case {
+    const char* name;
+    NamedStyle style;
+    int pixelSize;
+    QFont::Weight weight;
+  };
+  const Case cases[] = {
+      {"step title", text::stepTitle, 18, QFont::Normal},
+      {"field label", text::fieldLabel, 13, QFont::DemiBold},
+      {"muted line", text::mutedLine, 14, QFont::Normal},
+      {"warning", text::warningLine, 13, QFont::Bold},
+  };
+  for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Label label(QStringLiteral("Role"), c.style);
+      Theme::instance().setBrightness(brightness == Brightness::dark ? Brightness::light : Brightness::dark);
+      Theme::instance().setBrightness(brightness);
+      EXPECT_EQ(label.font().pixelSize(), c.pixelSize);
+      EXPECT_EQ(label.font().weight(), c.weight);
+      EXPECT_EQ(label.font().family(), typography().family);
+      EXPECT_EQ(label.palette().color(QPalette::WindowText), c.style.color());
+    }
+  }
+  EXPECT_EQ(text::warningLine.color(), accents().warning);
+  EXPECT_NE(text::mutedLine.color(ColorScheme::fromSeed(QColor(kDefaultSeed), Brightness::light)),
+            text::mutedLine.color(ColorScheme::fromSeed(QColor(kDefaultSeed), Brightness::dark)));
+  // An overridden size keeps the type role's proportion of line height.
+  EXPECT_EQ(text::stepTitle.textStyle().lineHeight, qRound(28.0 * 18 / 22));
+
+  Label amount(QStringLiteral("$12.00"), text::cardTitle);
+  amount.setBold(true);
+  amount.setFixedColor(Qt::red);
+  amount.setNamedStyle(text::moneyColumn);
+  EXPECT_EQ(amount.font().pixelSize(), 14);
+  EXPECT_EQ(amount.palette().color(QPalette::WindowText), colors().onSurface);
+  EXPECT_EQ(amount.alignment(), Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace

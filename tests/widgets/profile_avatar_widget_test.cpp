@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +171,52 @@ TEST(ProfilePicture, DecodesEachFormAndGivesNothingForWhatCannotBeRead) {
   EXPECT_FALSE(
       profilePicture(staffMember(QStringLiteral("A"), QStringLiteral("staff"), QStringLiteral("assets/Venquil.png")))
           .isNull());
+}
+
+// Every kind of file the picture pickers accept, embedded as they store it:
+// the bytes carry no file name, so the reader has to know each format by its
+// content, and formats served by an image plugin (WebP, ICO, SVG) fail here
+// when that plugin is not installed.
+TEST(ProfilePicture, DecodesEveryFormatThePickersAccept) {
+  const auto written = [](const char* format) {
+    QImage image(QSize(4, 4), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(100);
+    return writer.write(image) ? bytes : QByteArray();
+  };
+  struct Case {
+    const char* format;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"png", written("png")},
+      {"jpeg", written("jpeg")},
+      // Qt writes no GIF: a 4 x 4 red one made with ImageMagick.
+      {"gif", QByteArray::fromBase64("R0lGODlhBAAEAPAAAP8AAAAAACH5BAAAAAAALAAAAAAEAAQAAAIEhI8JBQA7")},
+      {"webp", written("webp")},
+      {"bmp", written("bmp")},
+      {"ico", written("ico")},
+      {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+              R"(<rect width="4" height="4" fill="#ff0000"/></svg>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_TRUE(QImageReader::supportedImageFormats().contains(c.format)) << "no image plugin for " << c.format;
+    ASSERT_FALSE(c.bytes.isEmpty());
+    const QImage image =
+        profilePicture(staffMember(QStringLiteral("Ann Lee"), QStringLiteral("staff"), embeddedPicture(c.bytes)));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(4, 4));
+    // JPEG and WebP keep colours only nearly.
+    const QColor centre = image.pixelColor(2, 2);
+    EXPECT_GT(centre.red(), 230);
+    EXPECT_LT(centre.green(), 25);
+    EXPECT_LT(centre.blue(), 25);
+  }
 }
 
 TEST_F(ProfileAvatarTest, ThePictureIsPaintedAndAnUnreadableOneFallsBackToTheInitials) {

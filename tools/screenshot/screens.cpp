@@ -27,18 +27,19 @@
 namespace venquil::screenshot {
 namespace {
 
-// A short notice with an action at the bottom of an empty window.
+// A short notice at the bottom of an empty window.
 class NoticeDemo : public QWidget {
+ public:
+  explicit NoticeDemo(ui::Notice notice) : notice_(std::move(notice)) {}
+
  protected:
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-      ui::Notices::of(this)->show({.message = QStringLiteral("Could not create the company: the data file is "
-                                                             "read-only. Your entries are kept."),
-                                   .style = ui::NoticeStyle::error,
-                                   .action = ui::NoticeAction{.label = QStringLiteral("Details"), .color = Qt::white}});
-    });
+    QTimer::singleShot(0, this, [this] { ui::Notices::of(this)->show(notice_); });
   }
+
+ private:
+  ui::Notice notice_;
 };
 
 // Screens are only looked at here: nothing they ask for goes anywhere.
@@ -200,8 +201,26 @@ QWidget* makeShell(bool withPicture, int selected) {
 QList<Screen> screens() {
   return {
       {QStringLiteral("gallery"), QSize(1280, 0), [] { return ui::gallery::makeGalleryPage(); }},
-      {QStringLiteral("notice"), QSize(720, 240), [] { return new NoticeDemo; }},
+      {QStringLiteral("notice"), QSize(720, 240),
+       [] {
+         return new NoticeDemo({.message = QStringLiteral("Could not create the company: the data file is "
+                                                          "read-only. Your entries are kept."),
+                                .style = ui::NoticeStyle::error,
+                                .action = ui::NoticeAction{.label = QStringLiteral("Details"), .color = Qt::white}});
+       }},
+      {QStringLiteral("notice-success"), QSize(720, 240),
+       [] {
+         return new NoticeDemo(
+             {.message = QString::fromUtf8("\u2705 \"Harbour Supplies\" created! You can now log in."),
+              .style = ui::NoticeStyle::success});
+       }},
       {QStringLiteral("login"), QSize(900, 860),
+       [] {
+         Workspace& w = workspace();
+         return new LoginScreen(w.context, AuthService(w.engine.signIn(), nullptr), w.store);
+       }},
+      // The window's size at start: the form is taller, so its scroll bar shows.
+      {QStringLiteral("login-window"), QSize(1200, 800),
        [] {
          Workspace& w = workspace();
          return new LoginScreen(w.context, AuthService(w.engine.signIn(), nullptr), w.store);

@@ -197,8 +197,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   headerLayout->setSpacing(12);
   dots_ = new ui::StepDots(state->dotCount());
   headerLayout->addWidget(dots_);
-  title_ = new ui::Label(QString(), &ui::Typography::titleLarge);
-  title_->setPixelSize(18);
+  title_ = new ui::Label(QString(), ui::text::stepTitle);
   headerLayout->addWidget(title_, 1);
   setHeader(header);
 
@@ -231,9 +230,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   fullName_->setLeadingIcon(ui::Icon::person);
   fullName_->setCapitalizeWords(true);
   fullName_->bind(state->fullName());
-  auto* roleLabel = new ui::Label(QStringLiteral("Role"), &ui::Typography::labelLarge);
-  roleLabel->setPixelSize(13);
-  roleLabel->setWeight(QFont::DemiBold);
+  auto* roleLabel = new ui::Label(QStringLiteral("Role"), ui::text::fieldLabel);
   chips_ = new ui::ChoiceChips(CreateCompanyState::roles());
   chips_->setCurrentIndex(static_cast<int>(CreateCompanyState::roles().indexOf(state->role())));
   connect(chips_, &ui::ChoiceChips::currentIndexChanged, state, [this](int index) {

@@ -12,12 +12,14 @@
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
+#include "ui/date_picker.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
 #include "ui/spinner.h"
+#include "ui/suggestion_field.h"
 #include "ui/text_field.h"
 
 namespace venquil::ui::gallery {
@@ -251,7 +253,7 @@ QWidget* choosingSection() {
   });
   body->addWidget(client);
 
-  body->addWidget(new Label(QStringLiteral("Role"), &Typography::labelLarge));
+  body->addWidget(new Label(QStringLiteral("Role"), text::fieldLabel));
   auto* chips = new ChoiceChips({QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Manager")});
   chips->setCurrentIndex(0);
   body->addWidget(chips);
@@ -272,6 +274,31 @@ QWidget* choosingSection() {
   body->addWidget(new Divider);
   body->addWidget(new Divider(QStringLiteral("OR")));
   return section(QStringLiteral("Choosing"), body);
+}
+
+// Every named style once, with the marks the screens' texts hold.
+QWidget* textSection() {
+  auto* body = new QVBoxLayout;
+  body->setSpacing(8);
+  const std::pair<const char*, NamedStyle> samples[] = {
+      {"Welcome Back", text::pageHeading},
+      {"Login to access your accounts.", text::pageLead},
+      {"Who is logging in?", text::screenTitle},
+      {"Invoice Details", text::editorTitle},
+      {"Line Items", text::editorSection},
+      {"Set Your PIN", text::stepTitle},
+      {"Company Details", text::sectionHeading},
+      {"Harbour Supplies", text::cardTitle},
+      {"Owner: corin@example.com \u2022 Next \u2192", text::mutedLine},
+      {"Role", text::fieldLabel},
+      {"OWNER", text::caption},
+      {"$1,200.00", text::amount},
+      {"\u26a0\ufe0f Account not selected", text::warningLine},
+      {"\u2705 Settings saved \u2014 all changes kept\u2026", text::sectionHeading},
+  };
+  for (const auto& [sample, style] : samples)
+    body->addWidget(new Label(QString::fromUtf8(sample), style));
+  return section(QStringLiteral("Named text styles"), body);
 }
 
 QWidget* listsSection() {
@@ -313,13 +340,12 @@ QWidget* listsSection() {
        {std::tuple{"Rent Expense", "$1,200.00", ""}, std::tuple{"Cash", "", "$1,200.00"}}) {
     auto* line = new QHBoxLayout;
     line->addWidget(new Label(QString::fromUtf8(name)), 1);
-    auto* d = new Label(QString::fromUtf8(debit));
+    auto* d = new Label(QString::fromUtf8(debit), text::moneyColumn);
     d->setAccentRole(&AccentColors::success);
     d->setFixedWidth(100);
-    d->setAlignment(Qt::AlignRight);
-    auto* c = new Label(QString::fromUtf8(credit), &Typography::bodyMedium, &ColorScheme::error);
+    auto* c = new Label(QString::fromUtf8(credit), text::moneyColumn);
+    c->setColorRole(&ColorScheme::error);
     c->setFixedWidth(100);
-    c->setAlignment(Qt::AlignRight);
     line->addWidget(d);
     line->addWidget(c);
     linesColumn->addLayout(line);
@@ -332,7 +358,7 @@ QWidget* listsSection() {
   avatars->setSpacing(16);
   auto* a1 = new Avatar(16);
   a1->setInitials(QStringLiteral("CH"));
-  a1->setTextStyle(TextStyle{13, QFont::Bold, 16, 0});
+  a1->setTextStyle(text::avatarInitials.textStyle());
   auto* a2 = new Avatar(20);
   a2->setIcon(Icon::shoppingBag);
   a2->setColors({.background = &ColorScheme::secondaryContainer, .foreground = &ColorScheme::onSecondaryContainer});
@@ -354,7 +380,7 @@ QWidget* listsSection() {
   a4->setImage(picture);
   auto* a5 = new Avatar(44);
   a5->setInitials(QStringLiteral("CH"));
-  a5->setTextStyle(TextStyle{32, QFont::Bold, 40, 0});
+  a5->setTextStyle(text::avatarInitialsLarge.textStyle());
   a5->setBadge(Icon::camera);
   a5->setClickable(true);
   for (QWidget* w : {static_cast<QWidget*>(a1), static_cast<QWidget*>(a2), static_cast<QWidget*>(a3),
@@ -414,15 +440,13 @@ QWidget* navigationSection() {
   brandRow->setContentsMargins(0, 0, 0, 0);
   brandRow->setSpacing(12);
   brandRow->addWidget(new IconLabel(Icon::accountBalance, 32, &ColorScheme::primary));
-  auto* name = new Label(QStringLiteral("Venquil Accounts"), &Typography::titleLarge);
-  name->setBold(true);
-  brandRow->addWidget(name);
+  brandRow->addWidget(new Label(QStringLiteral("Venquil Accounts"), text::brandName));
   elevated->setTitleWidget(brand);
   elevated->setCentered(true);
   elevated->setStyle(TitleBarStyle::elevated);
   auto* me = new Avatar(16);
   me->setInitials(QStringLiteral("CH"));
-  me->setTextStyle(TextStyle{13, QFont::Bold, 16, 0});
+  me->setTextStyle(text::avatarInitials.textStyle());
   me->setClickable(true);
   me->setToolTip(QStringLiteral("Account"));
   elevated->addAction(me);
@@ -519,6 +543,7 @@ QWidget* makeGalleryPage(QWidget* parent) {
   left->setSpacing(24);
   left->addWidget(buttonsSection());
   left->addWidget(fieldsSection());
+  left->addWidget(textSection());
   left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->setSpacing(24);
