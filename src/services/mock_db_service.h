@@ -210,6 +210,8 @@ class MockDbService : public QObject {
   std::optional<Company> currentCompany_;
   std::optional<Staff> currentStaff_;
 
+  // The lists live together so the guest backup can take them in one copy;
+  // the names below are views of them.
   WorkspaceLists lists_;
   QList<Company>& companies_ = lists_.of<Company>();
   QList<Staff>& staff_ = lists_.of<Staff>();
