@@ -39,6 +39,8 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
 bool isPinHash(const QString& storedPin) { return storedPin.startsWith(u"pbkdf2-sha256$"); }
 
 QString hashPin(const QString& pin, int iterations) {
+  // A value no check would accept must not be stored.
+  if (iterations < 1 || iterations > kMaxPinHashIterations) throw std::invalid_argument("PIN hash count out of range");
   QByteArray salt(kPinSaltBytes, Qt::Uninitialized);
   if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kPinSaltBytes) != 1) {
     // Without a secure random source no PIN may be stored at all.
@@ -50,23 +52,28 @@ QString hashPin(const QString& pin, int iterations) {
          u'$' + QString::fromLatin1(key.toHex());
 }
 
-bool pinMatches(const QString& storedPin, const QString& pin) {
-  if (!isPinHash(storedPin)) return storedPin == pin;
-
+std::optional<PinHashParts> parsePinHash(const QString& storedPin) {
+  if (!isPinHash(storedPin)) return std::nullopt;
   const QStringList parts = storedPin.split(u'$');
-  if (parts.size() != 4) return false;
+  if (parts.size() != 4) return std::nullopt;
   bool ok = false;
   const int iterations = parts[1].toInt(&ok);
   // Digits only: toInt would also take a sign or blanks.
-  if (!ok || iterations < 1 || !isDecimal(parts[1])) return false;
-  if (parts[2].size() != 2 * kPinSaltBytes || !isLowerOrUpperHex(parts[2])) return false;
-  if (parts[3].size() != 2 * kPinKeyBytes || !isLowerOrUpperHex(parts[3])) return false;
+  if (!ok || iterations < 1 || iterations > kMaxPinHashIterations || !isDecimal(parts[1])) return std::nullopt;
+  if (parts[2].size() != 2 * kPinSaltBytes || !isLowerOrUpperHex(parts[2])) return std::nullopt;
+  if (parts[3].size() != 2 * kPinKeyBytes || !isLowerOrUpperHex(parts[3])) return std::nullopt;
+  return PinHashParts{.iterations = iterations,
+                      .salt = QByteArray::fromHex(parts[2].toLatin1()),
+                      .key = QByteArray::fromHex(parts[3].toLatin1())};
+}
 
-  const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
-  const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-  const QByteArray actual = pbkdf2Sha256(pin.toUtf8(), salt, iterations, kPinKeyBytes);
-  if (actual.size() != expected.size()) return false;
-  return CRYPTO_memcmp(actual.constData(), expected.constData(), static_cast<std::size_t>(actual.size())) == 0;
+bool pinMatches(const QString& storedPin, const QString& pin) {
+  if (!isPinHash(storedPin)) return storedPin == pin;
+  const std::optional<PinHashParts> parts = parsePinHash(storedPin);
+  if (!parts) return false;
+  const QByteArray actual = pbkdf2Sha256(pin.toUtf8(), parts->salt, parts->iterations, kPinKeyBytes);
+  if (actual.size() != parts->key.size()) return false;
+  return CRYPTO_memcmp(actual.constData(), parts->key.constData(), static_cast<std::size_t>(actual.size())) == 0;
 }
 
 }  // namespace venquil

@@ -3,15 +3,31 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace venquil {
 
 // OWASP's figure for PBKDF2-HMAC-SHA256. Each stored value records its own
 // count, so changing this leaves older values readable.
 inline constexpr int kPinHashIterations = 600'000;
+// Stored values also come from cloud documents and backup files, and each
+// check runs the count it names: above this a value counts as malformed
+// rather than holding a check for minutes. A fixed figure, not one tied to
+// kPinHashIterations, so raising that never locks out a stored PIN.
+inline constexpr int kMaxPinHashIterations = 10'000'000;
+static_assert(kPinHashIterations <= kMaxPinHashIterations);
 inline constexpr int kPinSaltBytes = 16;
 inline constexpr int kPinKeyBytes = 32;
 inline constexpr QStringView kPinHashScheme = u"pbkdf2-sha256";
+
+// A hash form taken apart; none when the value is not a well-formed hash form
+// (a count outside 1..kMaxPinHashIterations included).
+struct PinHashParts {
+  int iterations = 0;
+  QByteArray salt;
+  QByteArray key;
+};
+std::optional<PinHashParts> parsePinHash(const QString& storedPin);
 
 // The hash form of a PIN with a fresh random salt. About a tenth of a second
 // or more: keep it off the UI thread where several run in a row.

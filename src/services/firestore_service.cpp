@@ -10,8 +10,12 @@ namespace {
 using backend::Documents;
 using backend::FieldFilter;
 
+// Every awaited call here takes named values only (g++ 12 releases
+// temporaries of a co_await expression once too often).
+
 template <typename Record>
-QList<Record> readAll(const Documents& documents, const QString& collection) {
+QList<Record> readAll(const Documents& documents) {
+  const QString collection = collections::of<Record>();
   QList<Record> records;
   records.reserve(documents.size());
   for (qsizetype i = 0; i < documents.size(); ++i) {
@@ -27,103 +31,88 @@ QList<Record> readAll(const Documents& documents, const QString& collection) {
 }
 
 template <typename Record>
-QCoro::Task<QList<Record>> byCompany(backend::DocumentDatabase& db, QString collection, QString companyId) {
-  const Documents documents =
-      co_await db.query(collection, FieldFilter::equals(QStringLiteral("companyId"), companyId));
-  co_return readAll<Record>(documents, collection);
-}
-
-// Not a coroutine: the record's JSON is taken before this returns.
-template <typename Record>
-QCoro::Task<> save(backend::DocumentDatabase& db, const QString& collection, const Record& record) {
-  json::Document holder;
-  const json::Value data = record.toJson(holder.GetAllocator());
-  return db.set(collection, record.id(), data);
+QCoro::Task<QList<Record>> byCompany(backend::DocumentDatabase& db, QString companyId) {
+  const QString collection = collections::of<Record>();
+  const FieldFilter filter = FieldFilter::equals(QStringLiteral("companyId"), companyId);
+  auto query = db.query(collection, filter);
+  const Documents documents = co_await std::move(query);
+  co_return readAll<Record>(documents);
 }
 
 }  // namespace
 
 QCoro::Task<QList<Company>> FirestoreService::getCompaniesForUser(QString email, std::optional<QString> uid) {
+  const QString collection = collections::of<Company>();
   const FieldFilter filter = uid ? FieldFilter::equals(QStringLiteral("ownerUid"), *uid)
                                  : FieldFilter::equals(QStringLiteral("ownerEmail"), email);
-  const Documents documents = co_await db_.query(collections::kCompanies, filter);
-  co_return readAll<Company>(documents, collections::kCompanies);
+  auto query = db_.query(collection, filter);
+  const Documents documents = co_await std::move(query);
+  co_return readAll<Company>(documents);
 }
 
 QCoro::Task<QList<Staff>> FirestoreService::getStaffForCompany(QString companyId) {
-  return byCompany<Staff>(db_, collections::kStaff, std::move(companyId));
+  return byCompany<Staff>(db_, std::move(companyId));
 }
 
 QCoro::Task<QList<Staff>> FirestoreService::getStaffForCompanies(QStringList companyIds) {
   if (companyIds.isEmpty()) co_return QList<Staff>();
-  const Documents documents =
-      co_await db_.query(collections::kStaff, FieldFilter::isOneOf(QStringLiteral("companyId"), companyIds));
-  co_return readAll<Staff>(documents, collections::kStaff);
+  const QString collection = collections::of<Staff>();
+  const FieldFilter filter = FieldFilter::isOneOf(QStringLiteral("companyId"), companyIds);
+  auto query = db_.query(collection, filter);
+  const Documents documents = co_await std::move(query);
+  co_return readAll<Staff>(documents);
 }
 
 QCoro::Task<QList<Invoice>> FirestoreService::getInvoicesForCompany(QString companyId) {
-  return byCompany<Invoice>(db_, collections::kInvoices, std::move(companyId));
+  return byCompany<Invoice>(db_, std::move(companyId));
 }
 
 QCoro::Task<QList<Client>> FirestoreService::getClientsForCompany(QString companyId) {
-  return byCompany<Client>(db_, collections::kClients, std::move(companyId));
+  return byCompany<Client>(db_, std::move(companyId));
 }
 
 QCoro::Task<QList<CatalogItem>> FirestoreService::getCatalogItemsForCompany(QString companyId) {
-  return byCompany<CatalogItem>(db_, collections::kCatalogItems, std::move(companyId));
+  return byCompany<CatalogItem>(db_, std::move(companyId));
 }
 
 QCoro::Task<QList<Account>> FirestoreService::getAccountsForCompany(QString companyId) {
-  return byCompany<Account>(db_, collections::kAccounts, std::move(companyId));
+  return byCompany<Account>(db_, std::move(companyId));
 }
 
 QCoro::Task<QList<JournalEntry>> FirestoreService::getJournalEntriesForCompany(QString companyId) {
-  return byCompany<JournalEntry>(db_, collections::kJournalEntries, std::move(companyId));
+  return byCompany<JournalEntry>(db_, std::move(companyId));
 }
 
-QCoro::Task<> FirestoreService::saveCompany(const Company& company) {
-  return save(db_, collections::kCompanies, company);
-}
-QCoro::Task<> FirestoreService::saveStaff(const Staff& staff) { return save(db_, collections::kStaff, staff); }
-QCoro::Task<> FirestoreService::saveInvoice(const Invoice& invoice) {
-  return save(db_, collections::kInvoices, invoice);
-}
-QCoro::Task<> FirestoreService::saveClient(const Client& client) { return save(db_, collections::kClients, client); }
-QCoro::Task<> FirestoreService::saveCatalogItem(const CatalogItem& item) {
-  return save(db_, collections::kCatalogItems, item);
-}
-QCoro::Task<> FirestoreService::saveAccount(const Account& account) {
-  return save(db_, collections::kAccounts, account);
-}
-QCoro::Task<> FirestoreService::saveJournalEntry(const JournalEntry& entry) {
-  return save(db_, collections::kJournalEntries, entry);
-}
+QCoro::Task<> FirestoreService::saveCompany(const Company& company) { return save(company); }
+QCoro::Task<> FirestoreService::saveStaff(const Staff& staff) { return save(staff); }
+QCoro::Task<> FirestoreService::saveInvoice(const Invoice& invoice) { return save(invoice); }
+QCoro::Task<> FirestoreService::saveClient(const Client& client) { return save(client); }
+QCoro::Task<> FirestoreService::saveCatalogItem(const CatalogItem& item) { return save(item); }
+QCoro::Task<> FirestoreService::saveAccount(const Account& account) { return save(account); }
+QCoro::Task<> FirestoreService::saveJournalEntry(const JournalEntry& entry) { return save(entry); }
 
-QCoro::Task<> FirestoreService::deleteStaff(QString id) { return db_.remove(collections::kStaff, std::move(id)); }
-QCoro::Task<> FirestoreService::deleteInvoice(QString id) { return db_.remove(collections::kInvoices, std::move(id)); }
-QCoro::Task<> FirestoreService::deleteClient(QString id) { return db_.remove(collections::kClients, std::move(id)); }
-QCoro::Task<> FirestoreService::deleteCatalogItem(QString id) {
-  return db_.remove(collections::kCatalogItems, std::move(id));
-}
-QCoro::Task<> FirestoreService::deleteAccount(QString id) { return db_.remove(collections::kAccounts, std::move(id)); }
-QCoro::Task<> FirestoreService::deleteJournalEntry(QString id) {
-  return db_.remove(collections::kJournalEntries, std::move(id));
-}
+QCoro::Task<> FirestoreService::deleteStaff(QString id) { return remove<Staff>(std::move(id)); }
+QCoro::Task<> FirestoreService::deleteInvoice(QString id) { return remove<Invoice>(std::move(id)); }
+QCoro::Task<> FirestoreService::deleteClient(QString id) { return remove<Client>(std::move(id)); }
+QCoro::Task<> FirestoreService::deleteCatalogItem(QString id) { return remove<CatalogItem>(std::move(id)); }
+QCoro::Task<> FirestoreService::deleteAccount(QString id) { return remove<Account>(std::move(id)); }
+QCoro::Task<> FirestoreService::deleteJournalEntry(QString id) { return remove<JournalEntry>(std::move(id)); }
 
 QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
   backend::DeleteBatch batch;
-  batch.remove(collections::kCompanies, companyId);
-  // The order of the queries is the order of the batch; each waits for the
-  // one before it.
-  for (const QString* collection :
-       {&collections::kStaff, &collections::kInvoices, &collections::kClients, &collections::kCatalogItems,
-        &collections::kAccounts, &collections::kJournalEntries}) {
-    const Documents documents =
-        co_await db_.query(*collection, FieldFilter::equals(QStringLiteral("companyId"), companyId));
+  batch.remove(collections::of<Company>(), companyId);
+  const FieldFilter ofCompany = FieldFilter::equals(QStringLiteral("companyId"), companyId);
+  // Every kind after the companies themselves, in table order. The order of
+  // the queries is the order of the batch; each waits for the one before it.
+  for (std::size_t i = RecordKind<Company>::index + 1; i < kRecordKindCount; ++i) {
+    const QString collection = kCollectionNames[i].toString();
+    auto query = db_.query(collection, ofCompany);
+    const Documents documents = co_await std::move(query);
     for (const QString& id : documents.ids())
-      batch.remove(*collection, id);
+      batch.remove(collection, id);
   }
-  co_await db_.commit(std::move(batch));
+  auto commit = db_.commit(std::move(batch));
+  co_await std::move(commit);
 }
 
 }  // namespace venquil

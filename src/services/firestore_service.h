@@ -5,13 +5,9 @@
 #pragma once
 
 #include "backend/document_database.h"
-#include "models/account.h"
-#include "models/catalog_item.h"
-#include "models/client.h"
-#include "models/company.h"
-#include "models/invoice.h"
-#include "models/journal_entry.h"
-#include "models/staff.h"
+#include "models/record_kinds.h"
+
+#include <rapidjson/document.h>
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -21,13 +17,10 @@
 namespace venquil {
 
 namespace collections {
-inline const QString kCompanies = QStringLiteral("companies");
-inline const QString kStaff = QStringLiteral("staff");
-inline const QString kInvoices = QStringLiteral("invoices");
-inline const QString kClients = QStringLiteral("clients");
-inline const QString kCatalogItems = QStringLiteral("catalogItems");
-inline const QString kAccounts = QStringLiteral("accounts");
-inline const QString kJournalEntries = QStringLiteral("journalEntries");
+template <typename T>
+QString of() {
+  return RecordKind<T>::collection.toString();
+}
 }  // namespace collections
 
 class FirestoreService {
@@ -52,6 +45,8 @@ class FirestoreService {
 
   // Each creates the record's document or replaces it as a whole. The record
   // is copied before the call returns.
+  template <typename T>
+  QCoro::Task<> save(const T& record);
   QCoro::Task<> saveCompany(const Company& company);
   QCoro::Task<> saveStaff(const Staff& staff);
   QCoro::Task<> saveInvoice(const Invoice& invoice);
@@ -61,6 +56,10 @@ class FirestoreService {
   QCoro::Task<> saveJournalEntry(const JournalEntry& entry);
 
   // Deleting a record that is not there is no error.
+  template <typename T>
+  QCoro::Task<> remove(QString id) {
+    return db_.remove(collections::of<T>(), std::move(id));
+  }
   QCoro::Task<> deleteStaff(QString id);
   QCoro::Task<> deleteInvoice(QString id);
   QCoro::Task<> deleteClient(QString id);
@@ -75,5 +74,13 @@ class FirestoreService {
  private:
   backend::DocumentDatabase& db_;
 };
+
+// Not a coroutine: the record's JSON is taken before this returns.
+template <typename T>
+QCoro::Task<> FirestoreService::save(const T& record) {
+  json::Document holder;
+  const json::Value data = record.toJson(holder.GetAllocator());
+  return db_.set(collections::of<T>(), record.id(), data);
+}
 
 }  // namespace venquil

@@ -1,29 +1,17 @@
 #include "services/mock_db_service.h"
 
-#include <rapidjson/document.h>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
-#include "core/pin_hash.h"
-
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include "services/pin_checks.h"
 
 namespace venquil {
 namespace {
 
 MockDbService* sharedInstance = nullptr;
-
-// Past this many records the guest backup is encoded and decoded on a worker
-// thread, so a large workspace never stalls the window.
-constexpr qsizetype kBackgroundBackupRecords = 2000;
-constexpr qsizetype kBackgroundBackupBytes = 1 << 20;
 
 template <typename T>
 qsizetype indexOfId(const QList<T>& list, const QString& id) {
@@ -56,153 +44,6 @@ QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
     if (r.companyId() == companyId) out.append(r);
   }
   return out;
-}
-
-template <typename T>
-std::string encodeArray(const QList<T>& list) {
-  json::CompactArrayWriter writer;
-  for (const T& record : list)
-    writer.add(record.toJson(writer.allocator()));
-  return writer.finish();
-}
-
-struct Lists {
-  QList<Company> companies;
-  QList<Staff> staff;
-  QList<Invoice> invoices;
-  QList<Client> clients;
-  QList<CatalogItem> catalogItems;
-  QList<Account> accounts;
-  QList<JournalEntry> journalEntries;
-};
-
-constexpr std::array<const char*, 7> kBackupKeys{"companies",    "staff",    "invoices",      "clients",
-                                                 "catalogItems", "accounts", "journalEntries"};
-
-// One list's encoded array and the list it was made from.
-template <typename T>
-struct EncodedList {
-  QList<T> source;
-  std::shared_ptr<const std::string> text;
-
-  // The list is unchanged when it still shares its data with the source:
-  // any change to a shared list gives it data of its own.
-  [[nodiscard]] bool matches(const QList<T>& list) const {
-    return text && source.size() == list.size() && source.constData() == list.constData();
-  }
-};
-
-}  // namespace
-
-struct MockDbService::BackupCache {
-  EncodedList<Company> companies;
-  EncodedList<Staff> staff;
-  EncodedList<Invoice> invoices;
-  EncodedList<Client> clients;
-  EncodedList<CatalogItem> catalogItems;
-  EncodedList<Account> accounts;
-  EncodedList<JournalEntry> journalEntries;
-};
-
-namespace {
-
-// The lists to encode again, and their texts once encoded.
-struct BackupWork {
-  Lists lists;
-  std::array<bool, 7> stale{};
-  std::array<std::string, 7> texts;
-  [[nodiscard]] qsizetype staleRecords() const {
-    const std::array<qsizetype, 7> sizes{lists.companies.size(),     lists.staff.size(),        lists.invoices.size(),
-                                         lists.clients.size(),       lists.catalogItems.size(), lists.accounts.size(),
-                                         lists.journalEntries.size()};
-    qsizetype n = 0;
-    for (std::size_t i = 0; i < 7; ++i)
-      n += stale[i] ? sizes[i] : 0;
-    return n;
-  }
-};
-
-void encodeStale(BackupWork& work) {
-  const Lists& l = work.lists;
-  if (work.stale[0]) work.texts[0] = encodeArray(l.companies);
-  if (work.stale[1]) work.texts[1] = encodeArray(l.staff);
-  if (work.stale[2]) work.texts[2] = encodeArray(l.invoices);
-  if (work.stale[3]) work.texts[3] = encodeArray(l.clients);
-  if (work.stale[4]) work.texts[4] = encodeArray(l.catalogItems);
-  if (work.stale[5]) work.texts[5] = encodeArray(l.accounts);
-  if (work.stale[6]) work.texts[6] = encodeArray(l.journalEntries);
-}
-
-std::string joinBackup(const std::array<std::shared_ptr<const std::string>, 7>& arrays) {
-  std::size_t size = 2;
-  for (std::size_t i = 0; i < 7; ++i)
-    size += arrays[i]->size() + std::strlen(kBackupKeys[i]) + 4;
-  std::string out;
-  out.reserve(size);
-  out += '{';
-  for (std::size_t i = 0; i < 7; ++i) {
-    if (i > 0) out += ',';
-    out += '"';
-    out += kBackupKeys[i];
-    out += "\":";
-    out += *arrays[i];
-  }
-  out += '}';
-  return out;
-}
-
-// Reads the guest backup key by key, in the document's fixed order. What was
-// read before a failure is kept in `out` and marked in `read`.
-struct DecodedBackup {
-  Lists lists;
-  int keysRead = 0;  // how many of the seven keys, in order, read completely
-};
-
-template <typename T>
-bool readArray(const json::Value& doc, const char* key, QList<T>& out) {
-  const auto it = doc.FindMember(key);
-  if (it == doc.MemberEnd() || it->value.IsNull()) {
-    out.clear();
-    return true;
-  }
-  if (!it->value.IsArray()) return false;
-  QList<T> list;
-  list.reserve(it->value.Size());
-  try {
-    for (const json::Value& v : it->value.GetArray())
-      list.append(T::fromJson(v));
-  } catch (const json::Error&) {
-    return false;
-  }
-  out = std::move(list);
-  return true;
-}
-
-DecodedBackup decodeBackup(const std::string& text) {
-  DecodedBackup decoded;
-  json::Document doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::Error&) {
-    return decoded;
-  }
-  if (!doc.IsObject()) return decoded;
-  Lists& l = decoded.lists;
-  if (!readArray(doc, "companies", l.companies)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "staff", l.staff)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "invoices", l.invoices)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "clients", l.clients)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "catalogItems", l.catalogItems)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "accounts", l.accounts)) return decoded;
-  ++decoded.keysRead;
-  if (!readArray(doc, "journalEntries", l.journalEntries)) return decoded;
-  ++decoded.keysRead;
-  return decoded;
 }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -238,34 +79,6 @@ QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString
   co_return records;
 }
 
-// g++ 12 releases temporaries inside a co_await expression once too often
-// (lambdas with captures, braced initialisers, converted arguments): every
-// awaited call in this file takes named values only.
-
-QCoro::Task<QString> hashPinOffThread(QString pin) {
-  const auto work = [pin] { return venquil::hashPin(pin); };
-  QFuture<QString> future = QtConcurrent::run(work);
-  const QString hashed = co_await future;
-  co_return hashed;
-}
-
-QCoro::Task<bool> pinMatchesOffThread(QString storedPin, QString pin) {
-  const auto work = [storedPin, pin] { return venquil::pinMatches(storedPin, pin); };
-  QFuture<bool> future = QtConcurrent::run(work);
-  const bool matches = co_await future;
-  co_return matches;
-}
-
-// A legacy PIN in clear becomes its hash form; a hash form stays as it is.
-QCoro::Task<Staff> withHashedPin(Staff staff) {
-  if (isPinHash(staff.pin())) co_return staff;
-  const QString clear = staff.pin();
-  const QString hashed = co_await hashPinOffThread(clear);
-  Staff::Changes changes;
-  changes.pin = hashed;
-  co_return staff.copyWith(changes);
-}
-
 }  // namespace
 
 MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& cloud,
@@ -279,7 +92,10 @@ MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& c
         std::fputc('\n', stdout);
         std::fflush(stdout);
       }),
-      backupCache_(std::make_unique<BackupCache>()) {}
+      backup_(std::make_unique<GuestBackup>(preferences)) {
+  backup_->setLogSink([this](const QString& line) { log(line); });
+  connect(backup_.get(), &GuestBackup::writeFinished, this, &MockDbService::backupWriteFinished);
+}
 
 MockDbService::~MockDbService() {
   if (sharedInstance == this) sharedInstance = nullptr;
@@ -296,9 +112,7 @@ void MockDbService::log(const QString& line) const {
   if (log_) log_(line);
 }
 
-bool MockDbService::isGuestEmail(const QString& email) const {
-  return email.toLower() == kGuestEmail.toString().toLower();
-}
+bool MockDbService::isGuestEmail(const QString& email) const { return normalizedEmail(email) == kGuestEmail; }
 
 bool MockDbService::isGuest() const { return currentUserEmail_ && isGuestEmail(*currentUserEmail_); }
 
@@ -309,10 +123,10 @@ bool MockDbService::isOwner() const { return currentStaff_ && currentStaff_->sta
 // ---- queries ----
 
 QList<Company> MockDbService::getCompaniesForUser(const QString& email) const {
-  const QString wanted = email.toLower();
+  const QString wanted = normalizedEmail(email);
   QList<Company> out;
   for (const Company& c : companies_) {
-    if (c.ownerEmail().toLower() == wanted) out.append(c);
+    if (normalizedEmail(c.ownerEmail()) == wanted) out.append(c);
   }
   return out;
 }
@@ -371,7 +185,7 @@ QCoro::Task<> MockDbService::clearSession() {
 }
 
 QCoro::Task<bool> MockDbService::restoreSession(QString email) {
-  const QString e = email.trimmed().toLower();
+  const QString e = normalizedEmail(email);
   log(QStringLiteral("[MockDbService] restoreSession attempt for: ") + e);
   QPointer<MockDbService> self(this);
   try {
@@ -409,12 +223,24 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email) {
   co_return false;
 }
 
+namespace {
+
+// A company kept in memory across a sign-in must be the account's own: by its
+// account id when there is one, else by address.
+bool belongsTo(const Company& company, const QString& email, const std::optional<QString>& uid) {
+  if (uid) return company.ownerUid() == uid;
+  return MockDbService::normalizedEmail(company.ownerEmail()) == email;
+}
+
+}  // namespace
+
 QCoro::Task<> MockDbService::loadCloudData(QString email) {
-  const QString e = email.trimmed().toLower();
+  const QString e = normalizedEmail(email);
   currentUserEmail_ = e;
   log(QStringLiteral("[MockDbService] loadCloudData for: ") + e);
   if (isGuestEmail(e)) {
-    co_await _loadLocalBackup();
+    auto load = _loadLocalBackup();
+    co_await std::move(load);
     co_return;
   }
   QPointer<MockDbService> self(this);
@@ -424,7 +250,15 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
     const QList<Company> companies = co_await cloud_.getCompaniesForUser(e, uid);
     if (!self) co_return;
     log(QStringLiteral("[MockDbService] Found %1 companies in cloud").arg(companies.size()));
-    if (!companies.isEmpty() || companies_.isEmpty()) companies_ = companies;
+    // An empty answer keeps the companies in memory that are this account's
+    // (one just made may not be found yet); another account's companies, and
+    // their staff with its PIN hashes, do not stay.
+    if (!companies.isEmpty()) {
+      companies_ = companies;
+    } else {
+      companies_.removeIf([&](const Company& c) { return !belongsTo(c, e, uid); });
+    }
+    if (companies_.isEmpty()) staff_.clear();
     if (!companies_.isEmpty()) {
       QStringList ids;
       for (const Company& c : companies_)
@@ -490,176 +324,114 @@ QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
 
 // ---- the guest's local backup ----
 
-std::string MockDbService::guestBackupJson() const {
-  return joinBackup({std::make_shared<const std::string>(encodeArray(companies_)),
-                     std::make_shared<const std::string>(encodeArray(staff_)),
-                     std::make_shared<const std::string>(encodeArray(invoices_)),
-                     std::make_shared<const std::string>(encodeArray(clients_)),
-                     std::make_shared<const std::string>(encodeArray(catalogItems_)),
-                     std::make_shared<const std::string>(encodeArray(accounts_)),
-                     std::make_shared<const std::string>(encodeArray(journalEntries_))});
-}
-
-namespace {
-
-// Takes the cached text of an unchanged list, or marks the list for encoding.
-template <typename T>
-void reuseOrMark(const EncodedList<T>& cached, const QList<T>& list, std::size_t i, BackupWork& work,
-                 std::array<std::shared_ptr<const std::string>, 7>& arrays) {
-  if (cached.matches(list)) {
-    arrays[i] = cached.text;
-  } else {
-    work.stale[i] = true;
-  }
-}
-
-template <typename T>
-void remember(EncodedList<T>& cached, const QList<T>& list, std::size_t i, BackupWork& work,
-              std::array<std::shared_ptr<const std::string>, 7>& arrays) {
-  if (!work.stale[i]) return;
-  arrays[i] = std::make_shared<const std::string>(std::move(work.texts[i]));
-  cached.source = list;
-  cached.text = arrays[i];
-}
-
-}  // namespace
+std::string MockDbService::guestBackupJson() const { return GuestBackup::encode(lists_); }
 
 QCoro::Task<> MockDbService::_saveLocalBackup() {
   if (!isGuest()) co_return;
-  QPointer<MockDbService> self(this);
-  const quint64 number = ++backupStateNumber_;
-  BackupWork work;
-  work.lists = {companies_, staff_, invoices_, clients_, catalogItems_, accounts_, journalEntries_};
-  std::array<std::shared_ptr<const std::string>, 7> arrays;
-  BackupCache& cache = *backupCache_;
-  reuseOrMark(cache.companies, work.lists.companies, 0, work, arrays);
-  reuseOrMark(cache.staff, work.lists.staff, 1, work, arrays);
-  reuseOrMark(cache.invoices, work.lists.invoices, 2, work, arrays);
-  reuseOrMark(cache.clients, work.lists.clients, 3, work, arrays);
-  reuseOrMark(cache.catalogItems, work.lists.catalogItems, 4, work, arrays);
-  reuseOrMark(cache.accounts, work.lists.accounts, 5, work, arrays);
-  reuseOrMark(cache.journalEntries, work.lists.journalEntries, 6, work, arrays);
-  if (work.staleRecords() > kBackgroundBackupRecords) {
-    const auto encode = [work]() mutable {
-      encodeStale(work);
-      return work;
-    };
-    QFuture<BackupWork> future = QtConcurrent::run(encode);
-    work = co_await future;
-    if (!self) co_return;
-  } else {
-    encodeStale(work);
-  }
-  BackupCache& cacheNow = *backupCache_;
-  remember(cacheNow.companies, work.lists.companies, 0, work, arrays);
-  remember(cacheNow.staff, work.lists.staff, 1, work, arrays);
-  remember(cacheNow.invoices, work.lists.invoices, 2, work, arrays);
-  remember(cacheNow.clients, work.lists.clients, 3, work, arrays);
-  remember(cacheNow.catalogItems, work.lists.catalogItems, 4, work, arrays);
-  remember(cacheNow.accounts, work.lists.accounts, 5, work, arrays);
-  remember(cacheNow.journalEntries, work.lists.journalEntries, 6, work, arrays);
-  const std::string text = joinBackup(arrays);
-
-  // One write at a time, and never an older state after a newer one: every
-  // state holds all the changes made before it.
-  while (backupWriting_) {
-    co_await qCoro(this, &MockDbService::backupWriteFinished);
-    if (!self) co_return;
-  }
-  if (number < backupWrittenNumber_) co_return;
-  backupWriting_ = true;
-  try {
-    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
-    co_await preferences_.setBytes(prefs_keys::kGuestBackup, std::move(value));
-    if (!self) co_return;
-  } catch (...) {
-    if (self) {
-      backupWriting_ = false;
-      Q_EMIT backupWriteFinished();
-    }
-    throw;
-  }
-  if (!self) co_return;
-  backupWrittenNumber_ = number;
-  backupWriting_ = false;
-  Q_EMIT backupWriteFinished();
+  const WorkspaceLists lists = lists_;
+  auto save = backup_->save(lists);
+  co_await std::move(save);
 }
 
 QCoro::Task<> MockDbService::_loadLocalBackup() {
   QPointer<MockDbService> self(this);
-  const std::optional<QByteArray> stored = co_await preferences_.bytes(prefs_keys::kGuestBackup);
-  if (!self) co_return;
-  if (!stored) {
-    companies_.clear();
-    staff_.clear();
-    invoices_.clear();
-    clients_.clear();
-    catalogItems_.clear();
-    accounts_.clear();
-    journalEntries_.clear();
-    co_return;
-  }
-  const std::string text(stored->constData(), static_cast<std::size_t>(stored->size()));
-  DecodedBackup decoded;
-  if (text.size() > static_cast<std::size_t>(kBackgroundBackupBytes)) {
-    const auto work = [text] { return decodeBackup(text); };
-    QFuture<DecodedBackup> future = QtConcurrent::run(work);
-    decoded = co_await future;
-    if (!self) co_return;
-  } else {
-    decoded = decodeBackup(text);
-  }
-  // Keys read before a damaged one replace their lists; the rest stay.
-  Lists& l = decoded.lists;
-  if (decoded.keysRead > 0) companies_ = std::move(l.companies);
-  if (decoded.keysRead > 1) staff_ = std::move(l.staff);
-  if (decoded.keysRead > 2) invoices_ = std::move(l.invoices);
-  if (decoded.keysRead > 3) clients_ = std::move(l.clients);
-  if (decoded.keysRead > 4) catalogItems_ = std::move(l.catalogItems);
-  if (decoded.keysRead > 5) accounts_ = std::move(l.accounts);
-  if (decoded.keysRead > 6) journalEntries_ = std::move(l.journalEntries);
+  // Nothing of a signed-in account may stay in the guest's memory: a later
+  // guest change would write it into the local backup.
+  lists_.clear();
+  auto load = backup_->load();
+  std::optional<DecodedGuestBackup> loaded = co_await std::move(load);
+  if (!self || !loaded) co_return;
+  lists_ = std::move(loaded->lists);
 }
 
 // ---- PINs ----
 
-bool MockDbService::pinMatches(const Staff& staff, const QString& pin) { return venquil::pinMatches(staff.pin(), pin); }
+bool MockDbService::pinMatches(const Staff& staff, const QString& pin) { return pins::matches(staff, pin); }
 
-QString MockDbService::hashPin(const QString& pin) { return venquil::hashPin(pin); }
+QString MockDbService::hashPin(const QString& pin) { return pins::hash(pin); }
 
-bool MockDbService::verifyPin(const QString& pin) const { return currentStaff_ && pinMatches(*currentStaff_, pin); }
+bool MockDbService::verifyPin(const QString& pin) const { return currentStaff_ && pins::matches(*currentStaff_, pin); }
 
 bool MockDbService::verifyOwnerPin(const QString& companyId, const QString& pin) const {
   for (const Staff& s : staff_) {
-    if (s.companyId() == companyId && s.staffRole() == StaffRole::owner && pinMatches(s, pin)) return true;
+    if (s.companyId() == companyId && s.staffRole() == StaffRole::owner && pins::matches(s, pin)) return true;
   }
   return false;
 }
 
-QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin) {
+QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin, std::stop_token stop) {
   QPointer<MockDbService> self(this);
+  const qsizetype i = indexOfId(staff_, staffId);
+  if (i < 0) co_return false;
+  const Staff profile = staff_[i];
+  const QString storedPin = profile.pin();
+  bool matches = false;
   try {
-    const qsizetype i = indexOfId(staff_, staffId);
-    if (i < 0) co_return false;
-    const Staff profile = staff_[i];
-    const QString storedPin = profile.pin();
-    const bool matches = co_await pinMatchesOffThread(storedPin, pin);
-    if (!self) co_return false;
-    if (!matches) co_return false;
-    if (!self) co_return false;
-    currentStaff_ = profile;
-    co_await saveSession();
-    co_return true;
-  } catch (...) {
+    auto check = pins::matchesOffThread(storedPin, pin);
+    matches = co_await std::move(check);
+  } catch (const std::exception&) {
     co_return false;
   }
+  if (!self || !matches || stop.stop_requested()) co_return false;
+  const std::optional<Staff> before = currentStaff_;
+  currentStaff_ = profile;
+  // A member who is current but not saved would be logged out again by the
+  // next start without being told: the failure goes to the caller instead.
+  try {
+    auto save = saveSession();
+    co_await std::move(save);
+  } catch (...) {
+    if (self) currentStaff_ = before;
+    throw;
+  }
+  if (!self) co_return false;
+  if (!stop.stop_requested()) co_return true;
+  // Withdrawn while the session was written: take the member out again.
+  currentStaff_ = before;
+  auto undo = saveSession();
+  co_await std::move(undo);
+  co_return false;
+}
+
+QCoro::Task<bool> MockDbService::verifyOwnerOrAdminPin(QStringList companyIds, QString pin) {
+  const QStringList candidates =
+      pins::pinsOf(staff_, companyIds, [](const Staff& member) { return member.isOwnerOrAdmin(); });
+  auto check = pins::anyMatches(candidates, pin);
+  const bool authorised = co_await std::move(check);
+  co_return authorised;
+}
+
+// ---- write-through ----
+
+template <typename T>
+QCoro::Task<> MockDbService::writeThrough(T record) {
+  QPointer<MockDbService> self(this);
+  if (!isGuest()) {
+    auto save = cloud_.save(record);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
+}
+
+template <typename T>
+QCoro::Task<> MockDbService::writeThroughRemoval(QString id) {
+  QPointer<MockDbService> self(this);
+  if (!isGuest()) {
+    auto remove = cloud_.remove<T>(id);
+    co_await std::move(remove);
+    if (!self) co_return;
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
 }
 
 // ---- companies ----
 
 QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEmail) {
-  QPointer<MockDbService> self(this);
   const std::optional<backend::User> user = signIn_.currentUser();
-  const QString owner = user && user->email() ? user->email()->toLower() : ownerEmail.toLower().trimmed();
+  const QString owner = normalizedEmail(user && user->email() ? *user->email() : ownerEmail);
   const Company company({
       .id = ids::make(ids::kCompanyPrefix),
       .name = name.trimmed(),
@@ -667,9 +439,14 @@ QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEma
       .ownerUid = user ? std::optional<QString>(user->uid()) : std::nullopt,
   });
   companies_.append(company);
-  if (!isGuestEmail(owner)) co_await cloud_.saveCompany(company);
-  if (!self) co_return company;
-  co_await _saveLocalBackup();
+  // The guest's company never goes to the cloud, whoever is current.
+  if (isGuestEmail(owner)) {
+    auto local = _saveLocalBackup();
+    co_await std::move(local);
+  } else {
+    auto write = writeThrough(company);
+    co_await std::move(write);
+  }
   co_return company;
 }
 
@@ -697,27 +474,21 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
   companies_[i] = updated;
   if (currentCompany_ && currentCompany_->id() == updated.id()) {
     currentCompany_ = updated;
-    co_await saveSession();
+    auto save = saveSession();
+    co_await std::move(save);
+    if (!self) co_return std::nullopt;
   }
-  if (!isGuest()) co_await cloud_.saveCompany(updated);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(updated);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString ownerPin) {
-  // The owner PIN check walks every owner profile: off the UI thread.
-  QList<QString> ownerPins;
-  for (const Staff& s : staff_) {
-    if (s.companyId() == companyId && s.staffRole() == StaffRole::owner) ownerPins.append(s.pin());
-  }
   QPointer<MockDbService> self(this);
-  const auto work = [ownerPins, ownerPin] {
-    return std::any_of(ownerPins.cbegin(), ownerPins.cend(),
-                       [&](const QString& stored) { return venquil::pinMatches(stored, ownerPin); });
-  };
-  QFuture<bool> future = QtConcurrent::run(work);
-  const bool authorised = co_await future;
+  const QStringList ownerPins = pins::pinsOf(
+      staff_, QStringList{companyId}, [](const Staff& member) { return member.staffRole() == StaffRole::owner; });
+  auto check = pins::anyMatches(ownerPins, ownerPin);
+  const bool authorised = co_await std::move(check);
   if (!self) co_return std::nullopt;
   if (!authorised) co_return QStringLiteral("Invalid Owner PIN. Authorization failed.");
 
@@ -731,40 +502,40 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
   journalEntries_.removeIf(ofThisCompany);
   currentCompany_.reset();
   currentStaff_.reset();
-  if (!isGuest()) co_await cloud_.deleteCompany(companyId);
+  // Its own tail: one batch for the company and every record of it, and the
+  // emptied session saved before the guest's backup.
+  if (!isGuest()) {
+    auto remove = cloud_.deleteCompany(companyId);
+    co_await std::move(remove);
+    if (!self) co_return std::nullopt;
+  }
+  auto save = saveSession();
+  co_await std::move(save);
   if (!self) co_return std::nullopt;
-  co_await saveSession();
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
   co_return std::nullopt;
 }
 
 // ---- staff ----
 
-QCoro::Task<> MockDbService::writeThroughStaff(Staff staff) {
-  QPointer<MockDbService> self(this);
-  if (!isGuest()) co_await cloud_.saveStaff(staff);
-  if (!self) co_return;
-  co_await _saveLocalBackup();
-}
-
 QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
   QPointer<MockDbService> self(this);
-  const Staff stored = co_await withHashedPin(staff);
+  auto hashing = pins::withHashedPin(staff);
+  const Staff stored = co_await std::move(hashing);
   if (!self) co_return stored;
   staff_.append(stored);
-  co_await writeThroughStaff(stored);
+  auto write = writeThrough(stored);
+  co_await std::move(write);
   co_return stored;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteStaff(QString staffId) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can remove staff.");
   if (currentStaff_ && currentStaff_->id() == staffId) co_return QStringLiteral("You cannot remove yourself.");
   removeAllWithId(staff_, staffId);
-  if (!isGuest()) co_await cloud_.deleteStaff(staffId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<Staff>(staffId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
@@ -779,7 +550,8 @@ QCoro::Task<> MockDbService::updateStaffProfile(QString staffId, StaffProfileCha
   copy.dob = changes.dob;
   copy.timezone = changes.timezone;
   const Staff edited = staff_[i].copyWith(copy);
-  const Staff changed = co_await withHashedPin(edited);
+  auto hashing = pins::withHashedPin(edited);
+  const Staff changed = co_await std::move(hashing);
   if (!self) co_return;
   // Hashing let other work run: find the profile again.
   i = indexOfId(staff_, staffId);
@@ -787,9 +559,12 @@ QCoro::Task<> MockDbService::updateStaffProfile(QString staffId, StaffProfileCha
   staff_[i] = changed;
   if (currentStaff_ && currentStaff_->id() == staffId) {
     currentStaff_ = changed;
-    co_await saveSession();
+    auto save = saveSession();
+    co_await std::move(save);
+    if (!self) co_return;
   }
-  co_await writeThroughStaff(changed);
+  auto write = writeThrough(changed);
+  co_await std::move(write);
 }
 
 QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPin, QString newPin) {
@@ -797,68 +572,66 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
   if (i < 0) co_return QStringLiteral("Staff not found.");
   QPointer<MockDbService> self(this);
   const QString storedPin = staff_[i].pin();
-  const bool matches = co_await pinMatchesOffThread(storedPin, currentPin);
+  auto check = pins::matchesOffThread(storedPin, currentPin);
+  const bool matches = co_await std::move(check);
   if (!self) co_return std::nullopt;
   if (!matches) co_return QStringLiteral("Current PIN is incorrect.");
-  const QString hashed = co_await hashPinOffThread(newPin);
+  auto hashing = pins::hashOffThread(newPin);
+  const QString hashed = co_await std::move(hashing);
   if (!self) co_return std::nullopt;
   i = indexOfId(staff_, staffId);
   if (i < 0) co_return QStringLiteral("Staff not found.");
-  const Staff changed = staff_[i].copyWith({.pin = hashed});
+  Staff::Changes withNewPin;
+  withNewPin.pin = hashed;
+  const Staff changed = staff_[i].copyWith(withNewPin);
   staff_[i] = changed;
   if (currentStaff_ && currentStaff_->id() == staffId) {
     currentStaff_ = changed;
-    co_await saveSession();
+    auto save = saveSession();
+    co_await std::move(save);
+    if (!self) co_return std::nullopt;
   }
-  co_await writeThroughStaff(changed);
+  auto write = writeThrough(changed);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 // ---- invoices ----
 
 QCoro::Task<> MockDbService::addInvoice(Invoice invoice) {
-  QPointer<MockDbService> self(this);
   invoices_.append(invoice);
-  if (!isGuest()) co_await cloud_.saveInvoice(invoice);
-  if (!self) co_return;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(invoice);
+  co_await std::move(write);
 }
 
 QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(invoices_, invoice.id());
   if (i < 0) co_return QStringLiteral("Invoice not found.");
   invoices_[i] = invoice;
-  if (!isGuest()) co_await cloud_.saveInvoice(invoice);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(invoice);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   removeAllWithId(invoices_, invoiceId);
-  if (!isGuest()) co_await cloud_.deleteInvoice(invoiceId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<Invoice>(invoiceId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 // ---- clients ----
 
 QCoro::Task<Refusal> MockDbService::addClient(Client client) {
-  QPointer<MockDbService> self(this);
   replaceOrAppend(clients_, client);
-  if (!isGuest()) co_await cloud_.saveClient(client);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(client);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges changes) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(clients_, clientId);
   if (i < 0) co_return QStringLiteral("Client not found.");
@@ -875,14 +648,12 @@ QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges
       .gstTaxId = changes.gstTaxId ? changes.gstTaxId : stored.gstTaxId(),
   });
   clients_[i] = updated;
-  if (!isGuest()) co_await cloud_.saveClient(updated);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(updated);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   const qsizetype i = indexOfId(clients_, clientId);
   if (i < 0) co_return QStringLiteral("Client not found.");
@@ -891,24 +662,20 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
                                       [&](const Invoice& inv) { return inv.customerName() == businessName; });
   if (referenced) co_return QStringLiteral("Cannot delete client. This client is referenced in existing invoices.");
   removeAllWithId(clients_, clientId);
-  if (!isGuest()) co_await cloud_.deleteClient(clientId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<Client>(clientId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 // ---- catalog ----
 
 QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
-  QPointer<MockDbService> self(this);
   replaceOrAppend(catalogItems_, item);
-  if (!isGuest()) co_await cloud_.saveCatalogItem(item);
-  if (!self) co_return;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(item);
+  co_await std::move(write);
 }
 
 QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
   const qsizetype i = indexOfId(catalogItems_, itemId);
   if (i < 0) co_return QStringLiteral("Product not found.");
@@ -922,24 +689,20 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
     }
   }
   removeAllWithId(catalogItems_, itemId);
-  if (!isGuest()) co_await cloud_.deleteCatalogItem(itemId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<CatalogItem>(itemId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 // ---- accounts and journal ----
 
 QCoro::Task<> MockDbService::addAccount(Account account) {
-  QPointer<MockDbService> self(this);
   replaceOrAppend(accounts_, account);
-  if (!isGuest()) co_await cloud_.saveAccount(account);
-  if (!self) co_return;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(account);
+  co_await std::move(write);
 }
 
 QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
-  QPointer<MockDbService> self(this);
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete accounts.");
   for (const JournalEntry& entry : journalEntries_) {
     for (const JournalLine& line : entry.lines()) {
@@ -949,43 +712,36 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
     }
   }
   removeAllWithId(accounts_, accountId);
-  if (!isGuest()) co_await cloud_.deleteAccount(accountId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<Account>(accountId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::addJournalEntry(JournalEntry entry) {
-  QPointer<MockDbService> self(this);
   if (!entry.isBalanced())
     co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
   journalEntries_.append(entry);
-  if (!isGuest()) co_await cloud_.saveJournalEntry(entry);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(entry);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
-  QPointer<MockDbService> self(this);
   if (!entry.isBalanced()) co_return QStringLiteral("Error: Journal entry is not balanced.");
   const qsizetype i = indexOfId(journalEntries_, entry.id());
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
   journalEntries_[i] = entry;
-  if (!isGuest()) co_await cloud_.saveJournalEntry(entry);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThrough(entry);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteJournalEntry(QString entryId) {
-  QPointer<MockDbService> self(this);
   const qsizetype i = indexOfId(journalEntries_, entryId);
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
   journalEntries_.removeAt(i);
-  if (!isGuest()) co_await cloud_.deleteJournalEntry(entryId);
-  if (!self) co_return std::nullopt;
-  co_await _saveLocalBackup();
+  auto write = writeThroughRemoval<JournalEntry>(entryId);
+  co_await std::move(write);
   co_return std::nullopt;
 }
 

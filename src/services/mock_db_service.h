@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "backend/preferences_store.h"
 #include "backend/sign_in_service.h"
@@ -21,6 +22,8 @@
 #include "models/journal_entry.h"
 #include "models/staff.h"
 #include "services/firestore_service.h"
+#include "services/guest_backup.h"
+#include "services/workspace_lists.h"
 
 #include <QCoro/QCoroTask>
 
@@ -37,7 +40,6 @@ namespace prefs_keys {
 inline const QString kUserEmail = QStringLiteral("userEmail");
 inline const QString kCompanyId = QStringLiteral("companyId");
 inline const QString kStaffId = QStringLiteral("staffId");
-inline const QString kGuestBackup = QStringLiteral("local_guest_backup");
 }  // namespace prefs_keys
 
 class MockDbService : public QObject {
@@ -56,9 +58,18 @@ class MockDbService : public QObject {
   // Where the "[MockDbService] ..." lines go; standard output by default.
   void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
 
+  // Where copies of a damaged guest backup go; the application-data folder
+  // unless set.
+  void setDamagedBackupFolder(QString folder) { backup_->setDamagedCopyFolder(std::move(folder)); }
+
   // ---- who is working ----
+  // Addresses are compared trimmed and lower-cased; this is the one place
+  // that makes them so, and every way in goes through it.
+  [[nodiscard]] static QString normalizedEmail(const QString& email) { return email.trimmed().toLower(); }
   [[nodiscard]] const std::optional<QString>& currentUserEmail() const { return currentUserEmail_; }
-  void setCurrentUserEmail(std::optional<QString> email) { currentUserEmail_ = std::move(email); }
+  void setCurrentUserEmail(const std::optional<QString>& email) {
+    currentUserEmail_ = email ? std::optional(normalizedEmail(*email)) : std::nullopt;
+  }
   [[nodiscard]] const std::optional<Company>& currentCompany() const { return currentCompany_; }
   void setCurrentCompany(std::optional<Company> company) { currentCompany_ = std::move(company); }
   [[nodiscard]] const std::optional<Staff>& currentStaff() const { return currentStaff_; }
@@ -88,6 +99,10 @@ class MockDbService : public QObject {
   [[nodiscard]] QList<JournalEntry> getJournalEntriesForCompany(const QString& companyId) const;
 
   // ---- session and loading ----
+  // Set when the guest's last load found a backup that did not read fully:
+  // the file its whole text was copied to. The guest is told so.
+  [[nodiscard]] const std::optional<QString>& damagedGuestBackupCopy() const { return backup_->damagedCopy(); }
+
   QCoro::Task<> saveSession();
   QCoro::Task<bool> restoreSession(QString email);
   QCoro::Task<> clearSession();
@@ -101,7 +116,14 @@ class MockDbService : public QObject {
   [[nodiscard]] static QString hashPin(const QString& pin);
   [[nodiscard]] bool verifyPin(const QString& pin) const;
   [[nodiscard]] bool verifyOwnerPin(const QString& companyId, const QString& pin) const;
-  QCoro::Task<bool> verifyStaffPin(QString staffId, QString pin);
+  // False for an unknown member or a wrong PIN. A right PIN makes the member
+  // current and saves the session; when that save fails the member is not
+  // current and the error reaches the caller. A stop requested before the
+  // end logs nobody in and leaves nobody saved.
+  QCoro::Task<bool> verifyStaffPin(QString staffId, QString pin, std::stop_token stop = {});
+  // Whether `pin` is the PIN of an owner or admin of one of the companies:
+  // what allows a user who has companies to create another.
+  QCoro::Task<bool> verifyOwnerOrAdminPin(QStringList companyIds, QString pin);
 
   // ---- companies ----
   QCoro::Task<Company> createCompany(QString name, QString ownerEmail);
@@ -162,13 +184,19 @@ class MockDbService : public QObject {
   [[nodiscard]] std::string guestBackupJson() const;
 
  Q_SIGNALS:
+  // A write of the guest backup ended, well or not.
   void backupWriteFinished();
 
  private:
   QCoro::Task<> _saveLocalBackup();
   QCoro::Task<> _loadLocalBackup();
   QCoro::Task<> _loadRemainingData(QString companyId);
-  QCoro::Task<> writeThroughStaff(Staff staff);
+  // The tail of every change: the cloud for a signed-in user, then the
+  // guest's backup (which does nothing for a signed-in user).
+  template <typename T>
+  QCoro::Task<> writeThrough(T record);
+  template <typename T>
+  QCoro::Task<> writeThroughRemoval(QString id);
 
   void log(const QString& line) const;
   [[nodiscard]] bool isGuestEmail(const QString& email) const;
@@ -182,26 +210,18 @@ class MockDbService : public QObject {
   std::optional<Company> currentCompany_;
   std::optional<Staff> currentStaff_;
 
-  QList<Company> companies_;
-  QList<Staff> staff_;
-  QList<Invoice> invoices_;
-  QList<Client> clients_;
-  QList<CatalogItem> catalogItems_;
-  QList<Account> accounts_;
-  QList<JournalEntry> journalEntries_;
+  // The lists live together so the guest backup can take them in one copy;
+  // the names below are views of them.
+  WorkspaceLists lists_;
+  QList<Company>& companies_ = lists_.of<Company>();
+  QList<Staff>& staff_ = lists_.of<Staff>();
+  QList<Invoice>& invoices_ = lists_.of<Invoice>();
+  QList<Client>& clients_ = lists_.of<Client>();
+  QList<CatalogItem>& catalogItems_ = lists_.of<CatalogItem>();
+  QList<Account>& accounts_ = lists_.of<Account>();
+  QList<JournalEntry>& journalEntries_ = lists_.of<JournalEntry>();
 
-  // Each list's JSON array as last encoded, kept with the list it was made
-  // from: an unchanged list still shares its data with that copy, so a change
-  // encodes only the lists it touched.
-  struct BackupCache;
-  std::unique_ptr<BackupCache> backupCache_;
-
-  // The guest backup is written in the order of the changes: each write
-  // carries the number of the state it saves and an older state never
-  // replaces a newer one.
-  quint64 backupStateNumber_ = 0;
-  quint64 backupWrittenNumber_ = 0;
-  bool backupWriting_ = false;
+  std::unique_ptr<GuestBackup> backup_;
 };
 
 }  // namespace venquil

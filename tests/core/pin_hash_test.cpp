@@ -80,5 +80,27 @@ TEST(PinHash, MalformedHashFormsNeverMatch) {
                          QStringLiteral("1234")));
 }
 
+// Counts arrive with cloud documents and backup files: one far above any we
+// write must be refused on sight, not run (2^31-1 would take minutes).
+TEST(PinHash, CountsAboveTheFixedCapAreMalformed) {
+  const QStringList p = hashPin(QStringLiteral("1234"), 10).split(u'$');
+  const auto withCount = [&](const char* count) {
+    return QStringLiteral("pbkdf2-sha256$") + QString::fromLatin1(count) + u'$' + p[2] + u'$' + p[3];
+  };
+  EXPECT_EQ(kMaxPinHashIterations, 10'000'000);
+  struct Case {
+    const char* count;
+    bool wellFormed;
+  };
+  const Case cases[] = {{"1", true}, {"10000000", true}, {"10000001", false}, {"2147483647", false}};
+  for (const Case& c : cases) {
+    const std::optional<PinHashParts> parts = parsePinHash(withCount(c.count));
+    EXPECT_EQ(parts.has_value(), c.wellFormed) << c.count;
+    if (!c.wellFormed) EXPECT_FALSE(pinMatches(withCount(c.count), QStringLiteral("1234"))) << c.count;
+  }
+  EXPECT_EQ(parsePinHash(withCount("10000000"))->iterations, 10'000'000);
+  EXPECT_THROW(hashPin(QStringLiteral("1234"), kMaxPinHashIterations + 1), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace venquil

@@ -1,6 +1,8 @@
 // The login and sign-up screens' rules, on their states with a recording
 // context: no window needed.
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include "screens/auth/login_screen_state.h"
 #include "screens/auth/signup_screen_state.h"
@@ -190,6 +192,22 @@ TEST_F(AuthStatesTest, GuestEntryThatCannotSaveTheSessionSaysSoAndStays) {
   ASSERT_EQ(context.notices.size(), 1U);
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
   EXPECT_TRUE(context.notices[0].message.contains(u"The disk is full.")) << context.notices[0].message.toStdString();
+}
+
+TEST_F(AuthStatesTest, GuestEntryOverADamagedBackupEntersAndSaysWhereItsTextWasKept) {
+  QTemporaryDir folder;
+  store.setDamagedBackupFolder(folder.path());
+  preferences.values[prefs_keys::kGuestBackup] =
+      QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[7]})");
+  LoginScreenState state(context, auth(), store);
+  await(state._enterAsGuest());
+  onlyRoute<routes::CompanySelection>(Kind::pushReplacement);
+  ASSERT_EQ(context.notices.size(), 1U);
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  ASSERT_TRUE(store.damagedGuestBackupCopy().has_value());
+  EXPECT_TRUE(context.notices[0].message.startsWith(u"The local workspace could not be read fully."))
+      << context.notices[0].message.toStdString();
+  EXPECT_TRUE(context.notices[0].message.endsWith(QDir::toNativeSeparators(*store.damagedGuestBackupCopy())));
 }
 
 TEST_F(AuthStatesTest, ThemeMenuSetsTheProcessWideMode) {

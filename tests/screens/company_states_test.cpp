@@ -569,6 +569,21 @@ TEST_F(StaffLoginTest, ADialogClosedWhileThePinIsCheckedDoesNothingMore) {
   await(std::move(login));
   EXPECT_TRUE(context.navigations.empty());
   EXPECT_TRUE(context.notices.empty());
+  EXPECT_FALSE(store.currentStaff().has_value());
+  EXPECT_NE(preferences.values.value(prefs_keys::kStaffId), hashed.id());
+}
+
+TEST_F(StaffLoginTest, ARightPinWhoseSessionCannotBeSavedSaysWhyAndLogsNobodyIn) {
+  preferences.failOn = prefs_keys::kStaffId;
+  StaffLoginState state(context, store, company);
+  StaffPinState* dialog = state._showPinDialog(state.staff()[0]);
+  dialog->pin()->setText(QStringLiteral("1234"));
+  await(dialog->_login());
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_FALSE(store.currentStaff().has_value());
+  ASSERT_EQ(context.notices.size(), 1U);
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_EQ(context.notices[0].message, QStringLiteral("Could not log in: The disk is full."));
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <stop_token>
 
 #include "backend/backend_error.h"
 #include "support/async.h"
@@ -36,6 +40,23 @@ class GatedDatabase : public RecordingDocumentDatabase {
       co_await qCoro(&gate, &Gate::opened);
     }
     co_return answer;
+  }
+};
+
+// Preferences whose writes of the keys in `hold` wait until the gate opens.
+class GatedPreferences : public MemoryPreferences {
+ public:
+  Gate gate;
+  QStringList hold;
+  int held = 0;
+
+  QCoro::Task<> setValue(QString key, QString value) override {
+    if (hold.contains(key)) {
+      ++held;
+      co_await qCoro(&gate, &Gate::opened);
+    }
+    auto write = MemoryPreferences::setValue(key, value);
+    co_await std::move(write);
   }
 };
 
@@ -75,6 +96,7 @@ class StoreTest : public ::testing::Test {
   std::unique_ptr<MockDbService> makeStore() {
     auto s = std::make_unique<MockDbService>(signIn, cloud, prefs);
     s->setLogSink([this](const QString& line) { logLines << line; });
+    s->setDamagedBackupFolder(damagedFolder.path());
     return s;
   }
 
@@ -146,10 +168,11 @@ class StoreTest : public ::testing::Test {
             store->allCatalogItems(), store->allAccounts(), store->allJournalEntries(), prefs.values};
   }
 
+  QTemporaryDir damagedFolder;
   GatedDatabase db;
   FirestoreService cloud{db};
   FakeSignInService signIn;
-  MemoryPreferences prefs;
+  GatedPreferences prefs;
   QStringList logLines;
   std::unique_ptr<MockDbService> store;
 };
@@ -383,6 +406,93 @@ TEST_F(StoreTest, PinsAreCheckedAndStoredInHashForm) {
   EXPECT_TRUE(MockDbService::pinMatches(added, QStringLiteral("5555")));
 }
 
+TEST_F(StoreTest, ARightPinWhoseSessionCannotBeSavedLogsNobodyIn) {
+  seedCloudAndOpenCompany();
+  prefs.failOn = prefs_keys::kStaffId;
+  try {
+    await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333")));
+    ADD_FAILURE() << "a session that was not saved was reported as a wrong PIN or a success";
+  } catch (const BackendError& error) {
+    EXPECT_EQ(error.text(), QStringLiteral("The disk is full."));
+  }
+  EXPECT_FALSE(store->currentStaff().has_value());
+}
+
+// Withdrawn while the PIN is checked, or while the session is written: in
+// both, nobody is current and nobody is saved.
+TEST_F(StoreTest, AWithdrawnPinCheckLeavesNobodyLoggedInOrSaved) {
+  seedCloudAndOpenCompany();
+  const Staff hashed =
+      await(store->addStaff(staff(QStringLiteral("s-h"), QStringLiteral("owner"), QStringLiteral("4321"))));
+  for (const bool duringSessionWrite : {false, true}) {
+    SCOPED_TRACE(duringSessionWrite ? "during the session write" : "during the check");
+    prefs.values.remove(prefs_keys::kStaffId);
+    prefs.hold = duringSessionWrite ? QStringList{prefs_keys::kStaffId} : QStringList{};
+    std::stop_source login;
+    auto check = store->verifyStaffPin(hashed.id(), QStringLiteral("4321"), login.get_token());
+    if (duringSessionWrite) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, 5000));
+      EXPECT_EQ(store->currentStaff(), hashed);
+    }
+    login.request_stop();
+    prefs.hold.clear();
+    Q_EMIT prefs.gate.opened();
+    EXPECT_FALSE(await(std::move(check)));
+    EXPECT_FALSE(store->currentStaff().has_value());
+    EXPECT_NE(prefs.values.value(prefs_keys::kStaffId), hashed.id());
+  }
+}
+
+// These write the session before the write-through; the store going away
+// during that write must end them there.
+TEST_F(StoreTest, ChangesThatSaveTheSessionStopWhenTheStoreIsGone) {
+  using Op = std::function<QCoro::Task<>(MockDbService&)>;
+  const Op ops[] = {
+      [](MockDbService& s) -> QCoro::Task<> {
+        const MockDbService::CompanyChanges changes{.currency = QStringLiteral("EUR"), .name = QStringLiteral("X")};
+        auto update = s.updateCompany(kCompany, changes);
+        co_await std::move(update);
+      },
+      [](MockDbService& s) -> QCoro::Task<> {
+        const MockDbService::StaffProfileChanges changes{.phone = QStringLiteral("555")};
+        auto update = s.updateStaffProfile(QStringLiteral("s-owner"), changes);
+        co_await std::move(update);
+      },
+      [](MockDbService& s) -> QCoro::Task<> {
+        auto change = s.changePin(QStringLiteral("s-owner"), QStringLiteral("1111"), QStringLiteral("2468"));
+        co_await std::move(change);
+      },
+  };
+  for (const Op& op : ops) {
+    db.data.clear();
+    prefs.held = 0;
+    store = makeStore();
+    seedCloudAndOpenCompany();
+    logInAs(QStringLiteral("s-owner"));
+    prefs.hold = {prefs_keys::kStaffId};
+    auto running = op(*store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, 5000));
+    store.reset();
+    prefs.hold.clear();
+    Q_EMIT prefs.gate.opened();
+    await(std::move(running));
+    EXPECT_TRUE(db.calls.isEmpty()) << db.calls.join(u", ").toStdString();
+  }
+}
+
+TEST_F(StoreTest, AddressesAreTrimmedAndLowerCasedByTheStore) {
+  store->setCurrentUserEmail(QStringLiteral("  Ann@Example.COM "));
+  EXPECT_EQ(store->currentUserEmail(), kEmail);
+  store->setCurrentUserEmail(QStringLiteral("Guest@venquil.local"));
+  EXPECT_TRUE(store->isGuest());
+  EXPECT_EQ(store->currentUserEmail(), QStringLiteral("guest@venquil.local"));
+  store->setCurrentUserEmail(std::nullopt);
+  EXPECT_FALSE(store->currentUserEmail().has_value());
+  const Company made = await(store->createCompany(QStringLiteral("Bo Co"), QStringLiteral(" Bo@Example.com ")));
+  EXPECT_EQ(made.ownerEmail(), QStringLiteral("bo@example.com"));
+  EXPECT_EQ(store->getCompaniesForUser(QStringLiteral(" BO@example.com")).size(), 1);
+}
+
 TEST_F(StoreTest, OnlyAnOwnerPinDeletesACompanyWithAllItsRecords) {
   seedCloudAndOpenCompany();
   logInAs(QStringLiteral("s-admin"));
@@ -450,9 +560,17 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
 
   // The backup is the seven lists in order, compact.
   const std::string text = prefs.values.value(prefs_keys::kGuestBackup).toStdString();
-  EXPECT_EQ(text.rfind("{\"companies\":[", 0), 0U);
-  EXPECT_NE(text.find("],\"staff\":["), std::string::npos);
-  EXPECT_NE(text.find("],\"journalEntries\":["), std::string::npos);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  rapidjson::Document doc;
+  doc.Parse(text.c_str());
+  ASSERT_TRUE(doc.IsObject());
+  std::vector<std::string> keys;
+  for (const auto& member : doc.GetObject()) {
+    keys.emplace_back(member.name.GetString());
+    EXPECT_TRUE(member.value.IsArray()) << keys.back();
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"companies", "staff", "invoices", "clients", "catalogItems", "accounts",
+                                            "journalEntries"}));
 
   // Log out, restart: the same records are there for the next guest.
   Snapshot before = snapshot();
@@ -467,23 +585,102 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   EXPECT_TRUE(after == before);
 }
 
-TEST_F(StoreTest, ADamagedGuestBackupStopsWhereItBreaks) {
-  store->setCurrentUserEmail(QStringLiteral("someone@example.com"));
-  // Leftovers in memory from before.
-  prefs.values[prefs_keys::kGuestBackup] =
-      QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[{"id":5}],"invoices":[]})");
-  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
-  EXPECT_EQ(store->allCompanies().size(), 1);
-  EXPECT_EQ(store->allCompanies().value(0).name(), QStringLiteral("Kept"));
-  EXPECT_TRUE(store->allStaff().isEmpty());
+// What an account left in memory must not reach the guest, whatever the
+// guest's backup holds; what does not read is kept aside, never overwritten.
+TEST_F(StoreTest, ADamagedGuestBackupIsKeptAsideAndNothingOfTheAccountStays) {
+  const QString goodStaff = QStringLiteral(R"({"id":"g1","companyId":"c1","name":"Gus","role":"owner","pin":"1"})");
+  struct Case {
+    const char* what;
+    QString text;
+    QStringList companies;  // names that load
+    QStringList staff;      // ids that load
+  };
+  const Case cases[] = {
+      {"one record that does not read, with good ones after it",
+       QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[{"id":5},)") + goodStaff +
+           QStringLiteral(R"(],"invoices":[]})"),
+       {QStringLiteral("Kept")},
+       {QStringLiteral("g1")}},
+      {"a list that is not a list",
+       QStringLiteral(R"({"companies":{"id":"c1"},"staff":[)") + goodStaff + QStringLiteral("]}"),
+       {},
+       {QStringLiteral("g1")}},
+      {"text that does not parse", QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[)"), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(damagedFolder.path()).removeRecursively();
+    // Signed in first: the account's staff, PIN hashes included, in memory.
+    seedCloudAndOpenCompany();
+    ASSERT_FALSE(store->allStaff().isEmpty());
+    await(store->clearSession());
+    prefs.values[prefs_keys::kGuestBackup] = c.text;
+    logLines.clear();
 
-  prefs.values[prefs_keys::kGuestBackup] = QStringLiteral("not json");
-  await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
-  EXPECT_EQ(store->allCompanies().size(), 1) << "nothing replaced";
+    await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+    QStringList names;
+    for (const Company& company : store->allCompanies())
+      names << company.name();
+    QStringList staffIds;
+    for (const Staff& member : store->allStaff())
+      staffIds << member.id();
+    EXPECT_EQ(names, c.companies);
+    EXPECT_EQ(staffIds, c.staff);
+    EXPECT_TRUE(store->allInvoices().isEmpty());
+    EXPECT_TRUE(store->allJournalEntries().isEmpty());
 
-  prefs.values.remove(prefs_keys::kGuestBackup);
+    // The whole text is in a file only its owner may read, and the log and
+    // the store say where.
+    ASSERT_TRUE(store->damagedGuestBackupCopy().has_value());
+    const QString path = *store->damagedGuestBackupCopy();
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(copy.readAll()), c.text);
+    EXPECT_EQ(copy.permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_EQ(logLines.size(), 2);
+    EXPECT_TRUE(logLines[1].startsWith(u"[MockDbService] ")) << logLines[1].toStdString();
+    EXPECT_TRUE(logLines[1].endsWith(QDir::toNativeSeparators(path))) << logLines[1].toStdString();
+
+    // Entering again before any change keeps the one copy.
+    await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+    EXPECT_EQ(store->damagedGuestBackupCopy(), path);
+    EXPECT_EQ(QDir(damagedFolder.path()).entryList(QDir::Files).size(), 1);
+
+    // The next change writes what the guest has, and nothing of the account.
+    await(store->addAccount(Account({.id = QStringLiteral("a9")})));
+    const QString written = prefs.values.value(prefs_keys::kGuestBackup);
+    EXPECT_EQ(written.toStdString(), store->guestBackupJson());
+    for (const QString& accountStaff : {QStringLiteral("s-owner"), QStringLiteral("s-admin"), QStringLiteral("1111")})
+      EXPECT_FALSE(written.contains(accountStaff)) << accountStaff.toStdString();
+    EXPECT_TRUE(copy.exists());
+
+    db.data.clear();
+    store = makeStore();
+  }
+
+  // A backup that reads whole leaves no copy and no notice.
   await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
-  EXPECT_TRUE(store->allCompanies().isEmpty());
+  EXPECT_FALSE(store->damagedGuestBackupCopy().has_value());
+}
+
+TEST_F(StoreTest, ADamagedGuestBackupThatCannotBeKeptAsideIsNeverOverwritten) {
+  // A file where the folder should be: no copy can be made.
+  QFile blocker(damagedFolder.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  store->setDamagedBackupFolder(blocker.fileName() + QStringLiteral("/copies"));
+  const QString damaged = QStringLiteral(R"({"companies":[{"id":"c1","name":"Kept"}],"staff":[{"id":5}]})");
+  prefs.values[prefs_keys::kGuestBackup] = damaged;
+  try {
+    await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
+    ADD_FAILURE() << "the guest entered over a backup that was not kept";
+  } catch (const BackendError& error) {
+    EXPECT_TRUE(error.text().contains(u"could not be read fully")) << error.text().toStdString();
+  }
+  EXPECT_THROW(await(store->addClient(Client({.id = QStringLiteral("k1")}))), BackendError);
+  EXPECT_EQ(prefs.values.value(prefs_keys::kGuestBackup), damaged);
 }
 
 TEST_F(StoreTest, AFailingGuestBackupWriteReachesTheCaller) {
@@ -532,11 +729,19 @@ TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
   EXPECT_EQ(store->getCompaniesForUser(QStringLiteral("Ann@Example.COM")).size(), 1);
   EXPECT_TRUE(store->getStaffForCompany(QStringLiteral("C1")).isEmpty()) << "company ids match exactly";
 
-  // No companies in the cloud: those in memory stay, and staff is untouched.
-  signIn.user = backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com"));
-  await(store->loadCloudData(QStringLiteral("bo@example.com")));
+  // No companies in the cloud: the account's own in memory stay (one just
+  // made may not be found yet)...
+  db.data[QStringLiteral("companies")].clear();
+  await(store->loadCloudData(kEmail));
   EXPECT_EQ(store->allCompanies().size(), 1);
   EXPECT_EQ(store->allStaff().size(), 3);
+  // ...but another account keeps nothing of Ann's, and asks nothing about it.
+  signIn.user = backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com"));
+  db.calls.clear();
+  await(store->loadCloudData(QStringLiteral("bo@example.com")));
+  EXPECT_TRUE(store->allCompanies().isEmpty());
+  EXPECT_TRUE(store->allStaff().isEmpty());
+  EXPECT_EQ(db.calls, QStringList{QStringLiteral("query companies ownerUid == uid-other")});
 
   db.failOn = QStringLiteral("query companies");
   await(store->loadCloudData(kEmail));

@@ -123,5 +123,30 @@ TEST_F(StoreOnEmbeddedEngine, AnotherAccountSeesNoneOfIt) {
   }
 }
 
+TEST_F(StoreOnEmbeddedEngine, ASecondAccountInTheSameRunKeepsNothingOfTheFirst) {
+  auto program = start();
+  MockDbService& store = program->store;
+  backend::SignInService& signIn = program->backend->signIn();
+  await(signIn.createUserWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1")));
+  await(store.loadCloudData(QStringLiteral("ann@example.com")));
+  const Company company = await(store.createCompany(QStringLiteral("Acme"), QStringLiteral("ann@example.com")));
+  await(store.addStaff(Staff({.id = QStringLiteral("s1"),
+                              .companyId = company.id(),
+                              .name = QStringLiteral("Ann"),
+                              .role = QStringLiteral("owner"),
+                              .pin = QStringLiteral("1234")})));
+  await(store.clearSession());
+  await(signIn.signOut());
+
+  await(signIn.createUserWithEmailAndPassword(QStringLiteral("bo@example.com"), QStringLiteral("secret2")));
+  program->log.clear();
+  await(store.loadCloudData(QStringLiteral("bo@example.com")));
+  EXPECT_TRUE(store.allCompanies().isEmpty());
+  EXPECT_TRUE(store.allStaff().isEmpty());
+  EXPECT_TRUE(store.getCompaniesForUser(QStringLiteral("ann@example.com")).isEmpty());
+  for (const QString& line : program->log)
+    EXPECT_FALSE(line.contains(u"Error")) << line.toStdString();
+}
+
 }  // namespace
 }  // namespace venquil::test

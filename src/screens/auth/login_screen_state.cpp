@@ -1,5 +1,6 @@
 #include "screens/auth/login_screen_state.h"
 
+#include <QDir>
 #include <QPointer>
 
 #include "screens/error_text.h"
@@ -29,7 +30,7 @@ QCoro::Task<> LoginScreenState::_login() {
   // answer gets here.
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
-  store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : email);
+  store_.setCurrentUserEmail(accountEmail ? *accountEmail : email);
 }
 
 QCoro::Task<> LoginScreenState::_loginWithGoogle() {
@@ -39,7 +40,7 @@ QCoro::Task<> LoginScreenState::_loginWithGoogle() {
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
-  store_.setCurrentUserEmail(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
+  store_.setCurrentUserEmail(accountEmail ? *accountEmail : QStringLiteral("google_user"));
 }
 
 QCoro::Task<> LoginScreenState::_resetPassword() {
@@ -79,6 +80,10 @@ QCoro::Task<> LoginScreenState::_enterAsGuest() {
   if (!failure.isEmpty()) {
     context_.showError(QStringLiteral("Could not open the demo workspace: ") + failure);
     co_return;
+  }
+  if (const std::optional<QString>& copy = store->damagedGuestBackupCopy()) {
+    context_.showError(QStringLiteral("The local workspace could not be read fully. Its saved text was kept in ") +
+                       QDir::toNativeSeparators(*copy));
   }
   const Route next = routes::CompanySelection{.userEmail = display};
   (void)context_.pushReplacement(next);

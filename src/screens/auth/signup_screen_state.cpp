@@ -9,7 +9,7 @@ SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, M
 
 void SignupScreenState::openCompanies(const QString& email) {
   store_.setCurrentUserEmail(email);
-  const Route next = routes::CompanySelection{.userEmail = email};
+  const Route next = routes::CompanySelection{.userEmail = MockDbService::normalizedEmail(email)};
   (void)context_.replaceAll(next);
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<> SignupScreenState::_signup() {
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
-  openCompanies(accountEmail ? accountEmail->toLower() : email);
+  openCompanies(accountEmail ? *accountEmail : email);
 }
 
 QCoro::Task<> SignupScreenState::_signupWithGoogle() {
@@ -38,7 +38,7 @@ QCoro::Task<> SignupScreenState::_signupWithGoogle() {
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
   const std::optional<QString>& accountEmail = result->user.email();
-  openCompanies(accountEmail ? accountEmail->toLower() : QStringLiteral("google_user"));
+  openCompanies(accountEmail ? *accountEmail : QStringLiteral("google_user"));
 }
 
 void SignupScreenState::_backToLogin() { context_.pop(); }

@@ -31,6 +31,7 @@ void StaffPinState::setChecking(bool checking) {
 void StaffPinState::close() {
   if (closed_) return;
   closed_ = true;
+  login_.request_stop();
   deleteLater();
 }
 
@@ -48,7 +49,8 @@ QCoro::Task<> StaffPinState::_login() {
   bool verified = false;
   QString failure;
   try {
-    auto check = store->verifyStaffPin(staffId, pin);
+    const std::stop_token stop = login_.get_token();
+    auto check = store->verifyStaffPin(staffId, pin, stop);
     verified = co_await std::move(check);
   } catch (const std::exception& error) {
     failure = errorText(error);

@@ -3,6 +3,7 @@
 // once, and the PIN dialog that logs one of them in.
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <stop_token>
 
 #include "models/company.h"
 #include "models/staff.h"
@@ -68,6 +69,8 @@ class StaffPinState : public QObject {
   ui::TextController* pin_;
   bool checking_ = false;
   bool closed_ = false;
+  // Withdraws a check still running when the dialog goes.
+  std::stop_source login_;
 };
 
 }  // namespace venquil

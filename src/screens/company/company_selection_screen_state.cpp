@@ -1,14 +1,7 @@
 #include "screens/company/company_selection_screen_state.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDateTime>
-#include <QFuture>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <memory>
 
 #include "screens/error_text.h"
 
@@ -29,27 +22,6 @@ QCoro::Task<> loadInBackground(MockDbService* store, QString companyId, CompanyS
   } catch (const std::exception& error) {
     print(QStringLiteral("Loading the company in the background failed: ") + errorText(error));
   }
-}
-
-// Each check is a full PBKDF2 run: they go to the worker threads, one
-// share of the profiles each, and the first match stops them all.
-QCoro::Task<bool> anyPinMatches(QList<Staff> candidates, QString pin) {
-  if (candidates.isEmpty()) co_return false;
-  const auto found = std::make_shared<std::atomic<bool>>(false);
-  const int workers = static_cast<int>(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, candidates.size()));
-  QList<QFuture<void>> futures;
-  for (int w = 0; w < workers; ++w) {
-    const auto work = [candidates, pin, found, w, workers] {
-      for (qsizetype i = w; i < candidates.size() && !found->load(); i += workers) {
-        if (MockDbService::pinMatches(candidates[i], pin)) found->store(true);
-      }
-    };
-    futures.append(QtConcurrent::run(work));
-  }
-  for (QFuture<void>& future : futures) {
-    co_await future;
-  }
-  co_return found->load();
 }
 
 }  // namespace
@@ -296,15 +268,12 @@ QCoro::Task<> CreateCompanyState::next() {
 QCoro::Task<> CreateCompanyState::authorize() {
   QPointer<CreateCompanyState> self(this);
   MockDbService& store = screen_.store_;
-  QList<Staff> candidates;
-  for (const Company& company : screen_.companies()) {
-    for (const Staff& member : store.getStaffForCompany(company.id())) {
-      if (member.isOwnerOrAdmin()) candidates.append(member);
-    }
-  }
+  QStringList companyIds;
+  for (const Company& company : screen_.companies())
+    companyIds.append(company.id());
   const QString entered = authorizationPin_->text();
   setChecking(true);
-  auto check = anyPinMatches(candidates, entered);
+  auto check = store.verifyOwnerOrAdminPin(companyIds, entered);
   const bool authorized = co_await std::move(check);
   if (!self || closed_) co_return;
   setChecking(false);

@@ -1,0 +1,331 @@
+#include "services/guest_backup.h"
+
+#include <rapidjson/document.h>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <array>
+
+#include "backend/backend_error.h"
+#include "core/json.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+
+namespace venquil {
+namespace {
+
+// Past this many records (or bytes of text) the backup is encoded or decoded
+// on a worker thread, so a large workspace never stalls the window.
+constexpr qsizetype kBackgroundRecords = 2000;
+constexpr std::size_t kBackgroundBytes = 1 << 20;
+
+const QString kDamagedPrefix = QStringLiteral("guest-backup-unread-");
+
+template <typename T>
+std::string encodeArray(const QList<T>& list) {
+  json::CompactArrayWriter writer;
+  for (const T& record : list)
+    writer.add(record.toJson(writer.allocator()));
+  return writer.finish();
+}
+
+// One list's encoded array and the list it was made from.
+template <typename T>
+struct EncodedList {
+  QList<T> source;
+  std::shared_ptr<const std::string> text;
+
+  // The list is unchanged when it still shares its data with the source:
+  // any change to a shared list gives it data of its own.
+  [[nodiscard]] bool matches(const QList<T>& list) const {
+    return text && source.size() == list.size() && source.constData() == list.constData();
+  }
+};
+
+using Arrays = std::array<std::shared_ptr<const std::string>, kRecordKindCount>;
+
+// The lists to encode again, and their texts once encoded.
+struct Work {
+  WorkspaceLists lists;
+  std::array<bool, kRecordKindCount> stale{};
+  std::array<std::string, kRecordKindCount> texts;
+
+  [[nodiscard]] qsizetype staleRecords() const {
+    qsizetype n = 0;
+    forEachRecordKind([&]<typename T>() {
+      if (stale[RecordKind<T>::index]) n += lists.of<T>().size();
+    });
+    return n;
+  }
+  void encodeStale() {
+    forEachRecordKind([this]<typename T>() {
+      constexpr std::size_t i = RecordKind<T>::index;
+      if (stale[i]) texts[i] = encodeArray(lists.of<T>());
+    });
+  }
+};
+
+std::string join(const Arrays& arrays) {
+  std::size_t size = 2;
+  std::array<QByteArray, kRecordKindCount> keys;
+  for (std::size_t i = 0; i < kRecordKindCount; ++i) {
+    keys[i] = kCollectionNames[i].toUtf8();
+    size += arrays[i]->size() + static_cast<std::size_t>(keys[i].size()) + 4;
+  }
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (std::size_t i = 0; i < kRecordKindCount; ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    out.append(keys[i].constData(), static_cast<std::size_t>(keys[i].size()));
+    out += "\":";
+    out += *arrays[i];
+  }
+  out += '}';
+  return out;
+}
+
+// Every record of the array that reads; false when anything did not.
+template <typename T>
+bool readArray(const json::Value& doc, QStringView key, QList<T>& out) {
+  const QByteArray name = key.toUtf8();
+  const auto it = doc.FindMember(rapidjson::StringRef(name.constData(), static_cast<rapidjson::SizeType>(name.size())));
+  if (it == doc.MemberEnd() || it->value.IsNull()) return true;
+  if (!it->value.IsArray()) return false;
+  bool whole = true;
+  out.reserve(it->value.Size());
+  for (const json::Value& v : it->value.GetArray()) {
+    try {
+      out.append(T::fromJson(v));
+    } catch (const json::Error&) {
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+// The folder's copy that holds exactly `text`, if there is one: entering the
+// guest workspace again before any change must not pile up copies.
+QString existingCopy(const QDir& folder, const QByteArray& text) {
+  const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+  const QStringList names = folder.entryList({kDamagedPrefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  for (const QString& name : names) {
+    QFile file(folder.filePath(name));
+    if (file.size() != text.size() || !file.open(QIODevice::ReadOnly)) continue;
+    if (QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256) == digest) return file.fileName();
+  }
+  return {};
+}
+
+struct CopyResult {
+  QString path;
+  QString error;
+};
+
+CopyResult writeCopy(const QString& folderPath, const std::string& text) {
+  QDir folder(folderPath);
+  if (!folder.mkpath(QStringLiteral(".")))
+    return {{}, QStringLiteral("the folder %1 could not be made").arg(folderPath)};
+  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  if (QString found = existingCopy(folder, bytes); !found.isEmpty()) return {found, {}};
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int n = 0; n < 100; ++n) {
+    const QString suffix = n == 0 ? QString() : QStringLiteral("-%1").arg(n);
+    QFile file(folder.filePath(kDamagedPrefix + stamp + suffix + QStringLiteral(".json")));
+    // Made new with the owner's rights only: it may hold staff PIN hashes.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      if (file.exists()) continue;
+      return {{}, file.errorString()};
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+      const QString error = file.errorString();
+      file.remove();
+      return {{}, error};
+    }
+    file.close();
+    return {file.fileName(), {}};
+  }
+  return {{}, QStringLiteral("no free file name in %1").arg(folderPath)};
+}
+
+}  // namespace
+
+struct GuestBackup::Cache {
+  std::tuple<EncodedList<Company>, EncodedList<Staff>, EncodedList<Invoice>, EncodedList<Client>,
+             EncodedList<CatalogItem>, EncodedList<Account>, EncodedList<JournalEntry>>
+      lists;
+  template <typename T>
+  EncodedList<T>& of() {
+    return std::get<EncodedList<T>>(lists);
+  }
+};
+
+GuestBackup::GuestBackup(backend::PreferencesStore& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences), cache_(std::make_unique<Cache>()) {}
+
+GuestBackup::~GuestBackup() = default;
+
+void GuestBackup::log(const QString& line) const {
+  if (log_) log_(line);
+}
+
+std::string GuestBackup::encode(const WorkspaceLists& lists) {
+  Arrays arrays;
+  forEachRecordKind([&]<typename T>() {
+    arrays[RecordKind<T>::index] = std::make_shared<const std::string>(encodeArray(lists.of<T>()));
+  });
+  return join(arrays);
+}
+
+DecodedGuestBackup GuestBackup::decode(const std::string& text) {
+  DecodedGuestBackup decoded;
+  json::Document doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::Error&) {
+    decoded.damaged = true;
+    return decoded;
+  }
+  if (!doc.IsObject()) {
+    decoded.damaged = true;
+    return decoded;
+  }
+  forEachRecordKind([&]<typename T>() {
+    if (!readArray(doc, RecordKind<T>::collection, decoded.lists.of<T>())) decoded.damaged = true;
+  });
+  return decoded;
+}
+
+QCoro::Task<QString> GuestBackup::keepAside(std::string text) {
+  const QString folder =
+      damagedFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : damagedFolder_;
+  const auto work = [folder, text] { return writeCopy(folder, text); };
+  QFuture<CopyResult> future = QtConcurrent::run(work);
+  const CopyResult result = co_await future;
+  if (!result.error.isEmpty()) {
+    throw backend::BackendError(
+        backend::codes::kDataLoss,
+        QStringLiteral("The local workspace could not be read fully, and its stored copy could not be kept aside "
+                       "(%1). Nothing was changed.")
+            .arg(result.error));
+  }
+  co_return result.path;
+}
+
+QCoro::Task<std::optional<DecodedGuestBackup>> GuestBackup::load() {
+  QPointer<GuestBackup> self(this);
+  damagedCopy_.reset();
+  const QString key = prefs_keys::kGuestBackup;
+  auto read = preferences_.bytes(key);
+  const std::optional<QByteArray> stored = co_await std::move(read);
+  if (!self) co_return std::nullopt;
+  if (!stored) {
+    held_ = false;
+    co_return std::nullopt;
+  }
+  const std::string text(stored->constData(), static_cast<std::size_t>(stored->size()));
+  DecodedGuestBackup decoded;
+  if (text.size() > kBackgroundBytes) {
+    const auto work = [text] { return decode(text); };
+    QFuture<DecodedGuestBackup> future = QtConcurrent::run(work);
+    decoded = co_await future;
+    if (!self) co_return std::nullopt;
+  } else {
+    decoded = decode(text);
+  }
+  if (!decoded.damaged) {
+    held_ = false;
+    co_return decoded;
+  }
+  // The next save would replace the only copy of what did not read.
+  held_ = true;
+  QString path;
+  try {
+    auto keeping = keepAside(text);
+    path = co_await std::move(keeping);
+  } catch (const std::exception& error) {
+    if (self) log(QStringLiteral("[MockDbService] ") + QString::fromUtf8(error.what()));
+    throw;
+  }
+  if (!self) co_return std::nullopt;
+  held_ = false;
+  damagedCopy_ = path;
+  log(QStringLiteral("[MockDbService] The local guest backup could not be read fully; its text was kept in ") +
+      QDir::toNativeSeparators(path));
+  co_return decoded;
+}
+
+QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
+  if (held_) {
+    throw backend::BackendError(backend::codes::kDataLoss,
+                                QStringLiteral("The local workspace could not be read fully and was not kept aside; "
+                                               "it is not overwritten. Changes stay in memory only."));
+  }
+  QPointer<GuestBackup> self(this);
+  const quint64 number = ++stateNumber_;
+  Work work;
+  work.lists = std::move(lists);
+  Arrays arrays;
+  forEachRecordKind([&]<typename T>() {
+    constexpr std::size_t i = RecordKind<T>::index;
+    const EncodedList<T>& cached = cache_->of<T>();
+    if (cached.matches(work.lists.of<T>())) {
+      arrays[i] = cached.text;
+    } else {
+      work.stale[i] = true;
+    }
+  });
+  if (work.staleRecords() > kBackgroundRecords) {
+    const auto encode = [work]() mutable {
+      work.encodeStale();
+      return work;
+    };
+    QFuture<Work> future = QtConcurrent::run(encode);
+    work = co_await future;
+    if (!self) co_return;
+  } else {
+    work.encodeStale();
+  }
+  forEachRecordKind([&]<typename T>() {
+    constexpr std::size_t i = RecordKind<T>::index;
+    if (!work.stale[i]) return;
+    arrays[i] = std::make_shared<const std::string>(std::move(work.texts[i]));
+    EncodedList<T>& cached = cache_->of<T>();
+    cached.source = work.lists.of<T>();
+    cached.text = arrays[i];
+  });
+  const std::string text = join(arrays);
+
+  // One write at a time, and never an older state after a newer one: every
+  // state holds all the changes made before it.
+  while (writing_) {
+    co_await qCoro(this, &GuestBackup::writeFinished);
+    if (!self) co_return;
+  }
+  if (number < writtenNumber_) co_return;
+  writing_ = true;
+  try {
+    const QString key = prefs_keys::kGuestBackup;
+    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
+    auto write = preferences_.setBytes(key, std::move(value));
+    co_await std::move(write);
+  } catch (...) {
+    if (self) {
+      writing_ = false;
+      Q_EMIT writeFinished();
+    }
+    throw;
+  }
+  if (!self) co_return;
+  writtenNumber_ = number;
+  writing_ = false;
+  Q_EMIT writeFinished();
+}
+
+}  // namespace venquil

@@ -1,0 +1,43 @@
+// Every PIN check and PIN hash of the store. A hash-form check is a full
+// PBKDF2 run (a tenth of a second or more), so the awaited forms run on
+// worker threads and the window keeps turning while they work.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "models/staff.h"
+
+#include <QCoro/QCoroTask>
+
+namespace venquil::pins {
+
+// Synchronous; for a single check where the caller accepts the wait.
+[[nodiscard]] bool matches(const Staff& staff, const QString& pin);
+[[nodiscard]] QString hash(const QString& pin);
+
+QCoro::Task<QString> hashOffThread(QString pin);
+QCoro::Task<bool> matchesOffThread(QString storedPin, QString pin);
+
+// Whether `pin` matches any of the stored values. They are shared out among
+// the worker threads and the first match stops the others.
+QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin);
+
+// A legacy PIN in clear becomes its hash form; a hash form stays as it is.
+QCoro::Task<Staff> withHashedPin(Staff staff);
+
+// The stored PINs of the staff of `companyIds` that pass `qualifies`, in the
+// order of the ids and then of the list.
+template <typename Predicate>
+QStringList pinsOf(const QList<Staff>& staff, const QStringList& companyIds, Predicate qualifies) {
+  QStringList out;
+  for (const QString& companyId : companyIds) {
+    for (const Staff& member : staff) {
+      if (member.companyId() == companyId && qualifies(member)) out.append(member.pin());
+    }
+  }
+  return out;
+}
+
+}  // namespace venquil::pins
