@@ -8,15 +8,6 @@
 #include "services/mock_db_service.h"
 
 namespace venquil {
-namespace {
-
-QString describeError(const std::exception& error) {
-  if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error)) return backend->text();
-  return QString::fromUtf8(error.what());
-}
-
-}  // namespace
-
 MainShellState::MainShellState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
     : ScreenState(parent), context_(context), auth_(std::move(auth)), store_(store) {}
 
@@ -66,7 +57,7 @@ QCoro::Task<> MainShellState::reportFailure(QCoro::Task<> task, QString what) {
   try {
     co_await std::move(task);
   } catch (const std::exception& error) {
-    failure = describeError(error);
+    failure = errorText(error);
   }
   if (failure.isEmpty()) co_return;
   const QString message = QStringLiteral("%1: %2").arg(what, failure);

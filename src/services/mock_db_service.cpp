@@ -205,8 +205,6 @@ DecodedBackup decodeBackup(const std::string& text) {
   return decoded;
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 // A company's records other than its staff.
 struct CompanyRecords {
   QList<Invoice> invoices;

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "ui/icons.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 class QLineEdit;
 class QPlainTextEdit;

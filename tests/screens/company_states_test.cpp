@@ -437,7 +437,7 @@ TEST_P(CreationErrorTest, ShowsTheErrorWithDetailsAndKeepsTheDialog) {
   EXPECT_EQ(notice.duration, std::chrono::seconds(10));
   ASSERT_TRUE(notice.action.has_value());
   EXPECT_EQ(notice.action->label, QStringLiteral("Details"));
-  EXPECT_EQ(notice.action->color, QColor(Qt::white));
+  EXPECT_EQ(notice.action->color, Qt::white);
   notice.action->onPressed();
   ASSERT_EQ(context.navigations.size(), 1U);
   const auto* details = std::get_if<routes::Message>(&context.navigations[0].route);

@@ -8,7 +8,7 @@
 #include "screens/screen_state.h"
 #include "services/auth_service.h"
 #include "services/mock_db_service.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 namespace venquil {
 

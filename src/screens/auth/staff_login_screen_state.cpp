@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "screens/error_text.h"
+#include "backend/backend_error.h"
 
 namespace venquil {
 

@@ -9,7 +9,7 @@
 #include "screens/screen_context.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 namespace venquil {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "screens/error_text.h"
+#include "backend/backend_error.h"
 
 namespace venquil {
 namespace {
