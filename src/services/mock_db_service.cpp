@@ -236,9 +236,7 @@ QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString
   co_return records;
 }
 
-// g++ 12 releases temporaries inside a co_await expression once too often
-// (lambdas with captures, braced initialisers, converted arguments): every
-// awaited call in this file takes named values only.
+// Every awaited call in this file takes named values only (core/coro_rules.h).
 
 QCoro::Task<QString> hashPinOffThread(QString pin) {
   const auto work = [pin] { return venquil::hashPin(pin); };
