@@ -370,7 +370,7 @@ TEST_F(CompanyStatesTest, CreatingStoresTrimmedNamesAndTheLowerCaseRoleThenReloa
   CreateCompanyState* dialog = openDialog(*state);
   QPointer<CreateCompanyState> alive(dialog);
   QSignalSpy finished(dialog, &CreateCompanyState::finished);
-  QSignalSpy creating(dialog, &CreateCompanyState::creatingChanged);
+  QSignalSpy creating(dialog, &CreateCompanyState::savingChanged);
   fillIn(*dialog, QStringLiteral("  Harbour Supplies "), QStringLiteral(" Corin Halvey  "), QStringLiteral("2468"));
   dialog->setRole(QStringLiteral("Admin"));
   dialog->setRole(QStringLiteral("Admin"));  // choosing the chosen chip keeps it

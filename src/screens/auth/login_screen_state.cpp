@@ -81,9 +81,12 @@ QCoro::Task<> LoginScreenState::_enterAsGuest() {
     co_return;
   }
   const Route next = routes::CompanySelection{.userEmail = display};
-  (void)context_.pushReplacement(next);
+  coro::detach(context_.pushReplacement(next));
 }
 
-void LoginScreenState::_openSignup() { (void)context_.push(routes::Signup{}); }
+void LoginScreenState::_openSignup() {
+  const Route signup = routes::Signup{};
+  coro::detach(context_.push(signup));
+}
 
 }  // namespace venquil

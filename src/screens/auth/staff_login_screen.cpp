@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "screens/dialog_binding.h"
 #include "ui/avatar.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -45,7 +46,7 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
       avatar->setInitials(member.name().left(1).toUpper());
     row->setLeading(avatar);
     row->addTrailing(new ui::IconLabel(ui::Icon::login, 20));
-    connect(row, &QAbstractButton::clicked, state_, [this, member] { (void)state_->_showPinDialog(member); });
+    connect(row, &QAbstractButton::clicked, state_, [this, member] { state_->_showPinDialog(member); });
     card->contentLayout()->addWidget(row);
     body->addWidget(card);
     rows_.append(row);
@@ -58,7 +59,6 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
 }
 
 StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dialog(parent), state_(state) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setTitle(QStringLiteral("Login as ") + state->member().name());
   pin_ = new ui::TextField(QStringLiteral("Enter PIN Code"));
   pin_->setObscured(true);
@@ -70,15 +70,10 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   login_ = addAction(QStringLiteral("Login"), ui::ButtonKind::filled);
   connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(login_, &QAbstractButton::clicked, this, [this] {
-    if (state_) (void)state_->_login();
+    if (state_) state_->launch(&StaffPinState::_login);
   });
-  connect(state, &StaffPinState::checkingChanged, login_, [this](bool checking) { login_->setBusy(checking); });
-  connect(state, &StaffPinState::finished, this, &QDialog::accept);
-  // It covers the window, not the screen: it goes when the screen does.
-  connect(state, &QObject::destroyed, this, &QObject::deleteLater);
-  connect(this, &QDialog::finished, this, [this] {
-    if (state_) state_->close();
-  });
+  connect(state, &StaffPinState::busyChanged, login_, [this](bool checking) { login_->setBusy(checking); });
+  bindDialogState(this, state);
 }
 
 void StaffPinDialog::showEvent(QShowEvent* event) {
