@@ -70,9 +70,11 @@ void logIn(test::AppRun& app, CompanySelectionScreen* screen, const QString& pin
   clickCompany(screen, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<StaffLoginScreen>(app.nav()) != nullptr; }, 10000));
   StaffLoginScreen* staff = shown<StaffLoginScreen>(app.nav());
-  ASSERT_EQ(staff->staffRows().size(), 1);
-  EXPECT_EQ(staff->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
-  staff->staffRows()[0]->click();
+  ASSERT_EQ(staff->staffModel().rowCount(), 1);
+  EXPECT_EQ(staff->staffModel().index(0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: owner"));
+  ui::CardListView* profiles = staff->staffList();
+  QTest::mouseClick(profiles->viewport(), Qt::LeftButton, {},
+                    profiles->visualRect(staff->staffModel().index(0)).center());
   ASSERT_NE(staff->pinDialog(), nullptr);
   type(staff->pinDialog()->pinField(), pin);
   staff->pinDialog()->loginButton()->click();

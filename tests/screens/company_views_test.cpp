@@ -207,13 +207,15 @@ TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
   auto* screen = new StaffLoginScreen(context, store, company, &window);
   screen->resize(window.size());
   showWindow();
-  ASSERT_EQ(screen->staffRows().size(), 1);
-  EXPECT_EQ(screen->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
+  ASSERT_EQ(screen->staffModel().rowCount(), 1);
+  EXPECT_EQ(screen->staffModel().index(0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: owner"));
+  EXPECT_EQ(screen->staffModel().index(0).data(ui::card_role::avatarText).toString(), QStringLiteral("A"));
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     context.notices.clear();
-    screen->staffRows()[0]->click();
+    ui::CardListView* list = screen->staffList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->staffModel().index(0)).center());
     StaffPinDialog* dialog = screen->pinDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));
