@@ -122,6 +122,13 @@ TEST_F(ScreenKitTest, AttemptWithoutValueSaysWhetherItWorked) {
   EXPECT_TRUE(context.notices.empty());
   EXPECT_FALSE(await(state.attempt(workLater(true), QStringLiteral("Could not log out: "))));
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Could not log out: ") + kLocked});
+
+  // Work that ends the state before its first wait, as a sign-out does:
+  // started only after the state was noted, and nothing is said for it.
+  context.notices.clear();
+  auto* ending = new ProbeState(context);
+  EXPECT_FALSE(await(ending->attempt([ending] { return ending->endItselfThenFail(); }, QStringLiteral("Oops: "))));
+  EXPECT_TRUE(context.notices.empty());
 }
 
 TEST_F(ScreenKitTest, LaunchedWorkThatFailsIsLoggedNotLost) {
