@@ -7,8 +7,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "ui/icons.h"
 #include "ui/core/text_controller.h"
+#include "ui/icons.h"
 
 class QLineEdit;
 class QPlainTextEdit;
