@@ -1,16 +1,19 @@
 // The create-company authorisation with many owner and admin profiles: the
 // PIN checks (a full PBKDF2 each) run on a worker, so the window's event loop
 // keeps turning. Reports the wall time of the step and the longest gap
-// between two turns of the event loop meanwhile.
+// between two turns of the event loop meanwhile. Then the company list with
+// many companies, from the screen's making to its first picture.
 #include <benchmark/benchmark.h>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "screens/company/company_selection_screen_state.h"
+#include "screens/company/company_selection_screen.h"
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_context.h"
 #include "support/recording_document_database.h"
+#include "ui/kit.h"
 
 namespace {
 
@@ -62,6 +65,38 @@ void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
 }
 BENCHMARK(BM_AuthorizationWithManyProfiles)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+void BM_CompanyListFirstPicture(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  test::FakeSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud(database);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  store.setLogSink({});
+  const QString owner = QStringLiteral("ann@example.com");
+  for (int i = 0; i < count; ++i)
+    test::await(store.createCompany(QStringLiteral("Company %1").arg(i), owner));
+  testing::RecordingContext context;
+  for (auto _ : state) {
+    // The companies are in memory: the list shows without a wait.
+    CompanySelectionScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);
+    screen.state()->setPrinter([](const QString&) {});
+    screen.resize(900, 700);
+    benchmark::DoNotOptimize(screen.grab());
+  }
+}
+BENCHMARK(BM_CompanyListFirstPicture)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  venquil::ui::installKit(app);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

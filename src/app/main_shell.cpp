@@ -15,11 +15,16 @@ namespace {
 struct Area {
   const char* label;
   ui::Icon icon;
+  Route page;
 };
 
-constexpr Area kAreas[MainShellState::kDestinationCount] = {
-    {"Invoices", ui::Icon::dashboard},    {"Clients", ui::Icon::group},     {"Products", ui::Icon::inventoryBox},
-    {"Ledger", ui::Icon::accountBalance}, {"Settings", ui::Icon::settings},
+// In the order of the rail and the bar.
+const Area kAreas[MainShellState::kDestinationCount] = {
+    {"Invoices", ui::Icon::dashboard, routes::InvoicesArea{}},
+    {"Clients", ui::Icon::group, routes::ClientsArea{}},
+    {"Products", ui::Icon::inventoryBox, routes::ProductsArea{}},
+    {"Ledger", ui::Icon::accountBalance, routes::LedgerArea{}},
+    {"Settings", ui::Icon::settings, routes::SettingsArea{}},
 };
 
 // The rail marks a chosen Products with the boxed symbol filled, the bar
@@ -47,8 +52,13 @@ QWidget* productTitle() {
 
 }  // namespace
 
-MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& store, QWidget* parent)
-    : QWidget(parent), state_(new MainShellState(context, std::move(auth), store, this)), store_(store) {
+MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& store,
+                     NavigatorContext::ViewFactory makeView, QWidget* parent)
+    : QWidget(parent),
+      state_(new MainShellState(context, std::move(auth), store, this)),
+      context_(context),
+      store_(store),
+      makeView_(std::move(makeView)) {
   auto* scaffold = new ui::Scaffold;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -116,13 +126,7 @@ void MainShell::replaceAvatar() {
   avatarHolder_->layout()->addWidget(avatar_);
 }
 
-QWidget* MainShell::makePage(int index) {
-  // Stand-ins with the area's title until each area's screen exists.
-  auto* page = new ui::Scaffold;
-  page->setTitleBar(new ui::TitleBar(QString::fromUtf8(kAreas[index].label)));
-  page->setBody(new QWidget);
-  return page;
-}
+QWidget* MainShell::makePage(int index) { return makeView_(kAreas[index].page, context_); }
 
 void MainShell::showSelected() {
   if (!state_) return;

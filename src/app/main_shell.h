@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/main_shell_state.h"
+#include "screens/navigator_context.h"
 
 namespace venquil::ui {
 class Divider;
@@ -25,8 +26,10 @@ inline constexpr int kRailMinWidth = 600;
 class MainShell : public QWidget {
   Q_OBJECT
  public:
-  // `context` and `store` must outlive the shell.
-  MainShell(ScreenContext& context, AuthService auth, MockDbService& store, QWidget* parent = nullptr);
+  // `context` and `store` must outlive the shell. `makeView` makes the
+  // areas' pages from their routes.
+  MainShell(ScreenContext& context, AuthService auth, MockDbService& store, NavigatorContext::ViewFactory makeView,
+            QWidget* parent = nullptr);
 
   [[nodiscard]] MainShellState* state() const { return state_.data(); }
   [[nodiscard]] ui::TitleBar* titleBar() const { return titleBar_; }
@@ -54,7 +57,9 @@ class MainShell : public QWidget {
 
   // Null once the shell's screen has ended (the router took it away).
   QPointer<MainShellState> state_;
+  ScreenContext& context_;
   MockDbService& store_;
+  NavigatorContext::ViewFactory makeView_;
   ui::TitleBar* titleBar_;
   QWidget* avatarHolder_;
   ProfileAvatarWidget* avatar_ = nullptr;

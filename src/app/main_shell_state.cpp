@@ -1,24 +1,14 @@
 #include "app/main_shell_state.h"
 
 #include <QPointer>
-#include <cstdio>
 #include <exception>
 
 #include "backend/backend_error.h"
 #include "services/mock_db_service.h"
 
 namespace venquil {
-namespace {
-
-QString describeError(const std::exception& error) {
-  if (const auto* backend = dynamic_cast<const backend::BackendError*>(&error)) return backend->text();
-  return QString::fromUtf8(error.what());
-}
-
-}  // namespace
-
 MainShellState::MainShellState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
-    : ScreenState(parent), context_(context), auth_(std::move(auth)), store_(store) {}
+    : ScreenState(context, parent), context_(context), auth_(std::move(auth)), store_(store) {}
 
 void MainShellState::select(int index) {
   if (index < 0 || index >= kDestinationCount || index == selected_) return;
@@ -57,33 +47,21 @@ QCoro::Task<> MainShellState::onLogout() {
   co_await std::move(signOut);
   if (!self) co_return;
   const Route next = routes::AppStartup{};
-  (void)context_.replaceAll(next);
+  coro::detach(context_.replaceAll(next));
 }
 
-QCoro::Task<> MainShellState::reportFailure(QCoro::Task<> task, QString what) {
-  QPointer<MainShellState> self(this);
-  QString failure;
-  try {
-    co_await std::move(task);
-  } catch (const std::exception& error) {
-    failure = describeError(error);
-  }
-  if (failure.isEmpty()) co_return;
-  const QString message = QStringLiteral("%1: %2").arg(what, failure);
-  if (!self) {
-    // No screen is left to say it on.
-    std::fputs((message + u'\n').toUtf8().constData(), stderr);
-    co_return;
-  }
-  context_.showError(message);
+void MainShellState::logOut() {
+  launch([this] { return attempt([this] { return onLogout(); }, QStringLiteral("Could not log out: ")); });
 }
 
-void MainShellState::logOut() { (void)reportFailure(onLogout(), QStringLiteral("Could not log out")); }
-
-void MainShellState::openProfile() { (void)reportFailure(onProfile(), QStringLiteral("Could not open your profile")); }
+void MainShellState::openProfile() {
+  launch([this] { return attempt([this] { return onProfile(); }, QStringLiteral("Could not open your profile: ")); });
+}
 
 void MainShellState::openCompanySettings() {
-  (void)reportFailure(onCompanySettings(), QStringLiteral("Could not open the company settings"));
+  launch([this] {
+    return attempt([this] { return onCompanySettings(); }, QStringLiteral("Could not open the company settings: "));
+  });
 }
 
 }  // namespace venquil

@@ -45,7 +45,6 @@ class MainShellState : public ScreenState {
 
  private:
   QCoro::Task<> pushAndRebuild(Route route);
-  QCoro::Task<> reportFailure(QCoro::Task<> task, QString what);
 
   ScreenContext& context_;
   AuthService auth_;

@@ -7,15 +7,8 @@
 #include <QVariantAnimation>
 
 #include "app/app_backend.h"
-#include "app/app_startup.h"
-#include "app/main_shell.h"
-#include "app/placeholder_page.h"
 #include "backend/google/google_sign_in.h"
-#include "screens/auth/login_screen.h"
-#include "screens/auth/signup_screen.h"
-#include "screens/auth/staff_login_screen.h"
-#include "screens/company/company_selection_screen.h"
-#include "services/auth_service.h"
+#include "core/coro_rules.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
 #include "ui/navigator.h"
@@ -56,33 +49,6 @@ class FadeOut : public QWidget {
   qreal opacity_ = 1;
 };
 
-QWidget* dialogFor(const Route& route) {
-  if (const auto* message = std::get_if<routes::Message>(&route)) {
-    auto* dialog = new ui::Dialog;
-    dialog->setTitle(message->title);
-    auto* body = new ui::Label(message->text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
-    body->setWordWrap(true);
-    dialog->setContent(body);
-    dialog->setDismissible(message->dismissible);
-    dialog->setEscapeCloses(message->dismissible);
-    ui::Button* close = dialog->addAction(message->closeLabel);
-    QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, QVariant()); });
-    return dialog;
-  }
-  const auto& confirm = std::get<routes::Confirm>(route);
-  auto* dialog = new ui::Dialog;
-  dialog->setTitle(confirm.title);
-  auto* body = new ui::Label(confirm.text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
-  body->setWordWrap(true);
-  dialog->setContent(body);
-  ui::Button* no = dialog->addAction(confirm.cancelLabel);
-  QObject::connect(no, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, false); });
-  ui::Button* yes = dialog->addAction(confirm.confirmLabel);
-  if (confirm.destructive) yes->setTone(ui::ButtonTone::danger);
-  QObject::connect(yes, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, true); });
-  return dialog;
-}
-
 }  // namespace
 
 VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError, QWidget* parent)
@@ -92,6 +58,14 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   resize(1200, 800);
   navigator_ = new ui::Navigator;
   setCentralWidget(navigator_);
+  // The services go to the views from here, not from process-wide defaults.
+  RouteServices services{.backendError = backendError_};
+  if (backend_ != nullptr) {
+    services.auth.emplace(backend_->signIn(), backend_->google());
+    services.store = &backend_->store();
+    services.signIn = &backend_->signIn();
+  }
+  views_ = std::make_unique<RouteViews>(std::move(services));
   context_ = std::make_unique<NavigatorContext>(
       navigator_, [this](const Route& route, ScreenContext& context) { return makeView(route, context); });
 
@@ -107,7 +81,7 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   }
 
   const Route home = routes::AppStartup{};
-  (void)context_->replaceAll(home);
+  coro::detach(context_->replaceAll(home));
 }
 
 void VenquilAccountsApp::showBrowserWait(bool waiting) {
@@ -159,38 +133,6 @@ void VenquilAccountsApp::applyThemeMode(bool fade) {
   theme.setData(ui::ThemeData::forBrightness(wanted));
 }
 
-QWidget* VenquilAccountsApp::makeView(const Route& route, ScreenContext& context) {
-  if (isDialog(route)) return dialogFor(route);
-  if (std::holds_alternative<routes::AppStartup>(route)) {
-    auto* state =
-        new AppStartupState(backend_ ? &backend_->signIn() : nullptr, backend_ ? &backend_->store() : nullptr);
-    return new AppStartup(
-        state, [this, &context](const Route& child) { return makeView(child, context); }, backendError_);
-  }
-  if (backend_ == nullptr) {
-    return makeMessagePage(QStringLiteral("Venquil Accounts could not start"), backendError_);
-  }
-  MockDbService& store = backend_->store();
-  if (std::holds_alternative<routes::Login>(route)) return new LoginScreen(context, AuthService(), store);
-  if (std::holds_alternative<routes::Signup>(route)) return new SignupScreen(context, AuthService(), store);
-  if (const auto* selection = std::get_if<routes::CompanySelection>(&route)) {
-    return new CompanySelectionScreen(context, AuthService(), store, selection->userEmail);
-  }
-  if (const auto* staff = std::get_if<routes::StaffLogin>(&route)) {
-    return new StaffLoginScreen(context, store, staff->company);
-  }
-  if (std::holds_alternative<routes::MainShell>(route)) return new MainShell(context, AuthService(), store);
-  if (std::holds_alternative<routes::ProfileSettings>(route)) {
-    return new PushedPlaceholderPage(QStringLiteral("My Profile"),
-                                     QStringLiteral("Your name, picture, contact details and PIN are edited here."),
-                                     context);
-  }
-  if (std::holds_alternative<routes::CompanySettings>(route)) {
-    return new PushedPlaceholderPage(QStringLiteral("Company Settings"),
-                                     QStringLiteral("The company's name, address, currency and terms are edited here."),
-                                     context);
-  }
-  return makeMessagePage(QStringLiteral("Venquil Accounts"), QStringLiteral("This page is not available."));
-}
+QWidget* VenquilAccountsApp::makeView(const Route& route, ScreenContext& context) { return (*views_)(route, context); }
 
 }  // namespace venquil

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/route_views.h"
 #include "screens/navigator_context.h"
 #include "ui/theme_mode.h"
 
@@ -45,6 +46,7 @@ class VenquilAccountsApp : public QMainWindow {
   AppBackend* backend_;
   QString backendError_;
   ui::Navigator* navigator_;
+  std::unique_ptr<RouteViews> views_;
   std::unique_ptr<NavigatorContext> context_;
   QPointer<QDialog> browserWait_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace venquil::backend {
@@ -41,4 +42,16 @@ class BackendError : public std::runtime_error {
   QString code_;
 };
 
+// The sentence a failure carries: a backend error's own text, else what().
+QString errorText(const std::exception& error);
+// Whether the failure is an access refusal of the document database; the
+// code settles it even when a backend's sentence leaves it out.
+bool isPermissionDenied(const std::exception& error);
+
 }  // namespace venquil::backend
+
+namespace venquil {
+// Every layer above says errorText(error) without naming this one.
+using backend::errorText;
+using backend::isPermissionDenied;
+}  // namespace venquil

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "ui/notices.h"
+
 namespace venquil {
 
 NavigatorContext::NavigatorContext(ui::Navigator* navigator, ViewFactory factory)

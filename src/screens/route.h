@@ -20,6 +20,12 @@ struct StaffLogin {
   Company company;
 };
 struct MainShell {};
+// The work areas of the main shell, one page each.
+struct InvoicesArea {};
+struct ClientsArea {};
+struct ProductsArea {};
+struct LedgerArea {};
+struct SettingsArea {};
 // Pushed from the main shell's account menu.
 struct ProfileSettings {};
 struct CompanySettings {};
@@ -45,9 +51,10 @@ struct Confirm {
 
 namespace venquil {
 
-using Route =
-    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
-                 routes::MainShell, routes::ProfileSettings, routes::CompanySettings, routes::Message, routes::Confirm>;
+using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
+                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
+                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
+                           routes::CompanySettings, routes::Message, routes::Confirm>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

@@ -6,7 +6,7 @@
 #include <QVariant>
 
 #include "screens/route.h"
-#include "ui/notices.h"
+#include "ui/core/notice.h"
 
 namespace venquil {
 

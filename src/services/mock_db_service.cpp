@@ -46,7 +46,6 @@ QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
   return out;
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // A company's records other than its staff.
 struct CompanyRecords {

@@ -151,7 +151,8 @@ void Notices::paintEvent(QPaintEvent* /*event*/) {
   p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, current_->message);
 
   if (current_->action) {
-    const QColor actionColor = current_->action->color.value_or(Theme::instance().colors().inversePrimary);
+    const QColor actionColor =
+        current_->action->color ? QColor(*current_->action->color) : Theme::instance().colors().inversePrimary;
     p.setPen(actionColor);
     p.setFont(type.font(type.labelLarge));
     if (underMouse() && actionRect().contains(mapFromGlobal(QCursor::pos()))) {

@@ -2,39 +2,18 @@
 // Short notices at the bottom of a window, one at a time, the rest waiting
 // their turn. A notice with an action stays until the action is pressed or the
 // notice is dismissed; the others leave after their duration.
-#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <chrono>
 #include <deque>
-#include <functional>
-#include <optional>
+
+#include "ui/core/notice.h"
 
 class QTimer;
 class QVariantAnimation;
 
 namespace venquil::ui {
-
-using namespace std::chrono_literals;
-
-enum class NoticeStyle { standard, error, success };
-
-inline constexpr std::chrono::milliseconds kNoticeDuration = 4s;
-
-struct NoticeAction {
-  QString label;
-  std::function<void()> onPressed;
-  std::optional<QColor> color;  // the scheme's inverse primary when none
-};
-
-struct Notice {
-  QString message;
-  NoticeStyle style = NoticeStyle::standard;
-  std::chrono::milliseconds duration = kNoticeDuration;
-  std::optional<NoticeAction> action;
-};
 
 class Notices : public QWidget {
   Q_OBJECT

@@ -7,8 +7,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "ui/core/text_controller.h"
 #include "ui/icons.h"
-#include "ui/text_controller.h"
 
 class QLineEdit;
 class QPlainTextEdit;

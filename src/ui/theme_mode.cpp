@@ -20,11 +20,6 @@ Brightness fromPalette(const QPalette& palette) {
 
 }  // namespace
 
-ThemeModeNotifier& themeNotifier() {
-  static ThemeModeNotifier notifier;
-  return notifier;
-}
-
 void rememberPlatformPalette() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
   paletteBrightness() = fromPalette(QGuiApplication::palette());

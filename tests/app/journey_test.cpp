@@ -17,6 +17,7 @@
 #include "support/qt_app_environment.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
+#include "ui/card_list.h"
 #include "ui/notices.h"
 #include "window_driver.h"
 
@@ -29,11 +30,22 @@ using test::type;
 const QString kAddress = QStringLiteral("owner@example.com");
 const QString kPassword = QStringLiteral("secret12");
 
+int companyCount(CompanySelectionScreen* screen) { return screen->companyModel().rowCount(); }
+
+QString companyTitle(CompanySelectionScreen* screen, int row) {
+  return screen->companyModel().index(row).data(ui::card_role::title).toString();
+}
+
+void clickCompany(CompanySelectionScreen* screen, int row) {
+  ui::CardListView* list = screen->companyList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->companyModel().index(row)).center());
+}
+
 // Waits for the company list to settle and creates a company with its first
 // profile through the dialog, as a user types it.
 void createCompany(CompanySelectionScreen* screen, const QString& company, const QString& name, const QString& pin) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 10000));
-  const qsizetype before = screen->companyRows().size();
+  const int before = companyCount(screen);
   screen->newCompanyButton()->click();
   CreateCompanyDialog* dialog = screen->createDialog();
   ASSERT_NE(dialog, nullptr);
@@ -46,7 +58,7 @@ void createCompany(CompanySelectionScreen* screen, const QString& company, const
   type(dialog->confirmPinField(), pin);
   QPointer<CreateCompanyDialog> open(dialog);
   dialog->mainButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() && screen->companyRows().size() == before + 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() && companyCount(screen) == before + 1; }, 10000));
   const ui::Notice* notice = ui::Notices::of(screen)->current();
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->message, QStringLiteral("\u2705 \"") + company + QStringLiteral("\" created! You can now log in."));
@@ -54,13 +66,15 @@ void createCompany(CompanySelectionScreen* screen, const QString& company, const
 
 // From the company list through the staff login into the shell.
 void logIn(test::AppRun& app, CompanySelectionScreen* screen, const QString& pin) {
-  ASSERT_FALSE(screen->companyRows().isEmpty());
-  screen->companyRows().constFirst()->click();
+  ASSERT_GT(companyCount(screen), 0);
+  clickCompany(screen, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<StaffLoginScreen>(app.nav()) != nullptr; }, 10000));
   StaffLoginScreen* staff = shown<StaffLoginScreen>(app.nav());
-  ASSERT_EQ(staff->staffRows().size(), 1);
-  EXPECT_EQ(staff->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
-  staff->staffRows()[0]->click();
+  ASSERT_EQ(staff->staffModel().rowCount(), 1);
+  EXPECT_EQ(staff->staffModel().index(0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: owner"));
+  ui::CardListView* profiles = staff->staffList();
+  QTest::mouseClick(profiles->viewport(), Qt::LeftButton, {},
+                    profiles->visualRect(staff->staffModel().index(0)).center());
   ASSERT_NE(staff->pinDialog(), nullptr);
   type(staff->pinDialog()->pinField(), pin);
   staff->pinDialog()->loginButton()->click();
@@ -108,8 +122,8 @@ TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 10000));
     CompanySelectionScreen* companies = shown<CompanySelectionScreen>(app.nav());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));
-    ASSERT_EQ(companies->companyRows().size(), 1);
-    EXPECT_EQ(companies->companyRows()[0]->title(), QStringLiteral("Harbour Supplies"));
+    ASSERT_EQ(companyCount(companies), 1);
+    EXPECT_EQ(companyTitle(companies, 0), QStringLiteral("Harbour Supplies"));
     ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("2468")));
   }
 }
@@ -137,8 +151,8 @@ TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
     CompanySelectionScreen* companies = enterAsGuest(app);
     ASSERT_NE(companies, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));
-    ASSERT_EQ(companies->companyRows().size(), 1);
-    EXPECT_EQ(companies->companyRows()[0]->title(), QStringLiteral("Demo Traders"));
+    ASSERT_EQ(companyCount(companies), 1);
+    EXPECT_EQ(companyTitle(companies, 0), QStringLiteral("Demo Traders"));
     ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("1111")));
   }
 }

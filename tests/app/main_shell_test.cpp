@@ -12,6 +12,7 @@
 #include "app/app_startup.h"
 #include "app/main_shell.h"
 #include "app/placeholder_page.h"
+#include "app/route_views.h"
 #include "app/venquil_accounts_app.h"
 #include "core/picture.h"
 #include "screens/auth/login_screen.h"
@@ -38,6 +39,30 @@ QString pageTitle(const MainShell& shell) {
   return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
 }
 
+TEST(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
+  test::FakeSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud(database);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  testing::RecordingContext context;
+  std::vector<std::size_t> asked;
+  const auto makeView = [&asked](const Route& route, ScreenContext&) -> QWidget* {
+    asked.push_back(route.index());
+    return new QWidget;
+  };
+  MainShell shell(context, AuthService(signIn, nullptr, [](const QString&) {}), store, makeView);
+  const std::size_t areas[] = {Route(routes::InvoicesArea{}).index(), Route(routes::ClientsArea{}).index(),
+                               Route(routes::ProductsArea{}).index(), Route(routes::LedgerArea{}).index(),
+                               Route(routes::SettingsArea{}).index()};
+  ASSERT_EQ(asked, std::vector<std::size_t>{areas[0]});
+  for (const int index : {3, 1, 4, 2, 0}) {
+    shell.state()->select(index);
+    EXPECT_EQ(asked.back(), areas[index]) << index;
+  }
+  EXPECT_EQ(asked.size(), 6U);
+}
+
 TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
   test::FakeSignInService signIn;
   test::RecordingDocumentDatabase database;
@@ -45,7 +70,9 @@ TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrosses
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
   testing::RecordingContext context;
-  MainShell shell(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
+  const AuthService auth(signIn, nullptr, [](const QString&) {});
+  const RouteViews views(RouteServices{.auth = auth, .store = &store, .signIn = &signIn});
+  MainShell shell(context, auth, store, views);
   shell.resize(599, 700);
   shell.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));

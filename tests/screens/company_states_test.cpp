@@ -370,7 +370,7 @@ TEST_F(CompanyStatesTest, CreatingStoresTrimmedNamesAndTheLowerCaseRoleThenReloa
   CreateCompanyState* dialog = openDialog(*state);
   QPointer<CreateCompanyState> alive(dialog);
   QSignalSpy finished(dialog, &CreateCompanyState::finished);
-  QSignalSpy creating(dialog, &CreateCompanyState::creatingChanged);
+  QSignalSpy creating(dialog, &CreateCompanyState::savingChanged);
   fillIn(*dialog, QStringLiteral("  Harbour Supplies "), QStringLiteral(" Corin Halvey  "), QStringLiteral("2468"));
   dialog->setRole(QStringLiteral("Admin"));
   dialog->setRole(QStringLiteral("Admin"));  // choosing the chosen chip keeps it
@@ -437,7 +437,7 @@ TEST_P(CreationErrorTest, ShowsTheErrorWithDetailsAndKeepsTheDialog) {
   EXPECT_EQ(notice.duration, std::chrono::seconds(10));
   ASSERT_TRUE(notice.action.has_value());
   EXPECT_EQ(notice.action->label, QStringLiteral("Details"));
-  EXPECT_EQ(notice.action->color, QColor(Qt::white));
+  EXPECT_EQ(notice.action->color, Qt::white);
   notice.action->onPressed();
   ASSERT_EQ(context.navigations.size(), 1U);
   const auto* details = std::get_if<routes::Message>(&context.navigations[0].route);

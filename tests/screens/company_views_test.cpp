@@ -14,6 +14,7 @@
 #include "support/scripted_sign_in.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
+#include "ui/card_list.h"
 #include "ui/selection.h"
 #include "ui/spinner.h"
 #include "ui/text_field.h"
@@ -31,13 +32,10 @@ class CompanyViewsTest : public ::testing::Test {
     window.resize(900, 700);
   }
 
-  void seedCompany() {
-    const Company company({.id = QStringLiteral("c1"),
-                           .name = QStringLiteral("Acme"),
-                           .ownerEmail = kAnn,
-                           .ownerUid = QStringLiteral("u-ann")});
-    const Staff owner({.id = QStringLiteral("s1"),
-                       .companyId = QStringLiteral("c1"),
+  void seedCompany(const QString& id = QStringLiteral("c1"), const QString& name = QStringLiteral("Acme")) {
+    const Company company({.id = id, .name = name, .ownerEmail = kAnn, .ownerUid = QStringLiteral("u-ann")});
+    const Staff owner({.id = QStringLiteral("s-") + id,
+                       .companyId = id,
                        .name = QStringLiteral("ann lee"),
                        .role = QStringLiteral("owner"),
                        .pin = QStringLiteral("1234")});
@@ -80,13 +78,68 @@ TEST_F(CompanyViewsTest, TheListAreaShowsLoadingThenCardsOrTheEmptyState) {
     CompanySelectionScreen* screen = showSelection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
     EXPECT_EQ(screen->listPage(), withCompany ? 1 : 2);
-    ASSERT_EQ(screen->companyRows().size(), withCompany ? 1 : 0);
+    const RecordListModel<Company>& companies = screen->companyModel();
+    ASSERT_EQ(companies.rowCount(), withCompany ? 1 : 0);
     if (withCompany) {
-      EXPECT_EQ(screen->companyRows()[0]->title(), QStringLiteral("Acme"));
-      EXPECT_EQ(screen->companyRows()[0]->subtitle(), QStringLiteral("Owner: ") + kAnn);
+      EXPECT_EQ(companies.index(0).data(ui::card_role::title).toString(), QStringLiteral("Acme"));
+      EXPECT_EQ(companies.index(0).data(ui::card_role::subtitle).toString(), QStringLiteral("Owner: ") + kAnn);
     }
     delete screen;
   }
+}
+
+TEST_F(CompanyViewsTest, ACompanyCardKeepsItsHeightHoweverFewThereAreWithTheFreeSpaceBelow) {
+  std::optional<int> cardHeight;
+  for (const int count : {1, 2, 3}) {
+    SCOPED_TRACE(count);
+    seedCompany(QStringLiteral("c") + QString::number(count), QStringLiteral("Company ") + QString::number(count));
+    // A store of its own each time, so the list is read from the cloud again.
+    MockDbService fresh{signIn, cloud, preferences};
+    fresh.setLogSink([](const QString&) {});
+    auto* screen =
+        new CompanySelectionScreen(context, AuthService(signIn, nullptr, [](const QString&) {}), fresh, kAnn, &window);
+    screen->state()->setPrinter([](const QString&) {});
+    screen->resize(window.size());
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+    QCoreApplication::processEvents();
+    ui::CardListView* list = screen->companyList();
+    ASSERT_EQ(screen->companyModel().rowCount(), count);
+    const int rowHeight = list->visualRect(screen->companyModel().index(0)).height();
+    if (!cardHeight) cardHeight = rowHeight;
+    EXPECT_EQ(rowHeight, *cardHeight);
+    for (int row = 0; row < count; ++row)
+      EXPECT_EQ(list->visualRect(screen->companyModel().index(row)).height(), rowHeight);
+    // The list is as tall as its cards; what the page has left stays under it.
+    EXPECT_EQ(list->height(), count * rowHeight);
+    EXPECT_GT(screen->height() - list->mapTo(screen, QPoint(0, list->height())).y(), 200);
+    delete screen;
+  }
+  EXPECT_LT(*cardHeight, 100);
+}
+
+TEST_F(CompanyViewsTest, AClickOrEnterOnACardOpensThatCompany) {
+  seedCompany(QStringLiteral("c1"), QStringLiteral("Acme"));
+  seedCompany(QStringLiteral("c2"), QStringLiteral("Birch"));
+  CompanySelectionScreen* screen = showSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+  ui::CardListView* list = screen->companyList();
+  const QModelIndex second = screen->companyModel().index(1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !context.navigations.empty(); }, 5000));
+  const auto* staff = std::get_if<routes::StaffLogin>(&context.navigations[0].route);
+  ASSERT_NE(staff, nullptr);
+  EXPECT_EQ(staff->company.name(), QStringLiteral("Birch"));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isBusy() && !screen->state()->isLoading(); }, 5000));
+  list->setFocus();
+  list->setCurrentIndex(screen->companyModel().index(0));
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return context.navigations.size() == 2; }, 5000));
+  staff = std::get_if<routes::StaffLogin>(&context.navigations[1].route);
+  ASSERT_NE(staff, nullptr);
+  EXPECT_EQ(staff->company.name(), QStringLiteral("Acme"));
+  delete screen;
 }
 
 TEST_F(CompanyViewsTest, TheDialogFollowsItsStepsWithHeadingsAsTyped) {
@@ -154,13 +207,15 @@ TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
   auto* screen = new StaffLoginScreen(context, store, company, &window);
   screen->resize(window.size());
   showWindow();
-  ASSERT_EQ(screen->staffRows().size(), 1);
-  EXPECT_EQ(screen->staffRows()[0]->subtitle(), QStringLiteral("Role: owner"));
+  ASSERT_EQ(screen->staffModel().rowCount(), 1);
+  EXPECT_EQ(screen->staffModel().index(0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: owner"));
+  EXPECT_EQ(screen->staffModel().index(0).data(ui::card_role::avatarText).toString(), QStringLiteral("A"));
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     context.notices.clear();
-    screen->staffRows()[0]->click();
+    ui::CardListView* list = screen->staffList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(screen->staffModel().index(0)).center());
     StaffPinDialog* dialog = screen->pinDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 5000));

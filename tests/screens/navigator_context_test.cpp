@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "support/qt_app_environment.h"
+#include "ui/notices.h"
 
 namespace venquil {
 namespace {

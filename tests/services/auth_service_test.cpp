@@ -44,7 +44,7 @@ class ScriptedSignIn : public backend::SignInService {
   QStringList calls;
 
   [[nodiscard]] std::optional<User> currentUser() const override { return std::nullopt; }
-  // A copy: g++ 12 moves from a data member named in co_return.
+  // A copy (core/coro_rules.h, rule 4).
   [[nodiscard]] User answer() const { return user; }
   QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password) override {
     calls.append(QStringLiteral("signIn [%1] [%2]").arg(email, password));

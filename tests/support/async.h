@@ -29,8 +29,7 @@ struct Outcome {
   std::exception_ptr error;
 };
 
-// The awaited value goes into a local first: g++ 12 destroys a co_await
-// result twice when it initialises an aggregate directly.
+// The awaited value goes into a local first (core/coro_rules.h, rule 3).
 template <typename T>
 QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
   Outcome<T> outcome;

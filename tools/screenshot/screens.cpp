@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/main_shell.h"
+#include "app/route_views.h"
 #include "backend/embedded/embedded_backend.h"
 #include "core/picture.h"
 #include "screens/auth/login_screen.h"
@@ -191,7 +192,9 @@ QWidget* makeShell(bool withPicture, int selected) {
       .role = QStringLiteral("owner"),
       .profilePicturePath = withPicture ? std::optional<QString>(samplePortrait()) : std::nullopt,
   }));
-  auto* shell = new MainShell(w.context, AuthService(w.engine.signIn(), nullptr), w.store);
+  const AuthService auth(w.engine.signIn(), nullptr);
+  const RouteViews views(RouteServices{.auth = auth, .store = &w.store, .signIn = &w.engine.signIn()});
+  auto* shell = new MainShell(w.context, auth, w.store, views);
   shell->state()->select(selected);
   return shell;
 }

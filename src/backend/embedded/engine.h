@@ -32,8 +32,7 @@ class Engine {
 
   // Runs fn(Connection&) on the worker; its result, or its exception, comes
   // back to the awaiting coroutine on the caller's thread. Pass a named
-  // lambda: g++ 12 releases the captures of a lambda written inside a
-  // co_await expression once too often.
+  // lambda (core/coro_rules.h, rule 2).
   template <typename Fn>
   auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, Connection&>>;
 
@@ -65,8 +64,8 @@ template <typename Fn>
 auto Engine::run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, Connection&>> {
   using T = std::invoke_result_t<Fn, Connection&>;
   using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-  // The result travels beside the future rather than through it: g++ 12
-  // mishandles an aggregate that a co_await expression gives back.
+  // The result travels beside the future rather than through it
+  // (core/coro_rules.h, rule 3).
   struct Outcome {
     std::optional<Value> value;
     std::exception_ptr error;

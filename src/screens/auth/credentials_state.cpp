@@ -5,7 +5,7 @@
 namespace venquil {
 
 CredentialsState::CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
-    : ScreenState(parent),
+    : ScreenState(context, parent),
       context_(context),
       auth_(std::move(auth)),
       store_(store),
@@ -16,12 +16,6 @@ void CredentialsState::setHidePassword(bool hide) {
   if (hide == hidePassword_) return;
   hidePassword_ = hide;
   Q_EMIT hidePasswordChanged(hide);
-}
-
-void CredentialsState::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  Q_EMIT busyChanged(busy);
 }
 
 QCoro::Task<std::optional<UserCredential>> CredentialsState::awaitCredential(SignInStart start, QString failure) {

@@ -8,7 +8,7 @@
 #include "screens/screen_state.h"
 #include "services/auth_service.h"
 #include "services/mock_db_service.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 namespace venquil {
 
@@ -17,19 +17,16 @@ class CredentialsState : public ScreenState {
  public:
   [[nodiscard]] ui::TextController* email() const { return email_; }
   [[nodiscard]] ui::TextController* password() const { return password_; }
-  [[nodiscard]] bool isBusy() const { return busy_; }
   [[nodiscard]] bool hidePassword() const { return hidePassword_; }
   void setHidePassword(bool hide);
 
  Q_SIGNALS:
-  void busyChanged(bool busy);
   void hidePasswordChanged(bool hide);
 
  protected:
   // `context` and `store` must outlive this state.
   CredentialsState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent);
 
-  void setBusy(bool busy);
   using SignInStart = std::function<QCoro::Task<std::optional<UserCredential>>()>;
   // Starts a sign-in and awaits it with the state busy meanwhile, and shows
   // `failure` when it gives no account. None also when the state went before
@@ -45,7 +42,6 @@ class CredentialsState : public ScreenState {
   ui::TextController* password_;
 
  private:
-  bool busy_ = false;
   bool hidePassword_ = true;
 };
 

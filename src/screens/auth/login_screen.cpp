@@ -49,28 +49,28 @@ LoginScreen::LoginScreen(ScreenContext& context, AuthService auth, MockDbService
   connect(password_, &ui::TextField::obscuredChanged, state_, &LoginScreenState::setHidePassword);
   connect(state_, &LoginScreenState::hidePasswordChanged, password_, &ui::TextField::setObscured);
   connect(password_, &ui::TextField::submitted, state_, [this] {
-    if (!state_->isBusy()) (void)state_->_login();
+    if (!state_->isBusy()) state_->launch(&LoginScreenState::_login);
   });
   connect(email_, &ui::TextField::submitted, password_, [this] { password_->editor()->setFocus(); });
 
   forgot_ = new ui::Button(QStringLiteral("Forgot Password?"), ui::ButtonKind::text);
-  connect(forgot_, &QAbstractButton::clicked, state_, [this] { (void)state_->_resetPassword(); });
+  connect(forgot_, &QAbstractButton::clicked, state_, [this] { state_->launch(&LoginScreenState::_resetPassword); });
   body->addWidget(forgot_, 0, Qt::AlignRight);
 
   login_ = new ui::Button(QStringLiteral("Login"), ui::ButtonKind::filled);
   login_->setFullWidth(true);
-  connect(login_, &QAbstractButton::clicked, state_, [this] { (void)state_->_login(); });
+  connect(login_, &QAbstractButton::clicked, state_, [this] { state_->launch(&LoginScreenState::_login); });
   body->addWidget(login_);
 
   guest_ = new ui::Button(QStringLiteral("Explore as Guest / Demo Mode"), ui::ButtonKind::text);
   guest_->setFullWidth(true);
-  connect(guest_, &QAbstractButton::clicked, state_, [this] { (void)state_->_enterAsGuest(); });
+  connect(guest_, &QAbstractButton::clicked, state_, [this] { state_->launch(&LoginScreenState::_enterAsGuest); });
   body->addWidget(guest_);
 
   body->addWidget(new ui::Divider(QStringLiteral("OR")));
 
   google_ = auth_widgets::googleButton(QStringLiteral("Sign in with Google"));
-  connect(google_, &QAbstractButton::clicked, state_, [this] { (void)state_->_loginWithGoogle(); });
+  connect(google_, &QAbstractButton::clicked, state_, [this] { state_->launch(&LoginScreenState::_loginWithGoogle); });
   body->addWidget(google_);
 
   signup_ = new ui::Button(QStringLiteral("Sign Up"), ui::ButtonKind::text);

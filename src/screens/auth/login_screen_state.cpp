@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QPointer>
 
-#include "screens/error_text.h"
+#include "backend/backend_error.h"
 
 namespace venquil {
 
@@ -86,9 +86,12 @@ QCoro::Task<> LoginScreenState::_enterAsGuest() {
                        QDir::toNativeSeparators(*copy));
   }
   const Route next = routes::CompanySelection{.userEmail = display};
-  (void)context_.pushReplacement(next);
+  coro::detach(context_.pushReplacement(next));
 }
 
-void LoginScreenState::_openSignup() { (void)context_.push(routes::Signup{}); }
+void LoginScreenState::_openSignup() {
+  const Route signup = routes::Signup{};
+  coro::detach(context_.push(signup));
+}
 
 }  // namespace venquil

@@ -2,7 +2,7 @@
 // What the login screen knows and does: its two fields, the busy and
 // hide-password flags, and the e-mail, Google, reset and guest entries.
 #include "screens/auth/credentials_state.h"
-#include "ui/theme_mode.h"
+#include "ui/core/theme_mode.h"
 
 namespace venquil {
 

@@ -52,19 +52,20 @@ SignupScreen::SignupScreen(ScreenContext& context, AuthService auth, MockDbServi
   connect(email_, &ui::TextField::submitted, password_, [this] { password_->editor()->setFocus(); });
   connect(password_, &ui::TextField::submitted, confirm_, [this] { confirm_->editor()->setFocus(); });
   connect(confirm_, &ui::TextField::submitted, state_, [this] {
-    if (!state_->isBusy()) (void)state_->_signup();
+    if (!state_->isBusy()) state_->launch(&SignupScreenState::_signup);
   });
 
   body->addSpacing(8);
   create_ = new ui::Button(QStringLiteral("Create Account"), ui::ButtonKind::filled);
   create_->setFullWidth(true);
-  connect(create_, &QAbstractButton::clicked, state_, [this] { (void)state_->_signup(); });
+  connect(create_, &QAbstractButton::clicked, state_, [this] { state_->launch(&SignupScreenState::_signup); });
   body->addWidget(create_);
 
   body->addWidget(new ui::Divider(QStringLiteral("OR")));
 
   google_ = auth_widgets::googleButton(QStringLiteral("Continue with Google"));
-  connect(google_, &QAbstractButton::clicked, state_, [this] { (void)state_->_signupWithGoogle(); });
+  connect(google_, &QAbstractButton::clicked, state_,
+          [this] { state_->launch(&SignupScreenState::_signupWithGoogle); });
   body->addWidget(google_);
 
   login_ = new ui::Button(QStringLiteral("Login"), ui::ButtonKind::text);

@@ -10,7 +10,7 @@ SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, M
 void SignupScreenState::openCompanies(const QString& email) {
   store_.setCurrentUserEmail(email);
   const Route next = routes::CompanySelection{.userEmail = MockDbService::normalizedEmail(email)};
-  (void)context_.replaceAll(next);
+  coro::detach(context_.replaceAll(next));
 }
 
 QCoro::Task<> SignupScreenState::_signup() {

@@ -2,14 +2,38 @@
 
 #include <QVBoxLayout>
 
-#include "ui/avatar.h"
+#include "screens/dialog_binding.h"
 #include "ui/buttons.h"
-#include "ui/card.h"
+#include "ui/card_list.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/text_field.h"
 
 namespace venquil {
+namespace {
+
+// One card row of a profile: its initial, name and role, and a login mark.
+QVariant staffRow(const Staff& member, int role) {
+  switch (role) {
+    case ui::card_role::title:
+      return member.name();
+    case ui::card_role::subtitle:
+      return QStringLiteral("Role: ") + member.role();
+    // A profile without a name still gets a recognisable circle.
+    case ui::card_role::avatarText:
+      return member.name().isEmpty() ? QVariant() : QVariant(member.name().left(1).toUpper());
+    case ui::card_role::avatarIcon:
+      return member.name().isEmpty() ? QVariant(static_cast<int>(ui::Icon::person)) : QVariant();
+    case ui::card_role::actions:
+      return QVariantList{static_cast<int>(ui::Icon::login)};
+    case ui::card_role::actionTips:
+      return QStringList{QStringLiteral("Login")};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
 
 StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store, Company company, QWidget* parent)
     : QWidget(parent), state_(new StaffLoginState(context, store, std::move(company), this)) {
@@ -32,24 +56,21 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
   body->addWidget(new ui::Label(QStringLiteral("Select your staff profile"), &ui::Typography::bodyMedium,
                                 &ui::ColorScheme::onSurfaceVariant));
   body->addSpacing(16);
-  for (const Staff& member : state_->staff()) {
-    auto* card = new ui::Card;
-    auto* row = new ui::ListRow(member.name(), QStringLiteral("Role: ") + member.role());
-    row->setTitleBold(true);
-    row->setClickable(true);
-    auto* avatar = new ui::Avatar(20);
-    // A profile without a name still gets a recognisable circle.
-    if (member.name().isEmpty())
-      avatar->setIcon(ui::Icon::person);
-    else
-      avatar->setInitials(member.name().left(1).toUpper());
-    row->setLeading(avatar);
-    row->addTrailing(new ui::IconLabel(ui::Icon::login, 20));
-    connect(row, &QAbstractButton::clicked, state_, [this, member] { (void)state_->_showPinDialog(member); });
-    card->contentLayout()->addWidget(row);
-    body->addWidget(card);
-    rows_.append(row);
-  }
+  model_ = new RecordListModel<Staff>(staffRow, this);
+  model_->setRecords(state_->staff());
+  list_ = new ui::CardListView;
+  list_->setModel(model_);
+  // The page scrolls, not the list: it is as tall as its cards.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  const int rowHeight = list_->cardDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
+  list_->setFixedHeight(model_->rowCount() * rowHeight);
+  const auto choose = [this](const QModelIndex& index) {
+    if (index.isValid()) state_->_showPinDialog(model_->at(index.row()));
+  };
+  connect(list_, &ui::CardListView::rowActivated, this, choose);
+  connect(list_, &ui::CardListView::actionClicked, this, choose);
+  body->addWidget(list_);
 
   connect(state_, &StaffLoginState::pinDialogOpened, this, [this](StaffPinState* pinState) {
     dialog_ = new StaffPinDialog(pinState, this);
@@ -58,7 +79,6 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
 }
 
 StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dialog(parent), state_(state) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setTitle(QStringLiteral("Login as ") + state->member().name());
   pin_ = new ui::TextField(QStringLiteral("Enter PIN Code"));
   pin_->setObscured(true);
@@ -70,15 +90,10 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   login_ = addAction(QStringLiteral("Login"), ui::ButtonKind::filled);
   connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
   connect(login_, &QAbstractButton::clicked, this, [this] {
-    if (state_) (void)state_->_login();
+    if (state_) state_->launch(&StaffPinState::_login);
   });
-  connect(state, &StaffPinState::checkingChanged, login_, [this](bool checking) { login_->setBusy(checking); });
-  connect(state, &StaffPinState::finished, this, &QDialog::accept);
-  // It covers the window, not the screen: it goes when the screen does.
-  connect(state, &QObject::destroyed, this, &QObject::deleteLater);
-  connect(this, &QDialog::finished, this, [this] {
-    if (state_) state_->close();
-  });
+  connect(state, &StaffPinState::busyChanged, login_, [this](bool checking) { login_->setBusy(checking); });
+  bindDialogState(this, state);
 }
 
 void StaffPinDialog::showEvent(QShowEvent* event) {

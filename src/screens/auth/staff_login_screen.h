@@ -5,11 +5,12 @@
 #include <QWidget>
 
 #include "screens/auth/staff_login_screen_state.h"
+#include "screens/record_list_model.h"
 #include "ui/dialogs.h"
 
 namespace venquil::ui {
 class Button;
-class ListRow;
+class CardListView;
 class TextField;
 }  // namespace venquil::ui
 
@@ -25,12 +26,14 @@ class StaffLoginScreen : public QWidget {
   [[nodiscard]] StaffLoginState* state() const { return state_; }
 
   // For tests and the screenshot tool.
-  [[nodiscard]] QList<ui::ListRow*> staffRows() const { return rows_; }
+  [[nodiscard]] ui::CardListView* staffList() const { return list_; }
+  [[nodiscard]] const RecordListModel<Staff>& staffModel() const { return *model_; }
   [[nodiscard]] StaffPinDialog* pinDialog() const { return dialog_; }
 
  private:
   StaffLoginState* state_;
-  QList<ui::ListRow*> rows_;
+  RecordListModel<Staff>* model_;
+  ui::CardListView* list_;
   QPointer<StaffPinDialog> dialog_;
 };
 

@@ -2,12 +2,12 @@
 
 #include <QPointer>
 
-#include "screens/error_text.h"
+#include "backend/backend_error.h"
 
 namespace venquil {
 
 StaffLoginState::StaffLoginState(ScreenContext& context, MockDbService& store, Company company, QObject* parent)
-    : ScreenState(parent),
+    : ScreenState(context, parent),
       context_(context),
       store_(store),
       company_(std::move(company)),
@@ -20,23 +20,14 @@ StaffPinState* StaffLoginState::_showPinDialog(const Staff& member) {
 }
 
 StaffPinState::StaffPinState(StaffLoginState& screen, Staff member)
-    : QObject(&screen), screen_(screen), member_(std::move(member)), pin_(new ui::TextController(this)) {}
+    : DialogState(screen), screen_(screen), member_(std::move(member)), pin_(new ui::TextController(this)) {}
 
-void StaffPinState::setChecking(bool checking) {
-  if (checking == checking_) return;
-  checking_ = checking;
-  Q_EMIT checkingChanged(checking);
-}
+StaffPinState::~StaffPinState() { login_.request_stop(); }
 
-void StaffPinState::close() {
-  if (closed_) return;
-  closed_ = true;
-  login_.request_stop();
-  deleteLater();
-}
+void StaffPinState::onClose() { login_.request_stop(); }
 
 QCoro::Task<> StaffPinState::_login() {
-  if (checking_ || closed_) co_return;
+  if (isBusy() || isClosed()) co_return;
   QPointer<StaffPinState> self(this);
   MockDbService* store = &screen_.store_;
   ScreenContext* context = &screen_.context_;
@@ -45,7 +36,7 @@ QCoro::Task<> StaffPinState::_login() {
   // The store saves the session with its current company: make sure that is
   // the company whose profile this is.
   store->setCurrentCompany(screen_.company_);
-  setChecking(true);
+  setBusy(true);
   bool verified = false;
   QString failure;
   try {
@@ -55,15 +46,14 @@ QCoro::Task<> StaffPinState::_login() {
   } catch (const std::exception& error) {
     failure = errorText(error);
   }
-  if (!self || closed_) co_return;
-  setChecking(false);
-  close();
-  Q_EMIT finished();
+  if (!self || isClosed()) co_return;
+  setBusy(false);
+  finish();
   if (!failure.isEmpty()) {
     context->showError(QStringLiteral("Could not log in: ") + failure);
   } else if (verified) {
     const Route shell = routes::MainShell{};
-    (void)context->replaceAll(shell);
+    coro::detach(context->replaceAll(shell));
   } else {
     context->showNotice(QStringLiteral("Invalid PIN! Please try again."));
   }

@@ -7,10 +7,9 @@
 
 #include "models/company.h"
 #include "models/staff.h"
-#include "screens/screen_context.h"
-#include "screens/screen_state.h"
+#include "screens/dialog_state.h"
 #include "services/mock_db_service.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 namespace venquil {
 
@@ -40,35 +39,28 @@ class StaffLoginState : public ScreenState {
   QList<Staff> staff_;
 };
 
-// The PIN dialog of one profile. Its field starts empty with every opening.
-class StaffPinState : public QObject {
+// The PIN dialog of one profile. Its field starts empty with every opening;
+// it is busy while the PIN is checked.
+class StaffPinState : public DialogState {
   Q_OBJECT
  public:
   StaffPinState(StaffLoginState& screen, Staff member);
+  ~StaffPinState() override;
 
   [[nodiscard]] const Staff& member() const { return member_; }
   [[nodiscard]] ui::TextController* pin() const { return pin_; }
-  [[nodiscard]] bool isChecking() const { return checking_; }
-  [[nodiscard]] bool isClosed() const { return closed_; }
+  [[nodiscard]] bool isChecking() const { return isBusy(); }
 
   // "Login".
   QCoro::Task<> _login();
-  // The dialog went; the state goes with the next turn of the event loop.
-  void close();
 
- Q_SIGNALS:
-  void checkingChanged(bool checking);
-  // The check finished: the dialog closes.
-  void finished();
+ protected:
+  void onClose() override;
 
  private:
-  void setChecking(bool checking);
-
   StaffLoginState& screen_;
   Staff member_;
   ui::TextController* pin_;
-  bool checking_ = false;
-  bool closed_ = false;
   // Withdraws a check still running when the dialog goes.
   std::stop_source login_;
 };

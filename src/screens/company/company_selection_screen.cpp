@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QStackedLayout>
 
-#include "ui/avatar.h"
+#include "screens/dialog_binding.h"
 #include "ui/buttons.h"
-#include "ui/card.h"
+#include "ui/card_list.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
@@ -39,6 +39,24 @@ QWidget* emptyState() {
   layout->addWidget(text);
   layout->addStretch(1);
   return box;
+}
+
+// One card row of a company: its name, the owner and an arrow to open it.
+QVariant companyRow(const Company& company, const QString& owner, int role) {
+  switch (role) {
+    case ui::card_role::title:
+      return company.name();
+    case ui::card_role::subtitle:
+      return QStringLiteral("Owner: ") + owner;
+    case ui::card_role::avatarIcon:
+      return static_cast<int>(ui::Icon::business);
+    case ui::card_role::actions:
+      return QVariantList{static_cast<int>(ui::Icon::arrowForward)};
+    case ui::card_role::actionTips:
+      return QStringList{QStringLiteral("Open")};
+    default:
+      return {};
+  }
 }
 
 QWidget* loadingState() {
@@ -86,7 +104,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   bar->setCentered(true);
   bar->setStyle(ui::TitleBarStyle::elevated);
   logout_ = bar->addIconAction(ui::Icon::logout, QStringLiteral("Logout"));
-  connect(logout_, &QAbstractButton::clicked, state_, [this] { (void)state_->_logout(); });
+  connect(logout_, &QAbstractButton::clicked, state_, [this] { state_->launch(&CompanySelectionState::_logout); });
   scaffold->setTitleBar(bar);
 
   auto* body = new ui::ScrollColumn(600, 24);
@@ -100,10 +118,22 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   auto* listHolder = new QWidget;
   listArea_ = new QStackedLayout(listHolder);
   listArea_->addWidget(loadingState());
+  const QString owner = state_->userEmail();
+  model_ = new RecordListModel<Company>(
+      [owner](const Company& company, int role) { return companyRow(company, owner, role); }, this);
+  list_ = new ui::CardListView;
+  list_->setModel(model_);
+  // The page scrolls, not the list: it is as tall as its cards, and the
+  // free space stays below it however few cards there are.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  connect(list_, &ui::CardListView::rowActivated, this, &CompanySelectionScreen::openCompany);
+  connect(list_, &ui::CardListView::actionClicked, this, &CompanySelectionScreen::openCompany);
   auto* cards = new QWidget;
-  cards_ = new QVBoxLayout(cards);
-  cards_->setContentsMargins(0, 0, 0, 0);
-  cards_->setSpacing(12);
+  auto* cardsLayout = new QVBoxLayout(cards);
+  cardsLayout->setContentsMargins(0, 0, 0, 0);
+  cardsLayout->addWidget(list_);
+  cardsLayout->addStretch(1);
   listArea_->addWidget(cards);
   listArea_->addWidget(emptyState());
   body->addWidget(listHolder);
@@ -111,7 +141,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   body->addSpacing(72);
 
   newCompany_ = new ui::FloatingButton(ui::Icon::addBusiness, QStringLiteral("New Company"));
-  connect(newCompany_, &QAbstractButton::clicked, state_, [this] { (void)state_->_createCompany(); });
+  connect(newCompany_, &QAbstractButton::clicked, state_, [this] { state_->_createCompany(); });
   scaffold->setFloatingButton(newCompany_);
 
   connect(state_, &CompanySelectionState::companiesChanged, this, &CompanySelectionScreen::showCompanies);
@@ -122,7 +152,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   connect(state_, &CompanySelectionState::createCompanyOpened, this, &CompanySelectionScreen::openDialog);
   showLoading(state_->isLoading());
   updateButtons();
-  (void)state_->_loadCompanies();
+  state_->launch(&CompanySelectionState::_loadCompanies);
 }
 
 void CompanySelectionScreen::updateButtons() {
@@ -141,26 +171,15 @@ void CompanySelectionScreen::showLoading(bool loading) {
 }
 
 void CompanySelectionScreen::showCompanies() {
-  while (QLayoutItem* item = cards_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  rows_.clear();
-  for (const Company& company : state_->companies()) {
-    auto* card = new ui::Card;
-    auto* row = new ui::ListRow(company.name(), QStringLiteral("Owner: ") + state_->userEmail());
-    row->setTitleBold(true);
-    row->setClickable(true);
-    auto* avatar = new ui::Avatar(20);
-    avatar->setIcon(ui::Icon::business);
-    row->setLeading(avatar);
-    row->addTrailing(new ui::IconLabel(ui::Icon::arrowForward, 16));
-    connect(row, &QAbstractButton::clicked, state_, [this, company] { (void)state_->_selectCompany(company); });
-    card->contentLayout()->addWidget(row);
-    cards_->addWidget(card);
-    rows_.append(row);
-  }
+  model_->setRecords(state_->companies());
+  const int rowHeight = list_->cardDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
+  list_->setFixedHeight(model_->rowCount() * rowHeight);
   if (!state_->isLoading()) showLoading(false);
+}
+
+void CompanySelectionScreen::openCompany(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  state_->launch(&CompanySelectionState::_selectCompany, model_->at(index.row()));
 }
 
 void CompanySelectionScreen::showOpening(bool opening) {
@@ -187,7 +206,6 @@ void CompanySelectionScreen::openDialog(CreateCompanyState* state) {
 
 CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* parent)
     : ui::Dialog(parent), state_(state) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setDismissible(false);
   setContentWidth(400);
 
@@ -279,22 +297,16 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   connect(pin_, &ui::TextField::submitted, this, [this] { confirmPin_->editor()->setFocus(); });
 
   connect(state, &CreateCompanyState::stepChanged, this, &CreateCompanyDialog::showStep);
-  connect(state, &CreateCompanyState::creatingChanged, this, &CreateCompanyDialog::showStep);
-  connect(state, &CreateCompanyState::checkingChanged, this, &CreateCompanyDialog::showStep);
-  connect(state, &CreateCompanyState::finished, this, &QDialog::accept);
-  // It covers the window, not the screen: it goes when the screen does.
-  connect(state, &QObject::destroyed, this, &QObject::deleteLater);
-  // Closed in any way, the dialog takes its state with it.
-  connect(this, &QDialog::finished, this, [this] {
-    if (state_) state_->close();
-  });
+  connect(state, &CreateCompanyState::savingChanged, this, &CreateCompanyDialog::showStep);
+  connect(state, &CreateCompanyState::busyChanged, this, &CreateCompanyDialog::showStep);
+  bindDialogState(this, state);
   showStep();
 }
 
 int CreateCompanyDialog::shownPage() const { return currentPage_ - 1; }
 
 void CreateCompanyDialog::submit() {
-  if (state_) (void)state_->next();
+  if (state_) state_->launch(&CreateCompanyState::next);
 }
 
 void CreateCompanyDialog::showStep() {

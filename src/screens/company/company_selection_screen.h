@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "screens/company/company_selection_screen_state.h"
+#include "screens/record_list_model.h"
 #include "ui/dialogs.h"
 
 class QStackedLayout;
@@ -12,11 +13,11 @@ class QVBoxLayout;
 
 namespace venquil::ui {
 class Button;
+class CardListView;
 class ChoiceChips;
 class FloatingButton;
 class IconButton;
 class Label;
-class ListRow;
 class ModalSpinner;
 class StepDots;
 class TextField;
@@ -36,7 +37,8 @@ class CompanySelectionScreen : public QWidget {
   [[nodiscard]] CompanySelectionState* state() const { return state_; }
 
   // For tests and the screenshot tool.
-  [[nodiscard]] QList<ui::ListRow*> companyRows() const { return rows_; }
+  [[nodiscard]] ui::CardListView* companyList() const { return list_; }
+  [[nodiscard]] const RecordListModel<Company>& companyModel() const { return *model_; }
   [[nodiscard]] ui::FloatingButton* newCompanyButton() const { return newCompany_; }
   [[nodiscard]] ui::IconButton* logoutButton() const { return logout_; }
   [[nodiscard]] CreateCompanyDialog* createDialog() const { return dialog_; }
@@ -50,11 +52,12 @@ class CompanySelectionScreen : public QWidget {
   void showOpening(bool opening);
   void updateButtons();
   void openDialog(CreateCompanyState* state);
+  void openCompany(const QModelIndex& index);
 
   CompanySelectionState* state_;
   QStackedLayout* listArea_;
-  QVBoxLayout* cards_;
-  QList<ui::ListRow*> rows_;
+  RecordListModel<Company>* model_;
+  ui::CardListView* list_;
   ui::FloatingButton* newCompany_;
   ui::IconButton* logout_;
   QPointer<CreateCompanyDialog> dialog_;

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <cstdio>
 
-#include "screens/error_text.h"
+#include "backend/backend_error.h"
 
 namespace venquil {
 namespace {
@@ -30,7 +30,7 @@ QCoro::Task<> loadInBackground(MockDbService* store, QString companyId, CompanyS
 
 CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService auth, MockDbService& store,
                                              QString userEmail, QObject* parent)
-    : ScreenState(parent),
+    : ScreenState(context, parent),
       context_(context),
       auth_(std::move(auth)),
       store_(store),
@@ -45,12 +45,6 @@ void CompanySelectionState::setLoading(bool loading) {
   if (loading == loading_) return;
   loading_ = loading;
   Q_EMIT loadingChanged(loading);
-}
-
-void CompanySelectionState::setBusy(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  Q_EMIT busyChanged(busy);
 }
 
 void CompanySelectionState::setOpening(bool opening) {
@@ -87,7 +81,7 @@ QCoro::Task<> CompanySelectionState::_loadCompanies() {
 QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
   // A second tap while one company opens would push a second staff login,
   // possibly of another company than the one the store then holds.
-  if (busy_) co_return;
+  if (isBusy()) co_return;
   QPointer<CompanySelectionState> self(this);
   MockDbService* store = &store_;
   ScreenContext* context = &context_;
@@ -123,7 +117,7 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
   if (!self) co_return;
   // The background load starts only now: on a one-connection engine its
   // queries would otherwise hold up the session write and the staff login.
-  if (staffInMemory) (void)loadInBackground(store, companyId, print_);
+  if (staffInMemory) coro::detach(loadInBackground(store, companyId, print_));
   // The company is open in memory either way; only the next start is affected.
   if (!unsaved.isEmpty()) {
     context->showError(QStringLiteral("This workspace will not reopen by itself next time: ") + unsaved);
@@ -138,7 +132,7 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
 }
 
 QCoro::Task<> CompanySelectionState::_logout() {
-  if (busy_) co_return;
+  if (isBusy()) co_return;
   QPointer<CompanySelectionState> self(this);
   MockDbService* store = &store_;
   AuthService auth = auth_;
@@ -160,13 +154,13 @@ QCoro::Task<> CompanySelectionState::_logout() {
   co_await std::move(signOut);
   if (!self) co_return;
   const Route next = routes::AppStartup{};
-  (void)context->replaceAll(next);
+  coro::detach(context->replaceAll(next));
 }
 
 CreateCompanyState* CompanySelectionState::_createCompany() {
   // Whether the dialog asks for an owner's PIN first depends on the list,
   // which is not known before the first load ends.
-  if (loading_ || busy_) return nullptr;
+  if (loading_ || isBusy()) return nullptr;
   auto* dialog = new CreateCompanyState(*this, !companies_.isEmpty());
   Q_EMIT createCompanyOpened(dialog);
   return dialog;
@@ -175,7 +169,7 @@ CreateCompanyState* CompanySelectionState::_createCompany() {
 // ---- the dialog ----
 
 CreateCompanyState::CreateCompanyState(CompanySelectionState& screen, bool authorize)
-    : QObject(&screen),
+    : DialogState(screen),
       screen_(screen),
       companyName_(new ui::TextController(this)),
       fullName_(new ui::TextController(this)),
@@ -209,7 +203,7 @@ QString CreateCompanyState::stepTitle(int step) {
 }
 
 QString CreateCompanyState::mainLabel() const {
-  if (creating_) return {};
+  if (isSaving()) return {};
   return step_ == kPinStep ? QStringLiteral("Create Company") : QStringLiteral("Next \u2192");
 }
 
@@ -219,32 +213,14 @@ void CreateCompanyState::setStep(int step) {
   Q_EMIT stepChanged(step);
 }
 
-void CreateCompanyState::setCreating(bool creating) {
-  if (creating == creating_) return;
-  creating_ = creating;
-  Q_EMIT creatingChanged(creating);
-}
-
-void CreateCompanyState::setChecking(bool checking) {
-  if (checking == checking_) return;
-  checking_ = checking;
-  Q_EMIT checkingChanged(checking);
-}
-
 void CreateCompanyState::back() {
-  if (creating_ || checking_ || !showsBack()) return;
+  if (isSaving() || isBusy() || !showsBack()) return;
   setStep(step_ - 1);
-}
-
-void CreateCompanyState::close() {
-  if (closed_) return;
-  closed_ = true;
-  deleteLater();
 }
 
 QCoro::Task<> CreateCompanyState::next() {
   // A press while a check or the creation runs would start a second one.
-  if (creating_ || checking_ || closed_) co_return;
+  if (isSaving() || isBusy() || isClosed()) co_return;
   switch (step_) {
     case kAuthorizationStep: {
       auto check = authorize();
@@ -272,11 +248,11 @@ QCoro::Task<> CreateCompanyState::authorize() {
   for (const Company& company : screen_.companies())
     companyIds.append(company.id());
   const QString entered = authorizationPin_->text();
-  setChecking(true);
+  setBusy(true);
   auto check = store.verifyOwnerOrAdminPin(companyIds, entered);
   const bool authorized = co_await std::move(check);
-  if (!self || closed_) co_return;
-  setChecking(false);
+  if (!self || isClosed()) co_return;
+  setBusy(false);
   if (authorized) {
     setStep(kCompanyStep);
   } else {
@@ -299,7 +275,7 @@ QCoro::Task<> CreateCompanyState::create() {
     context->showNotice(QStringLiteral("PINs do not match. Please try again."));
     co_return;
   }
-  setCreating(true);
+  setSaving(true);
   const QString companyName = companyName_->text().trimmed();
   const QString fullName = fullName_->text().trimmed();
   const QString role = role_.toLower();
@@ -343,14 +319,14 @@ QCoro::Task<> CreateCompanyState::create() {
   if (!failure.isEmpty()) {
     print(QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
     print(QStringLiteral("Details: ") + failure);
-    if (!self || closed_) co_return;
-    setCreating(false);
+    if (!self || isClosed()) co_return;
+    setSaving(false);
     const QString message =
         denied ? QStringLiteral("Access Denied: Please apply the NEW rules and try again. Technical code: ") + failure
                : failure;
     const auto showDetails = [context, failure] {
       const Route details = routes::Message{.title = QStringLiteral("Error Details"), .text = failure};
-      (void)context->showDialog(details);
+      coro::detach(context->showDialog(details));
     };
     context->showNotice(ui::Notice{
         .message = message,
@@ -360,10 +336,9 @@ QCoro::Task<> CreateCompanyState::create() {
     });
     co_return;
   }
-  if (!self || closed_) co_return;
+  if (!self || isClosed()) co_return;
   const QString name = company->name();
-  close();
-  Q_EMIT finished();
+  finish();
   context->showNotice(QStringLiteral("\u2705 \"") + name + QStringLiteral("\" created! You can now log in."));
 }
 

@@ -9,11 +9,10 @@
 #include <optional>
 
 #include "models/company.h"
-#include "screens/screen_context.h"
-#include "screens/screen_state.h"
+#include "screens/dialog_state.h"
 #include "services/auth_service.h"
 #include "services/mock_db_service.h"
-#include "ui/text_controller.h"
+#include "ui/core/text_controller.h"
 
 namespace venquil {
 
@@ -36,8 +35,8 @@ class CompanySelectionState : public ScreenState {
   [[nodiscard]] bool isLoading() const { return loading_; }
   // Whether a company is being opened behind the modal spinner.
   [[nodiscard]] bool isOpening() const { return opening_; }
-  // Whether a company is being opened at all; taps wait until it is done.
-  [[nodiscard]] bool isBusy() const { return busy_; }
+  // isBusy(): whether a company is being opened at all; taps wait until it
+  // is done.
 
   // Run when the screen is made, after a company was created and after the
   // staff login closes back to this screen.
@@ -54,14 +53,12 @@ class CompanySelectionState : public ScreenState {
  Q_SIGNALS:
   void companiesChanged();
   void loadingChanged(bool loading);
-  void busyChanged(bool busy);
   void openingChanged(bool opening);
   void createCompanyOpened(venquil::CreateCompanyState* dialog);
 
  private:
   friend class CreateCompanyState;
   void setLoading(bool loading);
-  void setBusy(bool busy);
   void setOpening(bool opening);
   void print(const QString& line) const;
 
@@ -72,14 +69,14 @@ class CompanySelectionState : public ScreenState {
   Printer print_;
   QList<Company> companies_;
   bool loading_ = true;
-  bool busy_ = false;
   bool opening_ = false;
 };
 
 // The create-company dialog, made fresh each time it opens. Steps: -1
 // authorisation (only when the owner already has companies), 0 the company's
-// name, 1 the first profile, 2 its PIN.
-class CreateCompanyState : public QObject {
+// name, 1 the first profile, 2 its PIN. It is busy while the authorisation
+// PIN is checked and saving while the company is created.
+class CreateCompanyState : public DialogState {
   Q_OBJECT
  public:
   static constexpr int kAuthorizationStep = -1;
@@ -110,33 +107,23 @@ class CreateCompanyState : public QObject {
   [[nodiscard]] bool showsBack() const { return step_ > firstStep_; }
   [[nodiscard]] static QString stepTitle(int step);
   [[nodiscard]] QString mainLabel() const;
-  [[nodiscard]] bool isCreating() const { return creating_; }
+  [[nodiscard]] bool isCreating() const { return isSaving(); }
   // Whether the authorisation PIN is being checked.
-  [[nodiscard]] bool isChecking() const { return checking_; }
-  [[nodiscard]] bool isClosed() const { return closed_; }
+  [[nodiscard]] bool isChecking() const { return isBusy(); }
 
   // The main button: runs the current step's checks and moves on.
   QCoro::Task<> next();
   // "Back".
   void back();
-  // The dialog went (Cancel, Esc, or a finished creation): nothing more is
-  // shown for it, and the state goes with the next turn of the event loop.
-  void close();
 
  Q_SIGNALS:
   void stepChanged(int step);
   void roleChanged(const QString& role);
-  void creatingChanged(bool creating);
-  void checkingChanged(bool checking);
-  // The creation finished: the dialog closes.
-  void finished();
 
  private:
   QCoro::Task<> authorize();
   QCoro::Task<> create();
   void setStep(int step);
-  void setCreating(bool creating);
-  void setChecking(bool checking);
 
   CompanySelectionState& screen_;
   ui::TextController* companyName_;
@@ -147,9 +134,6 @@ class CreateCompanyState : public QObject {
   QString role_ = QStringLiteral("Owner");
   int firstStep_;
   int step_;
-  bool creating_ = false;
-  bool checking_ = false;
-  bool closed_ = false;
   // The company an earlier attempt made before it failed; another attempt
   // with the same name gives it its profile instead of making a second one.
   std::optional<Company> created_;
