@@ -55,7 +55,7 @@ void AppStartupState::onSignInState(const std::optional<backend::User>& user) {
   }
   if (uid_ != user->uid()) {
     uid_ = user->uid();
-    email_ = user->email().value_or(kFallbackEmail.toString()).toLower();
+    email_ = backend::accountEmail(*user);
     restoreResult_.reset();
     const quint64 generation = ++generation_;
     store_->setCurrentUserEmail(email_);

@@ -382,14 +382,16 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email) {
     const QString companyId = savedCompany.value_or(QString());
     const QString staffId = savedStaff.value_or(QString());
     currentUserEmail_ = e;
-    co_await loadCloudData(e);
-    if (!self) co_return false;
     log(QStringLiteral("[MockDbService] Preferences store has companyId: \"%1\", staffId: \"%2\"")
             .arg(companyId, staffId));
+    // Without a session the company selection comes next and loads the
+    // companies itself: loading them here too would query them twice.
     if (companyId.isEmpty() || staffId.isEmpty()) {
       log(QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
       co_return false;
     }
+    co_await loadCloudData(e);
+    if (!self) co_return false;
     co_await loadCompanyData(companyId, false);
     if (!self) co_return false;
     const qsizetype c = indexOfId(companies_, companyId);

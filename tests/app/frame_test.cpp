@@ -57,8 +57,8 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   // Enter in the confirm field creates the account.
   QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<CompanySelectionScreen*>(nav->top()) != nullptr; }, 10000));
-  auto* companies = qobject_cast<CompanySelectionScreen*>(nav->top());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown<CompanySelectionScreen>(nav) != nullptr; }, 10000));
+  auto* companies = test::shown<CompanySelectionScreen>(nav);
   EXPECT_EQ(companies->state()->userEmail(), QStringLiteral("new.user@example.com"));
   EXPECT_EQ(nav->depth(), 1);
   ASSERT_TRUE(backend.signIn().currentUser().has_value());

@@ -111,6 +111,7 @@ TEST_F(MainShellStateTest, LogOutClearsTheSessionThenSignsOutThenStartsAgainFrom
                    [&] { sessionSavedAtSignOut = preferences.values.contains(prefs_keys::kStaffId); });
 
   await(state.onLogout());
+  QCoreApplication::processEvents();
 
   EXPECT_TRUE(preferences.values.isEmpty());
   EXPECT_FALSE(store.currentStaff().has_value());
@@ -123,13 +124,25 @@ TEST_F(MainShellStateTest, LogOutClearsTheSessionThenSignsOutThenStartsAgainFrom
   EXPECT_TRUE(context.notices.empty());
 }
 
-TEST_F(MainShellStateTest, WhenTheRouterEndsTheShellDuringTheSignOutItDoesNotStartAgain) {
+// The sign-out may finish inside the call that starts it; the router still
+// hears of it only from the event loop, after the shell has moved on.
+TEST_F(MainShellStateTest, TheRouterHearsOfTheSignOutOnlyAfterTheLogOutReturned) {
   auto state = std::make_unique<MainShellState>(context, auth(), store);
-  QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&] { state.reset(); });
+  bool returned = false;
+  int heard = 0;
+  QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&] {
+    ++heard;
+    EXPECT_TRUE(returned) << "delivered inside the log-out";
+    state.reset();
+  });
   QCoro::Task<> running = state->onLogout();
+  returned = true;
   await(std::move(running));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard, 1);
   EXPECT_FALSE(signIn.currentUser().has_value());
-  EXPECT_TRUE(context.navigations.empty());
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::replaceAll);
 }
 
 TEST_F(MainShellStateTest, ASessionThatCannotBeClearedStopsTheLogOutAndTheMenuSaysWhy) {

@@ -603,12 +603,15 @@ TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
   EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QStringLiteral("s-admin"))));
   EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session restored successfully for Acme"));
 
-  // Incomplete: the companies are loaded all the same.
+  // Incomplete: the company selection comes next and loads the companies,
+  // so the restore does not query them too.
   prefs.values.remove(prefs_keys::kStaffId);
   logLines.clear();
   store = makeStore();
+  db.calls.clear();
   EXPECT_FALSE(await(store->restoreSession(kEmail)));
-  EXPECT_EQ(store->allCompanies().size(), 1);
+  EXPECT_TRUE(db.calls.isEmpty()) << db.calls.join(u'\n').toStdString();
+  EXPECT_EQ(store->currentUserEmail(), kEmail);
   EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QString())));
   EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
 

@@ -27,7 +27,7 @@ class FakeSignInService : public backend::SignInService {
   QCoro::Task<backend::User> signInWithGoogle(QString, QString) override { co_return refuse(); }
   QCoro::Task<> signOut() override {
     user.reset();
-    Q_EMIT signInStateChanged(std::nullopt);
+    announceSignInState(std::nullopt);
     co_return;
   }
 

@@ -504,7 +504,7 @@ class EmbeddedSignInService : public SignInService {
       failure = std::current_exception();
     }
     user_.reset();
-    Q_EMIT signInStateChanged(user_);
+    announceSignInState(user_);
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -567,7 +567,7 @@ class EmbeddedSignInService : public SignInService {
 
   void signedIn(const User& user) {
     user_ = user;
-    Q_EMIT signInStateChanged(user_);
+    announceSignInState(user_);
   }
 
   Engine& engine_;
