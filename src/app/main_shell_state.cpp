@@ -1,10 +1,10 @@
 #include "app/main_shell_state.h"
 
 #include <QPointer>
-#include <cstdio>
 #include <exception>
 
 #include "backend/backend_error.h"
+#include "core/log.h"
 #include "services/mock_db_service.h"
 
 namespace venquil {
@@ -72,7 +72,7 @@ QCoro::Task<> MainShellState::reportFailure(QCoro::Task<> task, QString what) {
   const QString message = QStringLiteral("%1: %2").arg(what, failure);
   if (!self) {
     // No screen is left to say it on.
-    std::fputs((message + u'\n').toUtf8().constData(), stderr);
+    logLine(message);
     co_return;
   }
   context_.showError(message);

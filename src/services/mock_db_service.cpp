@@ -10,6 +10,7 @@
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
+#include "core/log.h"
 #include "core/pin_hash.h"
 
 #include <QCoro/QCoroFuture>
@@ -274,11 +275,7 @@ MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& c
       signIn_(signIn),
       cloud_(cloud),
       preferences_(preferences),
-      log_([](const QString& line) {
-        std::fputs(line.toUtf8().constData(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-      }),
+      log_(logLine),
       backupCache_(std::make_unique<BackupCache>()) {}
 
 MockDbService::~MockDbService() {

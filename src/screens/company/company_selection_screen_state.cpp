@@ -7,18 +7,15 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
+#include "core/log.h"
 #include "screens/error_text.h"
 
 namespace venquil {
 namespace {
 
-void printToStdout(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
+void printToStdout(const QString& line) { logLine(line); }
 
 // The rest of a company's records load while the staff login is shown; a
 // failure there leaves the lists as they were, which the pages show.
