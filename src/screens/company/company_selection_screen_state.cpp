@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "core/ids.h"
 #include "core/log.h"
 #include "screens/error_text.h"
 
@@ -349,7 +350,7 @@ QCoro::Task<> CreateCompanyState::create() {
     }
     print(QStringLiteral("[Flow] 2. Creating Staff profile..."));
     const Staff owner({
-        .id = QStringLiteral("s") + QString::number(QDateTime::currentMSecsSinceEpoch()),
+        .id = ids::make(ids::kFirstStaffPrefix),
         .companyId = company->id(),
         .name = fullName,
         .role = role,
