@@ -6,10 +6,8 @@
 #include "screens/auth/signup_screen_state.h"
 #include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
-#include "support/fake_services.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -39,7 +37,7 @@ class SlowPreferences : public test::MemoryPreferences {
   void open() { gate.release(); }
 };
 
-class RouterTest : public ::testing::Test {
+class RouterTest : public ::testing::Test, public test::StoreOverFakes<SlowPreferences> {
  protected:
   void SetUp() override {
     test::ensureApplication();
@@ -54,11 +52,6 @@ class RouterTest : public ::testing::Test {
       QCoreApplication::processEvents();
   }
 
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  SlowPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
   QStringList restores;
   AppStartupState router{&signIn, &store};
 };
@@ -170,7 +163,7 @@ TEST_F(RouterTest, ARestoreThatEndsAfterTheAccountChangedIsDropped) {
 TEST_F(RouterTest, ASignupIsRoutedByTheRouterAndQueriesTheCompaniesOnce) {
   router.start();
   settle();
-  testing::RecordingContext context;
+  test::RecordingContext context;
   test::ScriptedGoogle google;
   const AuthService auth(signIn, &google, [](const QString&) {});
   SignupScreenState signup(context, auth, store);
@@ -181,7 +174,7 @@ TEST_F(RouterTest, ASignupIsRoutedByTheRouterAndQueriesTheCompaniesOnce) {
   await(signup._signup());
   settle();
   ASSERT_EQ(context.navigations.size(), 1U);
-  EXPECT_EQ(context.navigations[0].kind, testing::RecordingContext::Kind::pop);
+  EXPECT_EQ(context.navigations[0].kind, test::RecordingContext::Kind::pop);
   EXPECT_EQ(router.phase(), Phase::notRestored);
   ASSERT_EQ(router.routedEmail(), QStringLiteral("new@example.com"));
 
@@ -196,7 +189,7 @@ TEST_F(RouterTest, ASignupIsRoutedByTheRouterAndQueriesTheCompaniesOnce) {
 TEST_F(RouterTest, ACompanyOfAnAccountWithoutAnAddressIsListedAfterARestart) {
   router.start();
   settle();
-  testing::RecordingContext context;
+  test::RecordingContext context;
   test::ScriptedGoogle google;
   google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
   const AuthService auth(signIn, &google, [](const QString&) {});

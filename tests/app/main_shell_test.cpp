@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app_backend.h"
@@ -16,18 +15,18 @@
 #include "core/picture.h"
 #include "screens/auth/login_screen.h"
 #include "support/async.h"
-#include "support/fake_services.h"
-#include "support/qt_app_environment.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
+#include "support/store_fixture.h"
+#include "support/window_driver.h"
 #include "ui/menus.h"
 #include "ui/navigator.h"
 #include "ui/scaffold.h"
 #include "widgets/profile_avatar_widget.h"
-#include "window_driver.h"
 
 namespace venquil {
 namespace {
+
+class MainShellView : public ::testing::Test, public test::StoreOverFakes<> {};
 
 using test::chooseInMenu;
 using test::routedLogin;
@@ -38,13 +37,8 @@ QString pageTitle(const MainShell& shell) {
   return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
 }
 
-TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
-  test::FakeSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  testing::RecordingContext context;
+TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
+  test::RecordingContext context;
   MainShell shell(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
   shell.resize(599, 700);
   shell.show();
@@ -88,11 +82,9 @@ TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrosses
   }
 }
 
-TEST(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  test::AppRun app(dir);
+TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
+  test::WindowDriver driver;
+  test::AppRun& app = driver.app();
   AppBackend& backend = app.backend;
   VenquilAccountsApp& window = app.window;
   ui::Navigator* nav = window.navigator();

@@ -10,6 +10,7 @@
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 
 namespace venquil {
 namespace {
@@ -59,7 +60,7 @@ TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
   (void)test::await(initializeBackend(BackendOptions{.firebaseProject = QStringLiteral("venquil-prod")}));
   registerNativeService(QStringLiteral("File dialogs"), [] { throw std::runtime_error("no portal"); });
 
-  test::FakeSignInService signIn;
+  test::ScriptedSignInService signIn;
   test::RecordingDocumentDatabase database;
   FirestoreService cloud{database};
   test::MemoryPreferences preferences;
@@ -80,7 +81,7 @@ TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
       "CRITICAL: Firebase init failed: ",
       "File dialogs registration threw an error: no portal.",
       "[MockDbService] restoreSession attempt for: ann@example.com",
-      "Not in this test.",
+      "Wrong password.",
       "[MockDbService] clearSession failed: The disk is full.",
   };
   for (const char* start : expected) {

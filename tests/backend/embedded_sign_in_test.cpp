@@ -214,6 +214,8 @@ TEST_F(SignIn, StateUpdatesGiveOneValueOnSubscribingAndOneAtEveryChange) {
     inCall = false;
   };
   await(inside(backend->signIn().signOut()));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(seen.size(), 2);
   auto signIn =
       backend->signIn().signInWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1"));
   await(inside([](QCoro::Task<User> task) -> QCoro::Task<> {

@@ -5,25 +5,20 @@
 #include "screens/auth/login_screen_state.h"
 #include "screens/auth/signup_screen_state.h"
 #include "support/async.h"
-#include "support/fake_services.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 
 namespace venquil {
 namespace {
 
 using test::await;
-using Kind = testing::RecordingContext::Kind;
+using Kind = test::RecordingContext::Kind;
 
 const QString kAnn = QStringLiteral("ann@example.com");
 
-class AuthStatesTest : public ::testing::Test {
+class AuthStatesTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
-  void SetUp() override {
-    test::ensureApplication();
-    store.setLogSink([](const QString&) {});
-  }
+  void SetUp() override {}
 
   AuthService auth() {
     return AuthService(signIn, &google, [this](const QString& line) { printed << line; });
@@ -40,13 +35,8 @@ class AuthStatesTest : public ::testing::Test {
     return route ? *route : R{};
   }
 
-  test::ScriptedSignInService signIn;
   test::ScriptedGoogle google;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
-  testing::RecordingContext context;
+  test::RecordingContext context;
   QStringList printed;
 };
 

@@ -9,6 +9,7 @@
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 
 namespace venquil::test {
 namespace {
@@ -81,7 +82,7 @@ class StoreTest : public ::testing::Test {
   // Company c1 of Ann, with staff, clients, products, invoices, accounts and
   // one entry, in the cloud; then loaded as after choosing the company.
   void seedCloudAndOpenCompany() {
-    signIn.user = backend::User(QStringLiteral("uid-ann"), kEmail);
+    signIn.setUser(backend::User(QStringLiteral("uid-ann"), kEmail));
     await(cloud.saveCompany(Company({.id = kCompany,
                                      .name = QStringLiteral("Acme"),
                                      .ownerEmail = kEmail,
@@ -148,7 +149,7 @@ class StoreTest : public ::testing::Test {
 
   GatedDatabase db;
   FirestoreService cloud{db};
-  FakeSignInService signIn;
+  ScriptedSignInService signIn;
   MemoryPreferences prefs;
   QStringList logLines;
   std::unique_ptr<MockDbService> store;
@@ -533,7 +534,7 @@ TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
   EXPECT_TRUE(store->getStaffForCompany(QStringLiteral("C1")).isEmpty()) << "company ids match exactly";
 
   // No companies in the cloud: those in memory stay, and staff is untouched.
-  signIn.user = backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com"));
+  signIn.setUser(backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com")));
   await(store->loadCloudData(QStringLiteral("bo@example.com")));
   EXPECT_EQ(store->allCompanies().size(), 1);
   EXPECT_EQ(store->allStaff().size(), 3);
