@@ -5,24 +5,24 @@
 namespace venquil::test {
 
 EventLoopChecker::EventLoopChecker() {
-  // Not a zero timer: the loop runs those only when it has nothing else to
-  // do, so a loop busy with the work's own events would seem to stand still.
-  timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(1);
-  connect(&timer_, &QTimer::timeout, this, &EventLoopChecker::turn);
   sinceLast_.start();
-  timer_.start();
+  // A queued call rather than a timer: the loop runs zero timers only when
+  // it has nothing else to do, and a timer of a millisecond or more may not
+  // be due before short work ends.
+  QMetaObject::invokeMethod(this, &EventLoopChecker::turn, Qt::QueuedConnection);
 }
 
 void EventLoopChecker::turn() {
+  if (stopped_) return;
   ++turns_;
   longestGapMs_ = std::max(longestGapMs_, sinceLast_.restart());
+  QMetaObject::invokeMethod(this, &EventLoopChecker::turn, Qt::QueuedConnection);
 }
 
 void EventLoopChecker::stop() {
-  if (!timer_.isActive()) return;
+  if (stopped_) return;
+  stopped_ = true;
   longestGapMs_ = std::max(longestGapMs_, sinceLast_.elapsed());
-  timer_.stop();
 }
 
 }  // namespace venquil::test

@@ -1,13 +1,13 @@
-// Watches the event loop: a one-millisecond timer counts the turns from the
-// checker's making until the watched work is done. Work that runs off the
-// loop's thread lets it turn while it runs; work that blocks the thread is
-// done before the loop turns at all.
+// Watches the event loop from the checker's making until the watched work is
+// done: a queued call that queues itself again counts every turn. Work that
+// waits (on a worker thread, a file, the network) lets the loop turn while it
+// runs; work done in one stretch on the loop's thread is over before the loop
+// turns at all. The count says which, whatever the machine's speed.
 #pragma once
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <exception>
 #include <type_traits>
 
@@ -46,8 +46,8 @@ class EventLoopChecker : public QObject {
   void turn();
   void stop();
 
-  QTimer timer_;
   QElapsedTimer sinceLast_;
+  bool stopped_ = false;
   int turns_ = 0;
   qint64 longestGapMs_ = 0;
 };
