@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 namespace venquil::ui {
 namespace {
 
