@@ -13,6 +13,7 @@
 #include "support/fake_services.h"
 #include "support/recording_context.h"
 #include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 #include "ui/kit.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace venquil;
 void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
   test::ensureApplication();
   const int profiles = static_cast<int>(state.range(0));
-  test::FakeSignInService signIn;
+  test::ScriptedSignInService signIn;
   test::RecordingDocumentDatabase database;
   FirestoreService cloud(database);
   test::MemoryPreferences preferences;
@@ -37,7 +38,7 @@ void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
                                       .role = i % 2 ? QStringLiteral("admin") : QStringLiteral("owner"),
                                       .pin = QStringLiteral("%1").arg(1000 + i)})));
   }
-  testing::RecordingContext context;
+  test::RecordingContext context;
   CompanySelectionState screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);
   screen.setPrinter([](const QString&) {});
   test::await(screen._loadCompanies());
@@ -67,7 +68,7 @@ BENCHMARK(BM_AuthorizationWithManyProfiles)->Arg(10)->Unit(benchmark::kMilliseco
 
 void BM_CompanyListFirstPicture(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  test::FakeSignInService signIn;
+  test::ScriptedSignInService signIn;
   test::RecordingDocumentDatabase database;
   FirestoreService cloud(database);
   test::MemoryPreferences preferences;
@@ -76,7 +77,7 @@ void BM_CompanyListFirstPicture(benchmark::State& state) {
   const QString owner = QStringLiteral("ann@example.com");
   for (int i = 0; i < count; ++i)
     test::await(store.createCompany(QStringLiteral("Company %1").arg(i), owner));
-  testing::RecordingContext context;
+  test::RecordingContext context;
   for (auto _ : state) {
     // The companies are in memory: the list shows without a wait.
     CompanySelectionScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);

@@ -1,13 +1,14 @@
 #include "app/app_startup_state.h"
 
-#include <cstdio>
 #include <exception>
+
+#include "core/log.h"
 
 namespace venquil {
 namespace {
 
-// Nobody waits for the clearing, so its failure ends here, on the console:
-// the next sign-in overwrites the saved session anyway.
+// Nobody waits for the clearing, so its failure ends here, in the store's
+// log: the next sign-in overwrites the saved session anyway.
 QCoro::Task<> clearSession(MockDbService* store) {
   QString failure;
   try {
@@ -16,10 +17,7 @@ QCoro::Task<> clearSession(MockDbService* store) {
   } catch (const std::exception& error) {
     failure = QString::fromUtf8(error.what());
   }
-  if (!failure.isEmpty()) {
-    std::fputs(QStringLiteral("Clearing the saved session failed: %1\n").arg(failure).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-  }
+  if (!failure.isEmpty()) logLine(QStringLiteral("[MockDbService] clearSession failed: ") + failure);
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ void AppStartupState::onSignInState(const std::optional<backend::User>& user) {
   }
   if (uid_ != user->uid()) {
     uid_ = user->uid();
-    email_ = MockDbService::normalizedEmail(user->email().value_or(kFallbackEmail.toString()));
+    email_ = MockDbService::normalizedEmail(backend::accountEmail(*user));
     restoreResult_.reset();
     const quint64 generation = ++generation_;
     store_->setCurrentUserEmail(email_);

@@ -11,9 +11,6 @@
 
 namespace venquil {
 
-// The address a signed-in account without one is routed with.
-inline constexpr QStringView kFallbackEmail = u"user@venquil.local";
-
 class AppStartupState : public QObject {
   Q_OBJECT
  public:

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Venquil Accounts"));
   registerNativeServices();
 
-  printLine(QStringLiteral("--- APP STARTING ---"));
+  logLine(QStringLiteral("--- APP STARTING ---"));
   // Qt reads the command line for its own options; the program takes none.
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Venquil Accounts"));
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<VenquilAccountsApp> window;
   QCoro::connect(initializeBackend(AppBackend::buildOptions()), &app, [&start, &window](auto&& started) {
     start = std::move(started);
-    printLine(QStringLiteral("Starting the user interface..."));
+    logLine(QStringLiteral("Starting the user interface..."));
     window = std::make_unique<VenquilAccountsApp>(start.backend.get(), start.error);
     window->show();
   });

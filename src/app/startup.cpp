@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <cstdio>
 #include <exception>
 
 #include "backend/backend_error.h"
+#include "core/log.h"
 
 namespace venquil {
 namespace {
@@ -31,11 +31,6 @@ QString appDataFolder() {
 }
 
 }  // namespace
-
-void printLine(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
 
 bool registerNativeService(const QString& name, const std::function<void()>& registration, const LinePrinter& print) {
   std::exception_ptr error;

@@ -2,20 +2,16 @@
 
 #include <qt6keychain/keychain.h>
 #include <QCoro/QCoroSignal>
-#include <cstdio>
+
+#include "core/log.h"
 
 namespace venquil::backend {
 namespace {
 
-void printLine(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
-
 // Never names the secret itself, only the key and the store's complaint.
 void reportUnavailable(const QString& what, const QString& key, const QKeychain::Job& job) {
-  printLine(QStringLiteral("[SecretStore] %1 \"%2\": the system's credential store is not available (%3)")
-                .arg(what, key, job.errorString()));
+  logLine(QStringLiteral("[SecretStore] %1 \"%2\": the system's credential store is not available (%3)")
+              .arg(what, key, job.errorString()));
 }
 
 template <typename JobT>

@@ -5,24 +5,29 @@
 
 namespace venquil::backend {
 
-QMetaObject::Connection SignInService::subscribe(QObject* context, StateHandler handler) {
-  // Shared between the live connection and the first, queued delivery: once a
-  // change has been delivered, the queued value would be a step backwards.
-  auto delivered = std::make_shared<bool>(false);
-  auto shared = std::make_shared<StateHandler>(std::move(handler));
-  auto connection =
-      connect(this, &SignInService::signInStateChanged, context, [delivered, shared](const std::optional<User>& user) {
-        *delivered = true;
-        (*shared)(user);
-      });
+QString accountEmail(const User& user) { return user.email().value_or(kNoEmailAccount.toString()).toLower(); }
+
+void SignInService::announceSignInState(std::optional<User> user) {
+  const quint64 change = ++announced_;
   QMetaObject::invokeMethod(
-      context,
-      [self = QPointer<SignInService>(this), delivered, shared] {
-        if (*delivered || self.isNull()) return;
-        *delivered = true;
-        (*shared)(self->currentUser());
+      this,
+      [this, change, user = std::move(user)] {
+        delivering_ = change;
+        Q_EMIT signInStateChanged(user, QPrivateSignal{});
       },
       Qt::QueuedConnection);
+}
+
+QMetaObject::Connection SignInService::subscribe(QObject* context, StateHandler handler) {
+  auto shared = std::make_shared<StateHandler>(std::move(handler));
+  // Changes announced before now are already in the first value.
+  const quint64 since = announced_;
+  auto connection = connect(this, &SignInService::signInStateChanged, context,
+                            [this, since, shared](const std::optional<User>& user) {
+                              if (delivering_ > since) (*shared)(user);
+                            });
+  QMetaObject::invokeMethod(
+      context, [shared, first = currentUser()] { (*shared)(first); }, Qt::QueuedConnection);
   return connection;
 }
 

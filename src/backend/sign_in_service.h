@@ -28,6 +28,13 @@ class User {
   std::optional<QString> email_;
 };
 
+// What an account without an address is known by, lower-case: its
+// companies are owned under it, so whoever names the account (the router,
+// the sign-in screens) must use this one text.
+inline constexpr QStringView kNoEmailAccount = u"google_user";
+// The account's address lower-cased, or kNoEmailAccount.
+[[nodiscard]] QString accountEmail(const User& user);
+
 // Operations that fail throw BackendError with a text a user can read.
 class SignInService : public QObject {
   Q_OBJECT
@@ -40,11 +47,10 @@ class SignInService : public QObject {
   // The signed-in user or none, without waiting.
   [[nodiscard]] virtual std::optional<User> currentUser() const = 0;
 
-  // `handler` gets one value soon after this call (from the event loop, never
-  // from inside it) and one more at every sign-in and sign-out, for as long
-  // as `context` lives or until the connection is broken. A sign-in or
-  // sign-out that happens before the first value arrives takes its place, so
-  // the first value is never older than a later one.
+  // `handler` gets the state of this moment soon after the call, then every
+  // later sign-in and sign-out in order, for as long as `context` lives or
+  // until the connection is broken. Every value comes from the event loop,
+  // never from inside this call or the one that signed in or out.
   QMetaObject::Connection subscribe(QObject* context, StateHandler handler);
 
   virtual QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password) = 0;
@@ -57,8 +63,21 @@ class SignInService : public QObject {
   virtual QCoro::Task<> signOut() = 0;
 
  Q_SIGNALS:
-  // Emitted by implementations at every sign-in and sign-out.
-  void signInStateChanged(const std::optional<venquil::backend::User>& user);
+  // Every sign-in and sign-out, from the event loop. Only this class emits
+  // it: a subscriber that signs in again from its handler would otherwise
+  // run inside the call that changed the state and see itself half done.
+  void signInStateChanged(const std::optional<venquil::backend::User>& user, QPrivateSignal);
+
+ protected:
+  // Implementations call this at every sign-in and sign-out, after
+  // currentUser() has changed.
+  void announceSignInState(std::optional<User> user);
+
+ private:
+  // Counts the changes announced and delivered, so a subscriber does not
+  // hear of a change older than the state it was first given.
+  quint64 announced_ = 0;
+  quint64 delivering_ = 0;
 };
 
 }  // namespace venquil::backend

@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <array>
 
+#include "core/clock.h"
+
 namespace venquil {
 namespace {
 
@@ -193,7 +195,7 @@ DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int s
   return {wallMicros(year, month, day, hour, minute, second, microsecond), true};
 }
 
-DateTime DateTime::now() { return DateTime(QDateTime::currentMSecsSinceEpoch() * 1000, true).toLocal(); }
+DateTime DateTime::now() { return DateTime(clock::nowMs() * 1000, true).toLocal(); }
 
 std::optional<DateTime> DateTime::parse(QStringView text) {
   const auto f = parseIsoFields(text);

@@ -37,7 +37,7 @@ class DateTime {
   static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int microsecond = 0);
   static DateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int microsecond = 0);
-  static DateTime now();  // local
+  static DateTime now();  // local, at clock::nowMs()
   // A text with a zone gives a UTC value; one without gives a local value
   // with the written wall-clock fields.
   static std::optional<DateTime> parse(QStringView text);

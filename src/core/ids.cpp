@@ -1,6 +1,6 @@
 #include "core/ids.h"
 
-#include <QDateTime>
+#include "core/clock.h"
 
 namespace venquil::ids {
 
@@ -8,6 +8,6 @@ QString make(QStringView prefix, std::int64_t msSinceEpoch) {
   return prefix.toString() + QString::number(msSinceEpoch);
 }
 
-QString make(QStringView prefix) { return make(prefix, QDateTime::currentMSecsSinceEpoch()); }
+QString make(QStringView prefix) { return make(prefix, clock::nowMs()); }
 
 }  // namespace venquil::ids

@@ -17,7 +17,7 @@ inline constexpr QStringView kInvoicePrefix = u"inv";
 inline constexpr QStringView kNoPrefix = u"";
 
 QString make(QStringView prefix, std::int64_t msSinceEpoch);
-// With the current time.
+// With the current time of clock::nowMs().
 QString make(QStringView prefix);
 
 }  // namespace venquil::ids

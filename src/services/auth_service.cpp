@@ -2,8 +2,8 @@
 
 #include "backend/backend_error.h"
 #include "core/json.h"
+#include "core/log.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace venquil {
@@ -12,10 +12,7 @@ namespace {
 backend::SignInService* defaultSignIn = nullptr;
 QPointer<backend::google::GoogleAccountSignIn> defaultGoogle;
 
-void printToStdout(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
+void printToStdout(const QString& line) { logLine(line); }
 
 // The readable text of whatever a backend call threw.
 QString describe(const std::exception_ptr& error) {

@@ -6,6 +6,7 @@
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
+#include "core/log.h"
 #include "services/pin_checks.h"
 
 namespace venquil {
@@ -86,11 +87,7 @@ MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& c
       signIn_(signIn),
       cloud_(cloud),
       preferences_(preferences),
-      log_([](const QString& line) {
-        std::fputs(line.toUtf8().constData(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-      }),
+      log_(logLine),
       backup_(std::make_unique<GuestBackup>(preferences)) {
   backup_->setLogSink([this](const QString& line) { log(line); });
   connect(backup_.get(), &GuestBackup::writeFinished, this, &MockDbService::backupWriteFinished);
@@ -195,14 +192,16 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email) {
     const QString companyId = savedCompany.value_or(QString());
     const QString staffId = savedStaff.value_or(QString());
     currentUserEmail_ = e;
-    co_await loadCloudData(e);
-    if (!self) co_return false;
     log(QStringLiteral("[MockDbService] Preferences store has companyId: \"%1\", staffId: \"%2\"")
             .arg(companyId, staffId));
+    // Without a session the company selection comes next and loads the
+    // companies itself: loading them here too would query them twice.
     if (companyId.isEmpty() || staffId.isEmpty()) {
       log(QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
       co_return false;
     }
+    co_await loadCloudData(e);
+    if (!self) co_return false;
     co_await loadCompanyData(companyId, false);
     if (!self) co_return false;
     const qsizetype c = indexOfId(companies_, companyId);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_startup_state.h"
+#include "screens/auth/signup_screen_state.h"
+#include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
-#include "support/fake_services.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/recording_context.h"
+#include "support/store_fixture.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -36,7 +37,7 @@ class SlowPreferences : public test::MemoryPreferences {
   void open() { gate.release(); }
 };
 
-class RouterTest : public ::testing::Test {
+class RouterTest : public ::testing::Test, public test::StoreOverFakes<SlowPreferences> {
  protected:
   void SetUp() override {
     test::ensureApplication();
@@ -51,11 +52,6 @@ class RouterTest : public ::testing::Test {
       QCoreApplication::processEvents();
   }
 
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  SlowPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
   QStringList restores;
   AppStartupState router{&signIn, &store};
 };
@@ -82,7 +78,7 @@ TEST_F(RouterTest, RestoresOncePerAccount) {
     Phase phase;
     QStringList restores;  // all restores so far
   };
-  const QString fallback = kFallbackEmail.toString();
+  const QString fallback = backend::kNoEmailAccount.toString();
   const Step steps[] = {
       {"u1", "Ann@Example.com", Phase::notRestored, {kAnn}},
       // The same account again (a token refresh, a repeated update): no new restore.
@@ -159,6 +155,75 @@ TEST_F(RouterTest, ARestoreThatEndsAfterTheAccountChangedIsDropped) {
   preferences.open();
   settle();
   EXPECT_EQ(router.phase(), Phase::signedOut) << "the old restore must not show the company selection";
+}
+
+// The sign-up screen goes back to the router, which alone routes the new
+// account; the restore of a session that was never saved queries nothing,
+// so the companies are queried once, by the company selection.
+TEST_F(RouterTest, ASignupIsRoutedByTheRouterAndQueriesTheCompaniesOnce) {
+  router.start();
+  settle();
+  test::RecordingContext context;
+  test::ScriptedGoogle google;
+  const AuthService auth(signIn, &google, [](const QString&) {});
+  SignupScreenState signup(context, auth, store);
+  signup.email()->setText(QStringLiteral("New@Example.com"));
+  signup.password()->setText(QStringLiteral("secret1"));
+  signup.confirmPassword()->setText(QStringLiteral("secret1"));
+  signIn.answer = backend::User(QStringLiteral("u9"), QStringLiteral("new@example.com"));
+  await(signup._signup());
+  settle();
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, test::RecordingContext::Kind::pop);
+  EXPECT_EQ(router.phase(), Phase::notRestored);
+  ASSERT_EQ(router.routedEmail(), QStringLiteral("new@example.com"));
+
+  CompanySelectionState companies(context, auth, store, router.routedEmail());
+  await(companies._loadCompanies());
+  EXPECT_EQ(database.calls.filter(QStringLiteral("query companies")).size(), 1)
+      << database.calls.join(u'\n').toStdString();
+}
+
+// A Google account without an address: what it creates after the sign-up
+// must still be listed when the router brings it back after a restart.
+TEST_F(RouterTest, ACompanyOfAnAccountWithoutAnAddressIsListedAfterARestart) {
+  router.start();
+  settle();
+  test::RecordingContext context;
+  test::ScriptedGoogle google;
+  google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
+  const AuthService auth(signIn, &google, [](const QString&) {});
+  signIn.answer = backend::User(QStringLiteral("g1"), std::nullopt);
+  SignupScreenState signup(context, auth, store);
+  await(signup._signupWithGoogle());
+  settle();
+  ASSERT_EQ(router.phase(), Phase::notRestored);
+
+  CompanySelectionState before(context, auth, store, router.routedEmail());
+  before.setPrinter([](const QString&) {});
+  await(before._loadCompanies());
+  CreateCompanyState* dialog = before._createCompany();
+  ASSERT_NE(dialog, nullptr);
+  dialog->companyName()->setText(QStringLiteral("Acme"));
+  await(dialog->next());
+  dialog->fullName()->setText(QStringLiteral("Gil"));
+  await(dialog->next());
+  dialog->pin()->setText(QStringLiteral("1234"));
+  dialog->confirmPin()->setText(QStringLiteral("1234"));
+  await(dialog->next());
+  ASSERT_EQ(before.companies().size(), 1);
+
+  // A new run: another store and router over the same signed-in account.
+  MockDbService restarted{signIn, cloud, preferences};
+  restarted.setLogSink([](const QString&) {});
+  AppStartupState again{&signIn, &restarted};
+  again.start();
+  settle();
+  ASSERT_EQ(again.phase(), Phase::notRestored);
+  CompanySelectionState after(context, auth, restarted, again.routedEmail());
+  await(after._loadCompanies());
+  ASSERT_EQ(after.companies().size(), 1);
+  EXPECT_EQ(after.companies()[0].name(), QStringLiteral("Acme"));
 }
 
 TEST(RouterWithoutBackend, SaysItIsUnavailableInsteadOfWaiting) {

@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app_backend.h"
@@ -14,13 +13,12 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/company/company_selection_screen.h"
-#include "support/qt_app_environment.h"
+#include "support/window_driver.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
-#include "window_driver.h"
 
 namespace venquil {
 namespace {
@@ -30,10 +28,8 @@ using test::routedLogin;
 using test::type;
 
 TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  test::AppRun app(dir);
+  test::WindowDriver driver;
+  test::AppRun& app = driver.app();
   AppBackend& backend = app.backend;
   VenquilAccountsApp& window = app.window;
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Venquil Accounts"));
@@ -57,8 +53,8 @@ TEST(Frame, SignUpMovesOnAndLogOutBringsTheLoginBack) {
   // Enter in the confirm field creates the account.
   QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<CompanySelectionScreen*>(nav->top()) != nullptr; }, 10000));
-  auto* companies = qobject_cast<CompanySelectionScreen*>(nav->top());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shown<CompanySelectionScreen>(nav) != nullptr; }, 10000));
+  auto* companies = test::shown<CompanySelectionScreen>(nav);
   EXPECT_EQ(companies->state()->userEmail(), QStringLiteral("new.user@example.com"));
   EXPECT_EQ(nav->depth(), 1);
   ASSERT_TRUE(backend.signIn().currentUser().has_value());
@@ -89,10 +85,8 @@ namespace venquil {
 namespace {
 
 TEST(Frame, TheWindowSaysWhenTheBrowserIsOpenForGoogle) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  test::AppRun app(dir);
+  test::WindowDriver driver;
+  test::AppRun& app = driver.app();
   AppBackend& backend = app.backend;
   VenquilAccountsApp& window = app.window;
   ASSERT_NE(backend.google(), nullptr);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -14,12 +13,11 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
-#include "support/qt_app_environment.h"
+#include "support/window_driver.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
 #include "ui/notices.h"
-#include "window_driver.h"
 
 namespace venquil {
 namespace {
@@ -84,11 +82,9 @@ void logIn(test::AppRun& app, CompanySelectionScreen* screen, const QString& pin
 }
 
 TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  test::WindowDriver driver;
   {
-    test::AppRun app(dir);
+    test::AppRun& app = driver.app();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000));
     test::routedLogin(app.nav())->signupButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<SignupScreen>(app.nav()) != nullptr; }, 5000));
@@ -107,7 +103,7 @@ TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
   }
   {
     // The saved session takes the next start straight to the shell.
-    test::AppRun app(dir);
+    test::AppRun& app = driver.restart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 10000));
     MainShell* shell = shown<MainShell>(app.nav());
     EXPECT_EQ(shell->avatar()->content().text, QStringLiteral("CH"));
@@ -129,9 +125,7 @@ TEST(Journey, SignUpCreateLogInWithThePinAndARestartOpensTheShellAgain) {
 }
 
 TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  test::WindowDriver driver;
   const auto enterAsGuest = [](test::AppRun& app) -> CompanySelectionScreen* {
     if (!QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 5000)) return nullptr;
     test::routedLogin(app.nav())->guestButton()->click();
@@ -139,7 +133,7 @@ TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
     return shown<CompanySelectionScreen>(app.nav());
   };
   {
-    test::AppRun app(dir);
+    test::AppRun& app = driver.app();
     CompanySelectionScreen* companies = enterAsGuest(app);
     ASSERT_NE(companies, nullptr);
     ASSERT_NO_FATAL_FAILURE(
@@ -147,7 +141,7 @@ TEST(Journey, TheGuestFindsTheirCompanyAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(logIn(app, companies, QStringLiteral("1111")));
   }
   {
-    test::AppRun app(dir);
+    test::AppRun& app = driver.restart();
     CompanySelectionScreen* companies = enterAsGuest(app);
     ASSERT_NE(companies, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !companies->state()->isLoading(); }, 10000));

@@ -4,24 +4,18 @@
 #include <QTest>
 
 #include "screens/auth/login_screen.h"
-#include "support/fake_services.h"
-#include "support/qt_app_environment.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/text_field.h"
 
 namespace venquil {
 namespace {
 
-TEST(LoginView, EnterInThePasswordLogsInAndBusyDisablesOnlyTheSignInButtons) {
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  testing::RecordingContext context;
+class LoginView : public ::testing::Test, public test::StoreOverFakes<> {};
+
+TEST_F(LoginView, EnterInThePasswordLogsInAndBusyDisablesOnlyTheSignInButtons) {
+  test::RecordingContext context;
   LoginScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
   screen.resize(800, 800);
   screen.show();

@@ -6,16 +6,15 @@
 #include "app/main_shell_state.h"
 #include "services/mock_db_service.h"
 #include "support/async.h"
-#include "support/fake_services.h"
 #include "support/gated_context.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
+#include "support/store_fixture.h"
 
 namespace venquil {
 namespace {
 
 using test::await;
-using Kind = testing::RecordingContext::Kind;
+using Kind = test::RecordingContext::Kind;
 
 // A settings file that can be read but not changed.
 class ReadOnlyPreferences : public test::MemoryPreferences {
@@ -26,12 +25,10 @@ class ReadOnlyPreferences : public test::MemoryPreferences {
   }
 };
 
-class MainShellStateTest : public ::testing::Test {
+class MainShellStateTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
   void SetUp() override {
-    test::ensureApplication();
-    store.setLogSink([](const QString&) {});
-    signIn.user = backend::User(QStringLiteral("u1"), QStringLiteral("ann@example.com"));
+    signIn.setUser(backend::User(QStringLiteral("u1"), QStringLiteral("ann@example.com")));
     store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
     store.setCurrentStaff(Staff(Staff::Fields{.id = QStringLiteral("s1"), .name = QStringLiteral("Ann Lee")}));
     for (const QString& key : {prefs_keys::kUserEmail, prefs_keys::kCompanyId, prefs_keys::kStaffId})
@@ -42,12 +39,7 @@ class MainShellStateTest : public ::testing::Test {
     return AuthService(signIn, nullptr, [this](const QString& line) { printed << line; });
   }
 
-  test::FakeSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
-  testing::GatedContext context;
+  test::GatedContext context;
   QStringList printed;
 };
 
@@ -111,6 +103,7 @@ TEST_F(MainShellStateTest, LogOutClearsTheSessionThenSignsOutThenStartsAgainFrom
                    [&] { sessionSavedAtSignOut = preferences.values.contains(prefs_keys::kStaffId); });
 
   await(state.onLogout());
+  QCoreApplication::processEvents();
 
   EXPECT_TRUE(preferences.values.isEmpty());
   EXPECT_FALSE(store.currentStaff().has_value());
@@ -123,13 +116,26 @@ TEST_F(MainShellStateTest, LogOutClearsTheSessionThenSignsOutThenStartsAgainFrom
   EXPECT_TRUE(context.notices.empty());
 }
 
-TEST_F(MainShellStateTest, WhenTheRouterEndsTheShellDuringTheSignOutItDoesNotStartAgain) {
+// The sign-out may finish inside the call that starts it; the router still
+// hears of it only from the event loop, after the shell has moved on.
+TEST_F(MainShellStateTest, TheRouterHearsOfTheSignOutOnlyAfterTheLogOutReturned) {
   auto state = std::make_unique<MainShellState>(context, auth(), store);
-  QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&] { state.reset(); });
+  bool returned = false;
+  int heard = 0;
+  QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&](const std::optional<backend::User>& user) {
+    if (user) return;  // the set-up's sign-in
+    ++heard;
+    EXPECT_TRUE(returned) << "delivered inside the log-out";
+    state.reset();
+  });
   QCoro::Task<> running = state->onLogout();
+  returned = true;
   await(std::move(running));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heard, 1);
   EXPECT_FALSE(signIn.currentUser().has_value());
-  EXPECT_TRUE(context.navigations.empty());
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::replaceAll);
 }
 
 TEST_F(MainShellStateTest, ASessionThatCannotBeClearedStopsTheLogOutAndTheMenuSaysWhy) {

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/app_backend.h"
@@ -17,18 +16,18 @@
 #include "core/picture.h"
 #include "screens/auth/login_screen.h"
 #include "support/async.h"
-#include "support/fake_services.h"
-#include "support/qt_app_environment.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
+#include "support/store_fixture.h"
+#include "support/window_driver.h"
 #include "ui/menus.h"
 #include "ui/navigator.h"
 #include "ui/scaffold.h"
 #include "widgets/profile_avatar_widget.h"
-#include "window_driver.h"
 
 namespace venquil {
 namespace {
+
+class MainShellView : public ::testing::Test, public test::StoreOverFakes<> {};
 
 using test::chooseInMenu;
 using test::routedLogin;
@@ -39,13 +38,8 @@ QString pageTitle(const MainShell& shell) {
   return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
 }
 
-TEST(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
-  test::FakeSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  testing::RecordingContext context;
+TEST_F(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
+  test::RecordingContext context;
   std::vector<std::size_t> asked;
   const auto makeView = [&asked](const Route& route, ScreenContext&) -> QWidget* {
     asked.push_back(route.index());
@@ -63,13 +57,8 @@ TEST(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
   EXPECT_EQ(asked.size(), 6U);
 }
 
-TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
-  test::FakeSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  testing::RecordingContext context;
+TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
+  test::RecordingContext context;
   const AuthService auth(signIn, nullptr, [](const QString&) {});
   const RouteViews views(RouteServices{.auth = auth, .store = &store, .signIn = &signIn});
   MainShell shell(context, auth, store, views);
@@ -115,11 +104,9 @@ TEST(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrosses
   }
 }
 
-TEST(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
-  QStandardPaths::setTestModeEnabled(true);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  test::AppRun app(dir);
+TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
+  test::WindowDriver driver;
+  test::AppRun& app = driver.app();
   AppBackend& backend = app.backend;
   VenquilAccountsApp& window = app.window;
   ui::Navigator* nav = window.navigator();

@@ -3,8 +3,14 @@
 
 #include <QTemporaryDir>
 
+#include "app/app_startup_state.h"
 #include "app/startup.h"
+#include "core/log.h"
+#include "services/auth_service.h"
 #include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 
 namespace venquil {
 namespace {
@@ -44,6 +50,59 @@ TEST(Startup, AFailingRegistrationPrintsOneLineAndTheOthersStillRun) {
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(lines, QStringList{QStringLiteral(
                        "File dialogs registration threw an error: no portal. The app may not function as expected.")});
+}
+
+// Every console line goes through the one sink: with nothing set up but a
+// capture, each kind of line the program prints is caught there.
+TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
+  test::ensureApplication();
+  const LogCapture capture;
+  (void)test::await(initializeBackend(BackendOptions{.firebaseProject = QStringLiteral("venquil-prod")}));
+  registerNativeService(QStringLiteral("File dialogs"), [] { throw std::runtime_error("no portal"); });
+
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  test::MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  (void)test::await(store.restoreSession(QStringLiteral("ann@example.com")));
+  (void)test::await(AuthService(signIn, nullptr, {}).signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+  // The router clears the session of a signed-out start without waiting; its
+  // failure has nowhere else to go.
+  preferences.failRemoveOn = prefs_keys::kUserEmail;
+  AppStartupState router{&signIn, &store};
+  router.start();
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+
+  const QStringList lines = capture.lines();
+  const char* const expected[] = {
+      "Initializing Firebase...",
+      "CRITICAL: Firebase init failed: ",
+      "File dialogs registration threw an error: no portal.",
+      "[MockDbService] restoreSession attempt for: ann@example.com",
+      "Wrong password.",
+      "[MockDbService] clearSession failed: The disk is full.",
+  };
+  for (const char* start : expected) {
+    const auto found = std::find_if(lines.cbegin(), lines.cend(),
+                                    [&](const QString& line) { return line.startsWith(QString::fromUtf8(start)); });
+    EXPECT_NE(found, lines.cend()) << start << "\n in: " << lines.join(u'\n').toStdString();
+  }
+}
+
+TEST(Log, ACaptureTakesTheLinesWhileItLivesThenGivesTheSinkBack) {
+  QStringList outer;
+  const LogSink before = setLogSink([&outer](const QString& line) { outer << line; });
+  logLine(QStringLiteral("one"));
+  {
+    const LogCapture capture;
+    logLine(QStringLiteral("two"));
+    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("two")});
+  }
+  logLine(QStringLiteral("three"));
+  setLogSink(before);
+  EXPECT_EQ(outer, (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
 }
 
 }  // namespace

@@ -218,23 +218,45 @@ TEST_F(SignIn, StateUpdatesGiveOneValueOnSubscribingAndOneAtEveryChange) {
   auto backend = open();
   QObject context;
   QList<std::optional<User>> seen;
-  backend->signIn().subscribe(&context, [&](const std::optional<User>& u) { seen.append(u); });
+  // Set while a call that changes the state runs: a subscriber must never
+  // hear of the change from inside it.
+  bool inCall = false;
+  backend->signIn().subscribe(&context, [&](const std::optional<User>& u) {
+    EXPECT_FALSE(inCall) << "delivered inside the call that changed the state";
+    seen.append(u);
+  });
   EXPECT_TRUE(seen.isEmpty());  // never from inside subscribe()
   QCoreApplication::processEvents();
   ASSERT_EQ(seen.size(), 1);
   ASSERT_TRUE(seen[0]);  // the account signed in before the restart
   EXPECT_EQ(seen[0]->email(), QStringLiteral("ann@example.com"));
 
-  await(backend->signIn().signOut());
-  await(backend->signIn().signInWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1")));
+  // The flag is cleared by the code that runs on in the same turn of the
+  // event loop as the call's end, before anything queued.
+  auto inside = [&](QCoro::Task<> call) -> QCoro::Task<> {
+    inCall = true;
+    co_await std::move(call);
+    inCall = false;
+  };
+  await(inside(backend->signIn().signOut()));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(seen.size(), 2);
+  auto signIn =
+      backend->signIn().signInWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1"));
+  await(inside([](QCoro::Task<User> task) -> QCoro::Task<> {
+    const User user = co_await std::move(task);
+    Q_UNUSED(user);
+  }(std::move(signIn))));
+  QCoreApplication::processEvents();
   ASSERT_EQ(seen.size(), 3);
   EXPECT_EQ(seen[1], std::nullopt);
   EXPECT_TRUE(seen[2]);
 
-  // A change before the first delivery takes its place: no stale value after it.
+  // A change made before the first value is delivered is in that value, and
+  // no older state follows it.
+  await(backend->signIn().signOut());
   QList<std::optional<User>> late;
   backend->signIn().subscribe(&context, [&](const std::optional<User>& u) { late.append(u); });
-  Q_EMIT backend->signIn().signInStateChanged(std::nullopt);
   QCoreApplication::processEvents();
   ASSERT_EQ(late.size(), 1);
   EXPECT_EQ(late[0], std::nullopt);

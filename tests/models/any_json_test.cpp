@@ -70,15 +70,15 @@ void mutateEveryKey(const Record& sample) {
 }
 
 TEST(AnyJson, EveryKeyReplacedByAnyValue) {
-  mutateEveryKey(testing::sampleCompany());
-  mutateEveryKey(testing::sampleStaff());
-  mutateEveryKey(testing::sampleClient());
-  mutateEveryKey(testing::sampleCatalogItem());
-  mutateEveryKey(testing::sampleInvoice());
-  mutateEveryKey(testing::sampleAccount());
-  mutateEveryKey(testing::sampleJournalEntry());
-  mutateEveryKey(testing::sampleInvoice().items().front());
-  mutateEveryKey(testing::sampleJournalEntry().lines().front());
+  mutateEveryKey(test::sampleCompany());
+  mutateEveryKey(test::sampleStaff());
+  mutateEveryKey(test::sampleClient());
+  mutateEveryKey(test::sampleCatalogItem());
+  mutateEveryKey(test::sampleInvoice());
+  mutateEveryKey(test::sampleAccount());
+  mutateEveryKey(test::sampleJournalEntry());
+  mutateEveryKey(test::sampleInvoice().items().front());
+  mutateEveryKey(test::sampleJournalEntry().lines().front());
 }
 
 // Random values of every JSON type, nested a few levels.

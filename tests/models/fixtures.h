@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace venquil::testing {
+namespace venquil::test {
 
 inline Company sampleCompany() {
   return Company({.id = QStringLiteral("c1700000000000"),
@@ -148,4 +148,4 @@ std::string readError(const std::string& text) {
   return "read";
 }
 
-}  // namespace venquil::testing
+}  // namespace venquil::test

@@ -5,9 +5,9 @@
 namespace venquil {
 namespace {
 
-using testing::compactJson;
-using testing::readError;
-using testing::readJson;
+using test::compactJson;
+using test::readError;
+using test::readJson;
 
 template <typename Record>
 void expectRoundTrip(const Record& record) {
@@ -20,25 +20,25 @@ void expectRoundTrip(const Record& record) {
 }
 
 TEST(RecordJson, EveryKindSurvivesARoundTrip) {
-  expectRoundTrip(testing::sampleCompany());
+  expectRoundTrip(test::sampleCompany());
   expectRoundTrip(Company());
-  expectRoundTrip(testing::sampleStaff());
+  expectRoundTrip(test::sampleStaff());
   expectRoundTrip(Staff());
-  expectRoundTrip(testing::sampleClient());
+  expectRoundTrip(test::sampleClient());
   expectRoundTrip(Client());
-  expectRoundTrip(testing::sampleCatalogItem());
+  expectRoundTrip(test::sampleCatalogItem());
   expectRoundTrip(CatalogItem());
-  expectRoundTrip(testing::sampleInvoice());
+  expectRoundTrip(test::sampleInvoice());
   expectRoundTrip(Invoice());
-  expectRoundTrip(testing::sampleAccount());
+  expectRoundTrip(test::sampleAccount());
   for (AccountType t : {AccountType::asset, AccountType::equity, AccountType::revenue, AccountType::expense}) {
-    auto f = testing::sampleAccount().fields();
+    auto f = test::sampleAccount().fields();
     f.type = t;
     expectRoundTrip(Account(f));
   }
-  expectRoundTrip(testing::sampleJournalEntry());
+  expectRoundTrip(test::sampleJournalEntry());
   // The entry date keeps its microseconds and its kind, local or UTC.
-  auto utcEntry = testing::sampleJournalEntry().fields();
+  auto utcEntry = test::sampleJournalEntry().fields();
   utcEntry.date = DateTime::utc(1999, 12, 31, 23, 59, 59, 999999);
   expectRoundTrip(JournalEntry(utcEntry));
   utcEntry.date = DateTime::utc(12345, 1, 1);
@@ -55,11 +55,11 @@ TEST(RecordJson, WritesEveryKeyInOrderWithNullForNone) {
   EXPECT_EQ(compactJson(Client()),
             R"({"id":"","companyId":"","businessName":"","primaryContactName":"","email":"","phone":"",)"
             R"("address":"","paymentTerms":"Due on Receipt","gstTaxId":null})");
-  EXPECT_EQ(compactJson(testing::sampleCatalogItem()),
+  EXPECT_EQ(compactJson(test::sampleCatalogItem()),
             R"({"id":"item1700000000002","companyId":"c1700000000000","name":"Widget",)"
             R"("description":"A \"quoted\" widget","sku":"W-1","unitPrice":19.99,"defaultTaxRate":7.5,)"
             R"("isInventoryTracked":true})");
-  EXPECT_EQ(compactJson(testing::sampleAccount()),
+  EXPECT_EQ(compactJson(test::sampleAccount()),
             R"({"id":"1700000000004","code":"1020","name":"Bank","type":"liability",)"
             R"("parentAccountId":"1700000000000","companyId":"c1700000000000"})");
   EXPECT_EQ(compactJson(Invoice({.id = QStringLiteral("inv1"),

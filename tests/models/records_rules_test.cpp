@@ -27,7 +27,7 @@ TEST(Staff, RoleTextGivesTheDerivedRole) {
 }
 
 TEST(Staff, CopyWithChangesOnlyWhatIsGiven) {
-  const Staff original = testing::sampleStaff();
+  const Staff original = test::sampleStaff();
   const Staff newPin = original.copyWith({.pin = QStringLiteral("9999")});
   auto expected = original.fields();
   expected.pin = QStringLiteral("9999");

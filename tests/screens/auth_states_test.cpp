@@ -7,25 +7,20 @@
 #include "screens/auth/login_screen_state.h"
 #include "screens/auth/signup_screen_state.h"
 #include "support/async.h"
-#include "support/fake_services.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 
 namespace venquil {
 namespace {
 
 using test::await;
-using Kind = testing::RecordingContext::Kind;
+using Kind = test::RecordingContext::Kind;
 
 const QString kAnn = QStringLiteral("ann@example.com");
 
-class AuthStatesTest : public ::testing::Test {
+class AuthStatesTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
-  void SetUp() override {
-    test::ensureApplication();
-    store.setLogSink([](const QString&) {});
-  }
+  void SetUp() override {}
 
   AuthService auth() {
     return AuthService(signIn, &google, [this](const QString& line) { printed << line; });
@@ -42,13 +37,8 @@ class AuthStatesTest : public ::testing::Test {
     return route ? *route : R{};
   }
 
-  test::ScriptedSignInService signIn;
   test::ScriptedGoogle google;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
-  testing::RecordingContext context;
+  test::RecordingContext context;
   QStringList printed;
 };
 
@@ -219,7 +209,7 @@ TEST_F(AuthStatesTest, ThemeMenuSetsTheProcessWideMode) {
 
 // ---- sign-up ----
 
-TEST_F(AuthStatesTest, SignupRegistersTheTrimmedLowerCasedAddressAndOpensItsCompanies) {
+TEST_F(AuthStatesTest, SignupRegistersTheTrimmedLowerCasedAddressAndReturnsToTheRouter) {
   SignupScreenState state(context, auth(), store);
   state.email()->setText(QStringLiteral(" New@Example.com "));
   state.password()->setText(QStringLiteral(" pw "));
@@ -227,7 +217,9 @@ TEST_F(AuthStatesTest, SignupRegistersTheTrimmedLowerCasedAddressAndOpensItsComp
   signIn.answer = backend::User(QStringLiteral("u9"), QStringLiteral("NEW@example.com"));
   await(state._signup());
   EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("register new@example.com| pw ")});
-  EXPECT_EQ(onlyRoute<routes::CompanySelection>(Kind::replaceAll).userEmail, QStringLiteral("new@example.com"));
+  // Back to the router, which routes the new account.
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::pop);
   EXPECT_EQ(store.currentUserEmail(), QStringLiteral("new@example.com"));
   EXPECT_FALSE(state.isBusy());
 }
@@ -263,7 +255,9 @@ TEST_F(AuthStatesTest, SignupWithGoogle) {
   google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
   signIn.answer = backend::User(QStringLiteral("g1"), std::nullopt);
   await(state._signupWithGoogle());
-  EXPECT_EQ(onlyRoute<routes::CompanySelection>(Kind::replaceAll).userEmail, QStringLiteral("google_user"));
+  EXPECT_EQ(store.currentUserEmail(), QStringLiteral("google_user"));
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::pop);
 }
 
 TEST_F(AuthStatesTest, SignupScreenGoneBeforeTheAnswerDoesNothing) {
@@ -280,9 +274,9 @@ TEST_F(AuthStatesTest, SignupScreenGoneBeforeTheAnswerDoesNothing) {
 }
 
 // A sign-in can answer inside the call that starts it (the embedded engine's
-// check may be done before it is awaited); the router then ends the screen
-// from inside that call.
-TEST_F(AuthStatesTest, ASignInThatEndsTheScreenBeforeItReturnsIsLeftAlone) {
+// check may be done before it is awaited); the router still hears of it only
+// from the event loop, when the state has finished with its answer.
+TEST_F(AuthStatesTest, TheRouterHearsOfASignInOnlyAfterTheCallReturned) {
   using Start = QCoro::Task<> (*)(CredentialsState&);
   const std::pair<const char*, Start> cases[] = {
       {"login", [](CredentialsState& s) { return static_cast<LoginScreenState&>(s)._login(); }},
@@ -305,16 +299,23 @@ TEST_F(AuthStatesTest, ASignInThatEndsTheScreenBeforeItReturnsIsLeftAlone) {
     state->password()->setText(QStringLiteral("pw"));
     if (auto* signup = qobject_cast<SignupScreenState*>(state.get()))
       signup->confirmPassword()->setText(QStringLiteral("pw"));
-    store.setCurrentUserEmail(QStringLiteral("before@example.com"));
-    const QMetaObject::Connection router =
-        QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&state] { state.reset(); });
+    context.navigations.clear();
+    bool returned = false;
+    int heard = 0;
+    const QMetaObject::Connection router = QObject::connect(&signIn, &backend::SignInService::signInStateChanged, [&] {
+      ++heard;
+      EXPECT_TRUE(returned) << "delivered inside the sign-in call";
+      state.reset();
+    });
     QCoro::Task<> running = start(*state);
-    QObject::disconnect(router);
+    returned = true;
     await(std::move(running));
+    QCoreApplication::processEvents();
+    QObject::disconnect(router);
+    EXPECT_EQ(heard, 1);
     EXPECT_EQ(state, nullptr);
-    EXPECT_TRUE(context.navigations.empty());
     EXPECT_TRUE(context.notices.empty());
-    EXPECT_EQ(store.currentUserEmail(), QStringLiteral("before@example.com"));
+    EXPECT_EQ(store.currentUserEmail(), kAnn);
   }
 }
 

@@ -10,27 +10,22 @@
 #include "screens/auth/staff_login_screen_state.h"
 #include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
-#include "support/fake_services.h"
+#include "support/event_loop_checker.h"
 #include "support/gated_context.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 
 namespace venquil {
 namespace {
 
 using test::await;
-using Kind = testing::RecordingContext::Kind;
+using Kind = test::RecordingContext::Kind;
 
 const QString kAnn = QStringLiteral("ann@example.com");
 
-class CompanyStatesTest : public ::testing::Test {
+class CompanyStatesTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
-  void SetUp() override {
-    test::ensureApplication();
-    store.setLogSink([](const QString&) {});
-    signIn.setUser(backend::User(QStringLiteral("u-ann"), kAnn));
-  }
+  void SetUp() override { signIn.setUser(backend::User(QStringLiteral("u-ann"), kAnn)); }
 
   AuthService auth() {
     return AuthService(signIn, &google, [](const QString&) {});
@@ -75,13 +70,8 @@ class CompanyStatesTest : public ::testing::Test {
     dialog.confirmPin()->setText(pin);
   }
 
-  test::ScriptedSignInService signIn;
   test::ScriptedGoogle google;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
-  testing::RecordingContext context;
+  test::RecordingContext context;
   QStringList printed;
 };
 
@@ -142,7 +132,7 @@ TEST_F(CompanyStatesTest, OpeningACompanyWaitsBehindTheSpinnerOnlyWhenItsStaffIs
 TEST_F(CompanyStatesTest, ReturningFromTheStaffLoginReloadsTheList) {
   seedCompany(QStringLiteral("c1"), QStringLiteral("First"));
   seedStaff(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("owner"), QStringLiteral("1234"));
-  testing::GatedContext pages;
+  test::GatedContext pages;
   CompanySelectionState state(pages, auth(), store, kAnn);
   state.setPrinter([](const QString&) {});
   await(state._loadCompanies());
@@ -563,10 +553,12 @@ TEST_F(StaffLoginTest, ADialogClosedWhileThePinIsCheckedDoesNothingMore) {
   StaffLoginState state(context, store, company);
   StaffPinState* dialog = state._showPinDialog(hashed);
   dialog->pin()->setText(QStringLiteral("1234"));
+  test::EventLoopChecker loop;
   auto login = dialog->_login();
   ASSERT_TRUE(dialog->isChecking());
   dialog->close();
-  await(std::move(login));
+  await(loop.watch(std::move(login)));
+  EXPECT_GT(loop.turns(), 0) << "the PIN check held the event loop for " << loop.longestGapMs() << " ms";
   EXPECT_TRUE(context.navigations.empty());
   EXPECT_TRUE(context.notices.empty());
   EXPECT_FALSE(store.currentStaff().has_value());

@@ -7,11 +7,8 @@
 #include "core/json.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
-#include "support/fake_services.h"
-#include "support/qt_app_environment.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
@@ -24,10 +21,9 @@ namespace {
 
 const QString kAnn = QStringLiteral("ann@example.com");
 
-class CompanyViewsTest : public ::testing::Test {
+class CompanyViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
   void SetUp() override {
-    store.setLogSink([](const QString&) {});
     signIn.setUser(backend::User(QStringLiteral("u-ann"), kAnn));
     window.resize(900, 700);
   }
@@ -62,12 +58,7 @@ class CompanyViewsTest : public ::testing::Test {
     QApplication::setActiveWindow(&window);
   }
 
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
-  testing::RecordingContext context;
+  test::RecordingContext context;
   QWidget window;
 };
 

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "support/qt_app_environment.h"
 #include "ui/notices.h"
 
 namespace venquil {
@@ -57,7 +56,7 @@ namespace venquil {
 namespace {
 
 TEST(RecordingContext, RecordsAndAnswersFromItsQueues) {
-  testing::RecordingContext context;
+  test::RecordingContext context;
   context.dialogAnswers.push_back(true);
   EXPECT_EQ(QCoro::waitFor(context.showDialog(routes::Confirm{.title = QStringLiteral("Delete?")})), QVariant(true));
   EXPECT_FALSE(QCoro::waitFor(context.push(routes::MainShell{})).isValid());

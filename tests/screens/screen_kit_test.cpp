@@ -83,7 +83,7 @@ class ScreenKitTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ensureApplication(); }
 
-  testing::RecordingContext context;
+  test::RecordingContext context;
 };
 
 TEST_F(ScreenKitTest, AttemptGivesTheValueOrTurnsTheFailureIntoOneRedNotice) {

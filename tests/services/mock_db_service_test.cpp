@@ -13,6 +13,7 @@
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 
 namespace venquil::test {
 namespace {
@@ -103,7 +104,7 @@ class StoreTest : public ::testing::Test {
   // Company c1 of Ann, with staff, clients, products, invoices, accounts and
   // one entry, in the cloud; then loaded as after choosing the company.
   void seedCloudAndOpenCompany() {
-    signIn.user = backend::User(QStringLiteral("uid-ann"), kEmail);
+    signIn.setUser(backend::User(QStringLiteral("uid-ann"), kEmail));
     await(cloud.saveCompany(Company({.id = kCompany,
                                      .name = QStringLiteral("Acme"),
                                      .ownerEmail = kEmail,
@@ -171,7 +172,7 @@ class StoreTest : public ::testing::Test {
   QTemporaryDir damagedFolder;
   GatedDatabase db;
   FirestoreService cloud{db};
-  FakeSignInService signIn;
+  ScriptedSignInService signIn;
   GatedPreferences prefs;
   QStringList logLines;
   std::unique_ptr<MockDbService> store;
@@ -736,7 +737,7 @@ TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
   EXPECT_EQ(store->allCompanies().size(), 1);
   EXPECT_EQ(store->allStaff().size(), 3);
   // ...but another account keeps nothing of Ann's, and asks nothing about it.
-  signIn.user = backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com"));
+  signIn.setUser(backend::User(QStringLiteral("uid-other"), QStringLiteral("bo@example.com")));
   db.calls.clear();
   await(store->loadCloudData(QStringLiteral("bo@example.com")));
   EXPECT_TRUE(store->allCompanies().isEmpty());
@@ -808,12 +809,15 @@ TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
   EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QStringLiteral("s-admin"))));
   EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session restored successfully for Acme"));
 
-  // Incomplete: the companies are loaded all the same.
+  // Incomplete: the company selection comes next and loads the companies,
+  // so the restore does not query them too.
   prefs.values.remove(prefs_keys::kStaffId);
   logLines.clear();
   store = makeStore();
+  db.calls.clear();
   EXPECT_FALSE(await(store->restoreSession(kEmail)));
-  EXPECT_EQ(store->allCompanies().size(), 1);
+  EXPECT_TRUE(db.calls.isEmpty()) << db.calls.join(u'\n').toStdString();
+  EXPECT_EQ(store->currentUserEmail(), kEmail);
   EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QString())));
   EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
 

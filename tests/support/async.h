@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QStandardPaths>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -11,15 +10,11 @@
 
 namespace venquil::test {
 
-// The event loop the awaited work needs, created once per test binary. Test
-// mode keeps the standard folders away from the real user's data.
+// The event loop the awaited work needs comes from the binary's main()
+// (support/app_environment.h); this only checks that it is there.
 inline void ensureApplication() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "venquil-tests";
-  static char* argv[] = {name, nullptr};
-  QStandardPaths::setTestModeEnabled(true);
-  static QCoreApplication app(argc, argv);
+  Q_ASSERT_X(QCoreApplication::instance() != nullptr, "ensureApplication",
+             "tests run from the support library's main()");
 }
 
 namespace detail {

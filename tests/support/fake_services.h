@@ -1,41 +1,13 @@
-// A sign-in service and a preferences store in memory, for tests of what
-// stands on them.
+// A preferences store in memory, for tests of what stands on it. The sign-in
+// service of the tests is ScriptedSignInService.
 #pragma once
 
 #include "backend/backend_error.h"
 #include "backend/preferences_store.h"
-#include "backend/sign_in_service.h"
 
 #include <QMap>
-#include <QStringList>
 
 namespace venquil::test {
-
-// Whoever the test says is signed in; the operations that would talk to an
-// account service are not for these tests.
-class FakeSignInService : public backend::SignInService {
- public:
-  std::optional<backend::User> user;
-
-  [[nodiscard]] std::optional<backend::User> currentUser() const override { return user; }
-  QCoro::Task<backend::User> signInWithEmailAndPassword(QString, QString) override { co_return refuse(); }
-  QCoro::Task<backend::User> createUserWithEmailAndPassword(QString, QString) override { co_return refuse(); }
-  QCoro::Task<> sendPasswordResetEmail(QString) override {
-    refuse();
-    co_return;
-  }
-  QCoro::Task<backend::User> signInWithGoogle(QString, QString) override { co_return refuse(); }
-  QCoro::Task<> signOut() override {
-    user.reset();
-    Q_EMIT signInStateChanged(std::nullopt);
-    co_return;
-  }
-
- private:
-  static backend::User refuse() {
-    throw backend::BackendError(backend::codes::kOperationNotAllowed, QStringLiteral("Not in this test."));
-  }
-};
 
 // Values in a map, kept as texts so tests read and seed them as such; `failOn`
 // makes every write of that key fail, and `failRemoveOn` every removal of that

@@ -9,7 +9,7 @@
 
 #include "support/recording_context.h"
 
-namespace venquil::testing {
+namespace venquil::test {
 
 class GatedContext : public RecordingContext {
  public:
@@ -35,4 +35,4 @@ class GatedContext : public RecordingContext {
   std::unique_ptr<QTimer> openPage_;
 };
 
-}  // namespace venquil::testing
+}  // namespace venquil::test

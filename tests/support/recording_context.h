@@ -8,7 +8,7 @@
 
 #include "screens/screen_context.h"
 
-namespace venquil::testing {
+namespace venquil::test {
 
 class RecordingContext : public ScreenContext {
  public:
@@ -63,4 +63,4 @@ class RecordingContext : public ScreenContext {
   }
 };
 
-}  // namespace venquil::testing
+}  // namespace venquil::test

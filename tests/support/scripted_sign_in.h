@@ -55,14 +55,14 @@ class ScriptedSignInService : public backend::SignInService {
   }
   QCoro::Task<> signOut() override {
     user_.reset();
-    Q_EMIT signInStateChanged(std::nullopt);
+    announceSignInState(std::nullopt);
     co_return;
   }
 
   // Changes who is signed in, as another window or the router's tests need.
   void setUser(std::optional<backend::User> user) {
     user_ = std::move(user);
-    Q_EMIT signInStateChanged(user_);
+    announceSignInState(user_);
   }
 
  Q_SIGNALS:
@@ -75,8 +75,10 @@ class ScriptedSignInService : public backend::SignInService {
       co_await std::move(released);
     }
     if (!answer) throw backend::BackendError(backend::codes::kInvalidCredential, QStringLiteral("Wrong password."));
-    setUser(answer);
-    co_return *answer;
+    // A local: g++ 12 releases a data member named in co_return once too often.
+    backend::User user = *answer;
+    setUser(user);
+    co_return user;
   }
 
   QCoro::Task<> waitForRelease() {

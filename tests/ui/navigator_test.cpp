@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include "support/qt_app_environment.h"
-
 namespace venquil::ui {
 namespace {
 

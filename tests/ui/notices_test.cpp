@@ -5,8 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/qt_app_environment.h"
-
 namespace venquil::ui {
 namespace {
 

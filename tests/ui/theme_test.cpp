@@ -5,29 +5,16 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 
-#include <memory>
-
 #include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace venquil::ui {
 namespace {
 
-// The application must be gone before main() returns: Qt's own globals are
-// torn down after that, and a QGuiApplication destroyed later crashes.
+// The kit's fonts on the application the test binary runs in.
 class GuiApp : public testing::Environment {
  public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "ui_theme_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
-    ASSERT_TRUE(registerFonts());
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QGuiApplication> app_;
+  void SetUp() override { ASSERT_TRUE(registerFonts()); }
 };
 const auto* const guiApp = testing::AddGlobalTestEnvironment(new GuiApp);
 

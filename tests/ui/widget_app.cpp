@@ -1,11 +1,7 @@
-// One QApplication for the widget tests, gone before main() returns: Qt's
-// own globals are torn down after that, and an application destroyed later
-// crashes.
+// The kit's fonts and style on the application the test binary runs in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
-#include <memory>
 
 #include "ui/kit.h"
 
@@ -13,17 +9,7 @@ namespace {
 
 class WidgetApp : public testing::Environment {
  public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "ui_kit_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    venquil::ui::installKit(*app_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
+  void SetUp() override { venquil::ui::installKit(*qApp); }
 };
 
 const auto* const widgetApp = testing::AddGlobalTestEnvironment(new WidgetApp);

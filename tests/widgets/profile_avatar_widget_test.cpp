@@ -11,9 +11,7 @@
 
 #include "core/picture.h"
 #include "services/mock_db_service.h"
-#include "support/fake_services.h"
-#include "support/qt_app_environment.h"
-#include "support/recording_document_database.h"
+#include "support/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
@@ -61,11 +59,9 @@ QStringList lines(const ui::PopupMenu& menu) {
   return out;
 }
 
-class ProfileAvatarTest : public ::testing::Test {
+class ProfileAvatarTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
-  void SetUp() override {
-    store.setLogSink([](const QString&) {});
-  }
+  void SetUp() override {}
 
   ProfileAvatarWidget* makeAvatar() {
     auto* avatar = new ProfileAvatarWidget([this] { called << QStringLiteral("logout"); },
@@ -89,11 +85,6 @@ class ProfileAvatarTest : public ::testing::Test {
     FAIL() << "no menu entry " << value.toStdString();
   }
 
-  test::FakeSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud{database};
-  test::MemoryPreferences preferences;
-  MockDbService store{signIn, cloud, preferences};
   QWidget host;
   QStringList called;
 };

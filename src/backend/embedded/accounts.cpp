@@ -168,7 +168,7 @@ QCoro::Task<> EmbeddedSignInService::signOut() {
     failure = std::current_exception();
   }
   user_.reset();
-  Q_EMIT signInStateChanged(user_);
+  announceSignInState(user_);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -243,7 +243,7 @@ User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaim
 
 void EmbeddedSignInService::signedIn(const User& user) {
   user_ = user;
-  Q_EMIT signInStateChanged(user_);
+  announceSignInState(user_);
 }
 
 }  // namespace venquil::backend::embedded

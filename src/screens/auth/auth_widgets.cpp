@@ -2,38 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 
 #include "ui/buttons.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/text_field.h"
+#include "widgets/logo.h"
 
 namespace venquil::auth_widgets {
-namespace {
-
-// Paints the logo scaled for the screen it is on, so it is never blurred.
-class Logo : public QWidget {
- public:
-  explicit Logo(int height) : pixmap_(QStringLiteral(":/assets/Venquil.png")) {
-    const int width = pixmap_.isNull() ? height : pixmap_.width() * height / qMax(1, pixmap_.height());
-    setFixedSize(width, height);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (pixmap_.isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), pixmap_);
-  }
-
- private:
-  QPixmap pixmap_;
-};
-
-}  // namespace
 
 QWidget* logo(int height) { return new Logo(height); }
 

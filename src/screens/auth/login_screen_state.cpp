@@ -39,8 +39,7 @@ QCoro::Task<> LoginScreenState::_loginWithGoogle() {
                                  QStringLiteral("Google Sign-In failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
-  const std::optional<QString>& accountEmail = result->user.email();
-  store_.setCurrentUserEmail(accountEmail ? *accountEmail : QStringLiteral("google_user"));
+  store_.setCurrentUserEmail(backend::accountEmail(result->user));
 }
 
 QCoro::Task<> LoginScreenState::_resetPassword() {

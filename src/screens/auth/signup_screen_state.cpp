@@ -9,8 +9,9 @@ SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, M
 
 void SignupScreenState::openCompanies(const QString& email) {
   store_.setCurrentUserEmail(email);
-  const Route next = routes::CompanySelection{.userEmail = MockDbService::normalizedEmail(email)};
-  coro::detach(context_.replaceAll(next));
+  // The router under this screen has seen the new account and decides what
+  // comes next; opening the companies here too would load them twice.
+  context_.pop();
 }
 
 QCoro::Task<> SignupScreenState::_signup() {
@@ -37,8 +38,7 @@ QCoro::Task<> SignupScreenState::_signupWithGoogle() {
                                  QStringLiteral("Google Sign-Up failed or was cancelled."));
   const std::optional<UserCredential> result = co_await std::move(waiting);
   if (!self || !result) co_return;
-  const std::optional<QString>& accountEmail = result->user.email();
-  openCompanies(accountEmail ? *accountEmail : QStringLiteral("google_user"));
+  openCompanies(backend::accountEmail(result->user));
 }
 
 void SignupScreenState::_backToLogin() { context_.pop(); }

@@ -22,6 +22,7 @@ class SignupScreenState : public CredentialsState {
   void _backToLogin();
 
  private:
+  // Back to the router, which follows the sign-in.
   void openCompanies(const QString& email);
 
   ui::TextController* confirm_;

@@ -1,17 +1,15 @@
 #include "screens/company/company_selection_screen_state.h"
 
 #include <QDateTime>
-#include <cstdio>
 
 #include "backend/backend_error.h"
+#include "core/ids.h"
+#include "core/log.h"
 
 namespace venquil {
 namespace {
 
-void printToStdout(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
+void printToStdout(const QString& line) { logLine(line); }
 
 // The rest of a company's records load while the staff login is shown; a
 // failure there leaves the lists as they were, which the pages show.
@@ -297,7 +295,7 @@ QCoro::Task<> CreateCompanyState::create() {
     }
     print(QStringLiteral("[Flow] 2. Creating Staff profile..."));
     const Staff owner({
-        .id = QStringLiteral("s") + QString::number(QDateTime::currentMSecsSinceEpoch()),
+        .id = ids::make(ids::kFirstStaffPrefix),
         .companyId = company->id(),
         .name = fullName,
         .role = role,

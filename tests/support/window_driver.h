@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "app/app_backend.h"
 #include "app/app_startup.h"
@@ -29,6 +30,30 @@ struct AppRun {
 
   AppBackend backend;
   VenquilAccountsApp window;
+};
+
+// The program on a data file in a temporary folder of its own, which goes
+// with the driver; restart() starts the program again on the same file.
+class WindowDriver {
+ public:
+  WindowDriver() { start(); }
+
+  [[nodiscard]] AppRun& app() const { return *run_; }
+  [[nodiscard]] ui::Navigator* nav() const { return run_->nav(); }
+  AppRun& restart() {
+    run_.reset();
+    return start();
+  }
+
+ private:
+  AppRun& start() {
+    EXPECT_TRUE(dir_.isValid());
+    run_ = std::make_unique<AppRun>(dir_);
+    return *run_;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<AppRun> run_;
 };
 
 // The screen of type T the window shows now: the top page, or what the
