@@ -1,9 +1,10 @@
-// One QGuiApplication for the whole binary: fonts and PDF writers need one,
-// and it must exist before anything makes a plain QCoreApplication.
+// One QApplication for the whole binary: fonts, PDF writers and the preview
+// window need one, and it must exist before anything makes a plain
+// QCoreApplication.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardPaths>
 #include <memory>
 
@@ -14,12 +15,12 @@ class GuiEnvironment : public testing::Environment {
     static char name[] = "pdf_tests";
     static char* argv[] = {name, nullptr};
     QStandardPaths::setTestModeEnabled(true);
-    app_ = std::make_unique<QGuiApplication>(argc, argv);
+    app_ = std::make_unique<QApplication>(argc, argv);
   }
   void TearDown() override { app_.reset(); }
 
  private:
-  std::unique_ptr<QGuiApplication> app_;
+  std::unique_ptr<QApplication> app_;
 };
 
 inline testing::Environment* const kGuiEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
