@@ -176,6 +176,7 @@ class InvoiceLayout {
       table.addRow({QString::number(++position), name + u'\n' + item.description(), moneyText(item.qty(), QString()),
                     moneyText(item.rate(), symbol), moneyText(item.qty() * item.rate(), symbol)});
     }
+    table.finish();
   }
 
   void footer() {

@@ -175,6 +175,12 @@ Block Table::rowBlock(const std::vector<Cell>& cells, const TextStyle& style, qs
   return b;
 }
 
+void Table::finish() {
+  if (started_) return;
+  flow_.place(header_);
+  started_ = true;
+}
+
 void Table::addRow(const QStringList& texts) {
   const auto row = cells(texts, style_.body);
   qsizetype lines = 1;

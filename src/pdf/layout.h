@@ -109,6 +109,8 @@ class Table {
   Table(Flow& flow, TextMeasure& measure, std::vector<TableColumn> columns, TableStyle style = {});
   // One text per column; "\n" starts a new line within a cell.
   void addRow(const QStringList& cells);
+  // A table without rows still shows its header.
+  void finish();
 
  private:
   struct Cell {

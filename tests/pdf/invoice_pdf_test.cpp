@@ -239,6 +239,15 @@ TEST_F(InvoicePdfTest, TextInSeveralScriptsExtractsAsTyped) {
     EXPECT_THAT(text.toStdString(), HasSubstr(typed));
 }
 
+TEST_F(InvoicePdfTest, InvoiceWithoutLinesShowsTheTableHeaderAndZeroTotals) {
+  Invoice::Fields f = oneLine();
+  f.items.clear();
+  const QString text = PdfFile(generate(f).pdf).text();
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral(R"(#\s+Item & Description\s+Qty\s+Rate\s+Amount)")).match(text).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(Balance Due\s+\$0\.00)")).match(text).hasMatch());
+}
+
 TEST_F(InvoicePdfTest, LongInvoiceRepeatsTheHeaderRowAndEndsWithTheFooter) {
   Invoice::Fields f = oneLine();
   f.items.clear();
