@@ -182,11 +182,17 @@ class InvoiceLayout {
   void footer() {
     const qreal leftWidth = width_ * 2 / 3;
     const qreal boxWidth = width_ - leftWidth;
-    Stack terms(measure_, leftWidth - 16);
+    const qreal termsWidth = leftWidth - 16;
+    Stack terms(measure_, termsWidth);
     terms.space(20);
     terms.text(QStringLiteral("Terms & Conditions"), kTermsTitle);
     terms.space(4);
-    terms.text(values_.termsAndConditions, kTermsText);
+    const QStringList termLines = measure_.wrap(kTermsText, values_.termsAndConditions, termsWidth);
+    // Terms longer than a page follow the summary line by line, so none is
+    // cut off at a page's foot.
+    const qreal termsHeight = terms.height() + termLines.size() * measure_.lineHeight(kTermsText);
+    const bool flowTerms = termsHeight > flow_.contentHeight();
+    if (!flowTerms) terms.text(values_.termsAndConditions, kTermsText);
 
     const InvoiceTotals totals = documentTotals(invoice_.items());
     const QString& symbol = values_.currencySymbol;
@@ -219,6 +225,13 @@ class InvoiceLayout {
     row.add(box, {leftWidth, 0});
     row.height = std::max(t.height, box.height);
     flow_.place(row);
+    if (flowTerms) {
+      for (const QString& line : termLines) {
+        Stack one(measure_, termsWidth);
+        one.text(line, kTermsText);
+        flow_.place(one.take());
+      }
+    }
 
     flow_.gap(40);
     Stack credit(measure_, width_, Qt::AlignHCenter);

@@ -285,6 +285,21 @@ TEST_F(InvoicePdfTest, RowTallerThanAPageIsBrokenAcrossPagesInsteadOfFailing) {
   EXPECT_LT(text.indexOf(u"note 150"), text.indexOf(u"Balance Due"));
 }
 
+TEST_F(InvoicePdfTest, TermsLongerThanAPageContinueOnTheNextPages) {
+  QStringList lines;
+  for (int i = 1; i <= 90; ++i)
+    lines << QStringLiteral("clause %1").arg(i);
+  Company::Fields company = currentCompany().fields();
+  company.customTerms = lines.join(u'\n');
+  const PdfFile pdf(generate(oneLine(), QStringLiteral("Original Copy"), Company(company)).pdf);
+  ASSERT_GE(pdf.pages(), 2);
+  const QString text = pdf.text();
+  for (int i = 1; i <= 90; ++i)
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("clause %1\\b").arg(i))), 1) << i;
+  EXPECT_LT(text.indexOf(u"Balance Due"), text.indexOf(u"clause 90"));
+  EXPECT_LT(text.indexOf(u"clause 90"), text.indexOf(pdf::creditLine()));
+}
+
 TEST_F(InvoicePdfTest, PrinterWithOtherPaperGetsTheSameA4Pages) {
   Invoice::Fields f = oneLine();
   const PrintJob job = generate(f, QStringLiteral("Both"));
