@@ -114,7 +114,7 @@ Document Flow::finish() {
   return document;
 }
 
-Table::Table(Flow& flow, TextMeasure& measure, std::vector<TableColumn> columns, TableStyle style)
+Table::Table(Flow& flow, TextMeasure& measure, const std::vector<TableColumn>& columns, TableStyle style)
     : flow_(flow), measure_(measure), style_(style) {
   qreal total = 0;
   for (const TableColumn& c : columns)

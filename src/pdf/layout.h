@@ -106,7 +106,7 @@ struct TableStyle {
 // than a page is broken between its text lines so it can still be printed.
 class Table {
  public:
-  Table(Flow& flow, TextMeasure& measure, std::vector<TableColumn> columns, TableStyle style = {});
+  Table(Flow& flow, TextMeasure& measure, const std::vector<TableColumn>& columns, TableStyle style = {});
   // One text per column; "\n" starts a new line within a cell.
   void addRow(const QStringList& cells);
   // A table without rows still shows its header.
