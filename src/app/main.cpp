@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <memory>
 
+#include "app/print_preview.h"
 #include "app/startup.h"
 #include "app/venquil_accounts_app.h"
 #include "ui/kit.h"
@@ -28,13 +29,17 @@ int main(int argc, char** argv) {
   // backend is declared first so that it outlives the window.
   BackendStart start;
   std::unique_ptr<VenquilAccountsApp> window;
-  QCoro::connect(initializeBackend(AppBackend::buildOptions()), &app, [&start, &window](auto&& started) {
+  std::unique_ptr<PrintPreviewHandOver> printPreview;
+  QCoro::connect(initializeBackend(AppBackend::buildOptions()), &app, [&start, &window, &printPreview](auto&& started) {
     start = std::move(started);
     logLine(QStringLiteral("Starting the user interface..."));
     window = std::make_unique<VenquilAccountsApp>(start.backend.get(), start.error);
+    printPreview = std::make_unique<PrintPreviewHandOver>(window.get());
+    InvoicePdfService::setPrintHandOver(printPreview.get());
     window->show();
   });
   const int code = QApplication::exec();
+  InvoicePdfService::setPrintHandOver(nullptr);
   window.reset();
   return code;
 }

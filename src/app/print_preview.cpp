@@ -1,0 +1,91 @@
+#include "app/print_preview.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPromise>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdio>
+#include <memory>
+
+namespace venquil {
+namespace {
+
+void printError(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+void showError(QWidget* parent, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Invoice PDF"), text, QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void offerSave(QPrintPreviewDialog* dialog, const QString& name, const QByteArray& pdf) {
+  auto* files = new QFileDialog(dialog, QStringLiteral("Save PDF"));
+  files->setAttribute(Qt::WA_DeleteOnClose);
+  files->setAcceptMode(QFileDialog::AcceptSave);
+  files->setNameFilter(QStringLiteral("PDF documents (*.pdf)"));
+  files->setDefaultSuffix(QStringLiteral("pdf"));
+  files->selectFile(name);
+  QObject::connect(files, &QFileDialog::fileSelected, dialog, [dialog, pdf](const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush()) return;
+    const QString reason = file.errorString();
+    printError(QStringLiteral("Error saving PDF: ") + reason);
+    showError(dialog, QStringLiteral("The PDF could not be saved: ") + reason);
+  });
+  files->open();
+}
+
+}  // namespace
+
+QCoro::Task<void> PrintPreviewHandOver::layoutAndPrint(PrintJob job) {
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setDocName(job.name);
+  printer->setCreator(QStringLiteral("Venquil Accounts"));
+  printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  printer->setFullPage(true);
+
+  auto* dialog = new QPrintPreviewDialog(printer.get(), window_.data());
+  // Done when the dialog is gone: closed by the user, or deleted with the
+  // window. The printer goes after the dialog has finished going.
+  auto gone = std::make_shared<QPromise<void>>();
+  gone->start();
+  QFuture<void> closed = gone->future();
+  QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+  QObject::connect(dialog, &QObject::destroyed, [gone, printer] {
+    gone->finish();
+    QTimer::singleShot(0, [printer] {});
+  });
+  dialog->setWindowTitle(job.name);
+  const auto paint = job.paint;
+  QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, [paint, dialog](QPrinter* target) {
+    try {
+      paint(*target);
+    } catch (const std::exception& e) {
+      printError(QStringLiteral("Error printing PDF: ") + QString::fromUtf8(e.what()));
+      showError(dialog, QStringLiteral("The invoice could not be printed: ") + QString::fromUtf8(e.what()));
+    }
+  });
+  if (auto* bar = dialog->findChild<QToolBar*>()) {
+    bar->addSeparator();
+    QAction* save = bar->addAction(QStringLiteral("Save PDF"));
+    save->setToolTip(QStringLiteral("Save the invoice as a PDF file"));
+    const QString name = job.name;
+    const QByteArray pdf = job.pdf;
+    QObject::connect(save, &QAction::triggered, dialog, [dialog, name, pdf] { offerSave(dialog, name, pdf); });
+  }
+  dialog->resize(900, 1000);
+  dialog->open();
+  co_await closed;
+}
+
+}  // namespace venquil

@@ -1,0 +1,85 @@
+#include "services/invoice_pdf_service.h"
+
+#include "core/picture.h"
+#include "pdf/invoice_layout.h"
+#include "services/mock_db_service.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace venquil {
+namespace {
+
+PrintHandOver* installedHandOver = nullptr;
+
+void printToStdout(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+QImage decodeLogo(const std::optional<QString>& value) {
+  if (!value) return {};
+  const std::optional<QByteArray> bytes = pictureBytes(*value);
+  if (!bytes) return {};
+  return QImage::fromData(*bytes);
+}
+
+}  // namespace
+
+void InvoicePdfService::setPrintHandOver(PrintHandOver* handOver) { installedHandOver = handOver; }
+
+QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QString copy) {
+  const MockDbService& store = MockDbService::instance();
+  Parts parts;
+  parts.company = store.currentCompany();
+  parts.clients = store.getClientsForCompany(parts.company ? parts.company->id() : QString());
+  // Named first: g++ 12 mishandles temporaries inside a co_await expression.
+  QCoro::Task<void> task = generateAndPrintPdf(std::move(invoice), std::move(copy), std::move(parts));
+  co_await std::move(task);
+}
+
+QCoro::Task<QImage> InvoicePdfService::loadLogo(std::optional<QString> value) {
+  if (!value) co_return QImage();
+  // A file path may sit on a slow or network disk.
+  QFuture<QImage> future = QtConcurrent::run(decodeLogo, value);
+  QImage image = co_await future;
+  co_return image;
+}
+
+PrintJob InvoicePdfService::buildJob(const Invoice& invoice, const QString& copy, const pdf::InvoiceValues& values,
+                                     const QImage& logo, const pdf::FontSet& fonts) {
+  auto document =
+      std::make_shared<const pdf::Document>(pdf::layoutInvoice(invoice, values, logo, pdf::copyLabels(copy), fonts));
+  PrintJob job;
+  job.name = QStringLiteral("Invoice_") + invoice.id() + QStringLiteral(".pdf");
+  job.pdf = pdf::writePdf(*document, fonts, job.name);
+  job.pageCount = int(document->pages.size());
+  job.paint = [document, fonts](QPagedPaintDevice& device) { pdf::paintDocument(*document, fonts, device); };
+  return job;
+}
+
+QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QString copy, Parts parts) {
+  const auto log = parts.log ? parts.log : std::function<void(const QString&)>(printToStdout);
+  try {
+    pdf::FontProvider& provider = parts.fonts ? *parts.fonts : pdf::BundledFonts::shared();
+    const pdf::FontSet fonts = provider.fonts();
+    const pdf::InvoiceValues values = pdf::resolveInvoiceValues(invoice, parts.company, parts.clients);
+    const std::optional<QString> logoValue = values.logo;
+    QCoro::Task<QImage> loading = loadLogo(logoValue);
+    const QImage logo = co_await std::move(loading);
+    PrintJob job = buildJob(invoice, copy, values, logo, fonts);
+    PrintHandOver* printer = parts.printer ? parts.printer : installedHandOver;
+    if (printer == nullptr) throw pdf::PdfError("No print service is available.");
+    QCoro::Task<void> printing = printer->layoutAndPrint(std::move(job));
+    co_await std::move(printing);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Error generating PDF: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    log(QStringLiteral("Error generating PDF: unknown error"));
+  }
+}
+
+}  // namespace venquil

@@ -1,0 +1,120 @@
+// Writes sample invoice PDFs, as the print preview would receive them, so
+// scripts/screenshot can render their pages beside the screens:
+//   venquil_pdf_samples <folder>
+// gives one-page.pdf, long.pdf (60 lines) and both.pdf (both copies).
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+#include "services/invoice_pdf_service.h"
+
+namespace {
+
+using namespace venquil;
+
+QString sampleLogo() {
+  QImage image(160, 160, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(0x0D, 0x47, 0xA1));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(8, 8, 144, 144), 28, 28);
+  p.setPen(Qt::white);
+  QFont font = p.font();
+  font.setPixelSize(96);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("N"));
+  p.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return QStringLiteral("base64:") + QString::fromLatin1(png.toBase64());
+}
+
+Invoice invoice(int lines) {
+  Invoice::Fields f;
+  f.id = QStringLiteral("inv1741171391123");
+  f.companyId = QStringLiteral("c1");
+  f.customerName = QStringLiteral("Acme Ltd");
+  f.date = QStringLiteral("2025-03-05T14:20:00.000");
+  f.dueDate = QStringLiteral("2025-04-04T00:00:00.000");
+  f.terms = QStringLiteral("Net 30");
+  f.billToAddress = QStringLiteral("12 Market Street\nSpringfield 49007");
+  f.shipToAddress = QStringLiteral("Warehouse 4, Dock Road\nSpringfield 49010");
+  const InvoiceItem samples[] = {
+      InvoiceItem({.name = QStringLiteral("Consulting"),
+                   .description = QStringLiteral("Bookkeeping set-up, March"),
+                   .qty = 2,
+                   .rate = 10,
+                   .taxRate = 5}),
+      InvoiceItem({.name = QStringLiteral("Paper, A4 white"),
+                   .sku = QStringLiteral("A-1"),
+                   .description = QStringLiteral("500 sheets a ream; recycled; delivered to the warehouse door"),
+                   .qty = 12,
+                   .rate = 4.75,
+                   .taxRate = 18}),
+      InvoiceItem({.name = QStringLiteral("Café supplies (Größe L) €"),
+                   .sku = QStringLiteral("CS-220"),
+                   .qty = 1.5,
+                   .rate = 120,
+                   .taxRate = 7.5}),
+  };
+  for (int i = 0; i < lines; ++i)
+    f.items.append(samples[i % 3]);
+  return Invoice(f);
+}
+
+bool write(const QString& path, const Invoice& inv, const QString& copy, const pdf::InvoiceValues& values,
+           const QImage& logo) {
+  const PrintJob job = InvoicePdfService::buildJob(inv, copy, values, logo, pdf::BundledFonts::shared().fonts());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(job.pdf) == job.pdf.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc < 2) {
+    std::fputs("usage: venquil_pdf_samples <folder>\n", stderr);
+    return 2;
+  }
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  Company::Fields company;
+  company.id = QStringLiteral("c1");
+  company.name = QStringLiteral("Northwind Trading Co.");
+  company.address = QStringLiteral("1 Harbour Road\nPortsmouth PO1 3AX");
+  company.phone = QStringLiteral("+44 23 9200 0000");
+  company.taxId = QStringLiteral("GB123456789");
+  company.logoPath = sampleLogo();
+  Client::Fields client;
+  client.companyId = QStringLiteral("c1");
+  client.businessName = QStringLiteral("Acme Ltd");
+  client.phone = QStringLiteral("555-0100");
+  client.email = QStringLiteral("billing@acme.test");
+  client.gstTaxId = QStringLiteral("GST-77");
+  try {
+    const pdf::InvoiceValues values = pdf::resolveInvoiceValues(invoice(1), Company(company), {Client(client)});
+    const QImage logo = QImage::fromData(QByteArray::fromBase64(company.logoPath->mid(7).toLatin1()));
+    const bool ok =
+        write(dir.filePath(QStringLiteral("one-page.pdf")), invoice(3), QStringLiteral("Original Copy"), values,
+              logo) &&
+        write(dir.filePath(QStringLiteral("long.pdf")), invoice(60), QStringLiteral("Customer Copy"), values, logo) &&
+        write(dir.filePath(QStringLiteral("both.pdf")), invoice(3), QStringLiteral("Both"), values, logo);
+    if (!ok) {
+      std::fputs("venquil_pdf_samples: could not write the files\n", stderr);
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "venquil_pdf_samples: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
