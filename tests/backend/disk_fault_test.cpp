@@ -1,0 +1,184 @@
+// The engine on a disk that fills up or fails: every write is made to fail at
+// each of its file-system writes in turn. Each failure must come back as the
+// engine's readable error, leave the file intact with everything written
+// before it, change nothing, and leave the engine usable once the disk is.
+#include "faulty_vfs.h"
+#include "support/embedded_fixture.h"
+#include "support/print.h"
+
+#include <rapidjson/document.h>
+#include <sqlite3.h>
+#include <functional>
+#include <map>
+
+namespace venquil::test {
+namespace {
+
+using backend::BackendError;
+using backend::DeleteBatch;
+using backend::embedded::EmbeddedBackend;
+namespace codes = backend::codes;
+
+const QString kGuestKey = QStringLiteral("local_guest_backup");
+const QString kSmallKey = QStringLiteral("companyId");
+const QStringList kIds{QStringLiteral("inv1"), QStringLiteral("inv2"), QStringLiteral("inv3"), QStringLiteral("inv4"),
+                       QStringLiteral("invNew")};
+
+// A guest workspace of a few hundred KB (several pieces) whose every piece depends on
+// `generation`, so a value put together from two writes never matches one.
+QByteArray guestValue(int generation, int kilobytes = 300) {
+  QByteArray v;
+  v.reserve(kilobytes * 1024);
+  const QByteArray stamp = "{\"generation\":" + QByteArray::number(generation) + ",\"pad\":\"";
+  while (v.size() < kilobytes * 1024 - 2)
+    v += stamp;
+  v.truncate(kilobytes * 1024 - 2);
+  return v + "\"}";
+}
+
+QString invoiceJson(const QString& id, int n) {
+  return QStringLiteral(R"({"id":"%1","companyId":"cF","customerName":"Northwind","amount":%2})").arg(id).arg(n);
+}
+
+// What the tests look at, read through a backend.
+struct State {
+  std::map<QString, std::optional<std::string>> documents;
+  std::map<QString, std::optional<QByteArray>> preferences;
+  bool operator==(const State&) const = default;
+};
+
+State read(EmbeddedBackend& b) {
+  State s;
+  for (const QString& id : kIds) {
+    const backend::Documents d = await(b.documents().get(QStringLiteral("invoices"), id));
+    s.documents[id] = d.isEmpty() ? std::nullopt : std::optional(json::toCompact(d.data(0)));
+  }
+  for (const QString& key : {kGuestKey, kSmallKey})
+    s.preferences[key] = await(b.preferences().bytes(key));
+  return s;
+}
+
+std::string integrity(const QString& path) {
+  sqlite3* db = nullptr;
+  std::string result = "could not open";
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    result = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                                              : sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+void put(EmbeddedBackend& b, const QString& id, int n) {
+  const json::Document d = json::parse(invoiceJson(id, n).toStdString());
+  await(b.documents().set(QStringLiteral("invoices"), id, d));
+}
+
+// The owner of company cF with four invoices, the guest's workspace and a
+// small preference, all written before the disk starts failing.
+class DiskFaults : public EmbeddedFixture {
+ protected:
+  void SetUp() override {
+    FaultyVfs::install();
+    FaultyVfs::heal();
+    EmbeddedFixture::SetUp();
+    backend_ = open();
+    const QString uid = await(backend_->signIn().createUserWithEmailAndPassword(QStringLiteral("fay@example.com"),
+                                                                                QStringLiteral("secret1")))
+                            .uid();
+    const json::Document company =
+        json::parse(QStringLiteral(R"({"id":"cF","name":"F","ownerUid":"%1"})").arg(uid).toStdString());
+    await(backend_->documents().set(QStringLiteral("companies"), QStringLiteral("cF"), company));
+    for (int i = 0; i < 4; ++i)
+      put(*backend_, kIds[i], i);
+    await(backend_->preferences().setBytes(kGuestKey, guestValue(1)));
+    await(backend_->preferences().setValue(kSmallKey, QStringLiteral("cF")));
+  }
+  void TearDown() override { FaultyVfs::heal(); }
+
+  std::unique_ptr<EmbeddedBackend> backend_;
+};
+
+struct Operation {
+  const char* name;
+  std::function<void(EmbeddedBackend&)> run;
+};
+
+const Operation kOperations[] = {
+    {"new document", [](EmbeddedBackend& b) { put(b, QStringLiteral("invNew"), 9); }},
+    {"replaced document", [](EmbeddedBackend& b) { put(b, QStringLiteral("inv2"), 42); }},
+    {"batch delete",
+     [](EmbeddedBackend& b) {
+       DeleteBatch batch;
+       for (const QString& id : {QStringLiteral("inv1"), QStringLiteral("inv3"), QStringLiteral("inv4")})
+         batch.remove(QStringLiteral("invoices"), id);
+       await(b.documents().commit(batch));
+     }},
+    // Every piece changes, and the value grows by pieces.
+    {"guest workspace in pieces",
+     [](EmbeddedBackend& b) { await(b.preferences().setBytes(kGuestKey, guestValue(2, 420))); }},
+    // From pieces back into its row: the pieces must all go.
+    {"guest workspace shrunk to a row", [](EmbeddedBackend& b) { await(b.preferences().setBytes(kGuestKey, "{}")); }},
+    {"small preference", [](EmbeddedBackend& b) { await(b.preferences().setValue(kSmallKey, QStringLiteral("cG"))); }},
+    {"removed preference", [](EmbeddedBackend& b) { await(b.preferences().remove(kGuestKey)); }},
+};
+
+TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOnAfterwards) {
+  const State before = read(*backend_);
+  struct Fault {
+    DiskFault kind;
+    QStringView code;
+    const char* text;
+  };
+  const Fault faults[] = {
+      {DiskFault::full, codes::kResourceExhausted, "The disk is full, so the change could not be saved."},
+      {DiskFault::ioError, codes::kUnavailable, "The data file could not be read or written."},
+  };
+  for (const Operation& op : kOperations) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(op.name) + (fault.kind == DiskFault::full ? ", disk full" : ", I/O error"));
+      // Fails the first file-system write of the operation, then the
+      // second, and so on until it gets through.
+      int failures = 0;
+      for (int at = 0;; ++at) {
+        ASSERT_LT(at, 2000) << "the operation never got through";
+        FaultyVfs::fail(fault.kind, at);
+        std::optional<BackendError> error;
+        try {
+          op.run(*backend_);
+        } catch (const BackendError& e) {
+          error = e;
+        }
+        FaultyVfs::heal();
+        if (!error) break;
+        ++failures;
+        SCOPED_TRACE("failed at write " + std::to_string(at));
+        EXPECT_EQ(error->code().toStdString(), fault.code.toString().toStdString());
+        EXPECT_TRUE(error->text().startsWith(QString::fromUtf8(fault.text))) << error->text().toStdString();
+        ASSERT_EQ(integrity(path()), "ok");
+        ASSERT_TRUE(read(*backend_) == before) << "a failed write changed what is stored";
+      }
+      EXPECT_GT(failures, 0) << "the operation wrote nothing";
+      // What got through is kept, in this connection and in the file.
+      const State after = read(*backend_);
+      EXPECT_FALSE(after == before);
+      backend_.reset();
+      ASSERT_EQ(integrity(path()), "ok");
+      backend_ = open();
+      EXPECT_TRUE(read(*backend_) == after);
+      // Back to the starting point for the next case.
+      for (int i = 0; i < 4; ++i)
+        put(*backend_, kIds[i], i);
+      await(backend_->documents().remove(QStringLiteral("invoices"), QStringLiteral("invNew")));
+      await(backend_->preferences().setBytes(kGuestKey, guestValue(1)));
+      await(backend_->preferences().setValue(kSmallKey, QStringLiteral("cF")));
+      ASSERT_TRUE(read(*backend_) == before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace venquil::test
