@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <QFile>
 #include <functional>
 #include <map>
 
@@ -177,6 +178,105 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
       await(backend_->preferences().setValue(kSmallKey, QStringLiteral("cF")));
       ASSERT_TRUE(read(*backend_) == before);
     }
+  }
+}
+
+// Fails `run` at each of its file-system writes in turn until it gets
+// through; after each failure checks the error and the file, then `same`.
+void failEachWrite(DiskFault fault, const QString& path, const std::function<void()>& run,
+                   const std::function<void()>& same) {
+  const QStringView code = fault == DiskFault::full ? codes::kResourceExhausted : codes::kUnavailable;
+  for (int at = 0;; ++at) {
+    ASSERT_LT(at, 2000) << "the operation never got through";
+    SCOPED_TRACE("failed at write " + std::to_string(at));
+    FaultyVfs::fail(fault, at);
+    std::optional<BackendError> error;
+    try {
+      run();
+    } catch (const BackendError& e) {
+      error = e;
+    }
+    FaultyVfs::heal();
+    if (!error) {
+      ASSERT_GT(at, 0) << "the operation wrote nothing";
+      return;
+    }
+    EXPECT_EQ(error->code().toStdString(), code.toString().toStdString()) << error->text().toStdString();
+    if (QFile::exists(path)) ASSERT_EQ(integrity(path), "ok");
+    same();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Whether `email` has an account, as the file says.
+bool registered(const QString& path, const char* email) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT 1 FROM accounts WHERE email = ?1", -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, email, -1, SQLITE_STATIC);
+  const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return found;
+}
+
+TEST_F(DiskFaults, SigningUpSigningInAndOutFailCleanly) {
+  for (const DiskFault fault : {DiskFault::full, DiskFault::ioError}) {
+    SCOPED_TRACE(fault == DiskFault::full ? "disk full" : "I/O error");
+    backend::SignInService& s = backend_->signIn();
+    const auto fay = s.currentUser();
+    ASSERT_TRUE(fay);
+    const char* email = fault == DiskFault::full ? "new1@example.com" : "new2@example.com";
+
+    // A failed sign-up leaves no account behind and Fay signed in.
+    failEachWrite(
+        fault, path(),
+        [&] { await(s.createUserWithEmailAndPassword(QString::fromLatin1(email), QStringLiteral("secret1"))); },
+        [&] {
+          EXPECT_FALSE(registered(path(), email));
+          EXPECT_EQ(s.currentUser(), fay);
+        });
+    EXPECT_TRUE(registered(path(), email));
+
+    // Signing out is done in memory even when the file cannot say so; the
+    // failure is still reported.
+    failEachWrite(
+        fault, path(), [&] { await(s.signOut()); }, [&] { EXPECT_FALSE(s.currentUser()); });
+    EXPECT_FALSE(open()->signIn().currentUser());
+
+    // A failed sign-in leaves nobody signed in.
+    failEachWrite(
+        fault, path(),
+        [&] { await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1"))); },
+        [&] { EXPECT_FALSE(s.currentUser()); });
+    EXPECT_EQ(s.currentUser(), fay);
+    EXPECT_EQ(open()->signIn().currentUser(), fay);
+  }
+}
+
+// A new data file made on a failing disk: the program says why it cannot
+// start, and the half-made file opens once the disk is fine.
+TEST_F(DiskFaults, ANewDataFileThatCouldNotBeMadeIsMadeOnTheNextStart) {
+  for (const DiskFault fault : {DiskFault::full, DiskFault::ioError}) {
+    SCOPED_TRACE(fault == DiskFault::full ? "disk full" : "I/O error");
+    const QString file =
+        dir_.filePath(fault == DiskFault::full ? QStringLiteral("new1.sqlite") : QStringLiteral("new2.sqlite"));
+    const backend::embedded::Options options{.path = file, .passwordHashIterations = 1000};
+    failEachWrite(
+        fault, file, [&] { EmbeddedBackend b(options); },
+        [&] {
+          try {
+            EmbeddedBackend b(options);
+          } catch (const BackendError& e) {
+            FAIL() << "the file left by the failure does not open: " << e.text().toStdString();
+          }
+          QFile::remove(file);
+          QFile::remove(file + QStringLiteral("-wal"));
+          QFile::remove(file + QStringLiteral("-shm"));
+        });
+    EmbeddedBackend b(options);
+    await(b.preferences().setValue(kSmallKey, QStringLiteral("x")));
   }
 }
 
