@@ -309,7 +309,7 @@ QCoro::Task<> writeAll(Writer& w, const QString& collection, const QList<T>& rec
   for (const T& record : records) {
     json::Document doc;
     json::Value value = record.toJson(doc.GetAllocator());
-    const QString id = record.id();
+    const QString& id = record.id();
     w.pending.push_back(w.db.set(collection, id, value));
     co_await drain(w, kInFlight);
   }
