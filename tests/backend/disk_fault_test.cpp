@@ -139,14 +139,16 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
       {DiskFault::ioError, codes::kUnavailable, "The data file could not be read or written."},
   };
   for (const Operation& op : kOperations) {
-    for (const Fault& fault : faults) {
-      SCOPED_TRACE(std::string(op.name) + (fault.kind == DiskFault::full ? ", disk full" : ", I/O error"));
+    for (const auto& [fault, once] : {std::pair(faults[0], false), std::pair(faults[1], false),
+                                      std::pair(faults[0], true), std::pair(faults[1], true)}) {
+      SCOPED_TRACE(std::string(op.name) + (fault.kind == DiskFault::full ? ", disk full" : ", I/O error") +
+                   (once ? " once" : " for good"));
       // Fails the first file-system write of the operation, then the
       // second, and so on until it gets through.
       int failures = 0;
       for (int at = 0;; ++at) {
         ASSERT_LT(at, 2000) << "the operation never got through";
-        FaultyVfs::fail(fault.kind, at);
+        FaultyVfs::fail(fault.kind, at, once);
         std::optional<BackendError> error;
         try {
           op.run(*backend_);

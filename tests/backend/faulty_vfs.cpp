@@ -13,6 +13,7 @@ namespace {
 std::atomic<long> g_allowed{-1};
 std::atomic<DiskFault> g_fault{DiskFault::full};
 std::atomic<long> g_writes{0};
+std::atomic<bool> g_once{false};
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
@@ -31,7 +32,9 @@ bool failsNow() {
   long allowed = g_allowed.load();
   while (allowed > 0 && !g_allowed.compare_exchange_weak(allowed, allowed - 1)) {
   }
-  return allowed == 0;
+  if (allowed != 0) return false;
+  if (g_once) g_allowed = -1;
+  return true;
 }
 
 int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
@@ -140,8 +143,9 @@ void FaultyVfs::install() {
   });
 }
 
-void FaultyVfs::fail(DiskFault fault, int count) {
+void FaultyVfs::fail(DiskFault fault, int count, bool once) {
   g_fault = fault;
+  g_once = once;
   g_allowed = count;
 }
 

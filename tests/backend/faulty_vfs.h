@@ -15,9 +15,9 @@ class FaultyVfs {
   // Makes it the default VFS of the process (once); it passes everything on
   // until fail() is called.
   static void install();
-  // The write `count` writes from now, and every one after it, fails until
-  // heal(); 0 fails the next one.
-  static void fail(DiskFault fault, int count = 0);
+  // The write `count` writes from now fails, 0 the next one; so does every
+  // one after it until heal(), unless `once` (a passing fault).
+  static void fail(DiskFault fault, int count = 0, bool once = false);
   static void heal();
   // Writes that reached the file system since install().
   static long writes();
