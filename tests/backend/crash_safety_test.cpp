@@ -1,8 +1,8 @@
-// Crash safety: a writer process doing record writes, guest workspace writes
-// and batch deletes through the engine is killed with SIGKILL at random
+// Crash safety: writer processes doing record writes, guest workspace writes
+// and batch deletes through the engine are killed with SIGKILL at random
 // moments, round after round on the same file. After each kill the file must
-// pass SQLite's integrity check, hold every write the writer had confirmed,
-// hold the one it was in the middle of wholly or not at all, and give back
+// pass SQLite's integrity check, hold every write its writers had confirmed,
+// hold the ones they were in the middle of wholly or not at all, and give back
 // the guest workspace as exactly one generation, never pieces of two.
 //
 // VENQUIL_CRASH_ROUNDS sets the number of kills (for a long run by hand),
@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -58,76 +59,89 @@ int envNumber(const char* name, int fallback) {
   return ok && n > 0 ? n : fallback;
 }
 
-class CrashSafety : public EmbeddedFixture {
- protected:
+// What one writer's lane of the file must hold.
+struct Lane {
+  Records records;
+  std::int64_t generation = 0;  // the last one written; 0 for none
+  Pending pending;
+
   // Reads the writer's lines: confirmed writes go into the model, the last
   // unconfirmed one is what the kill interrupted.
   void follow(const QByteArray& output) {
     for (const QByteArray& line : output.split('\n')) {
       const QList<QByteArray> words = line.split(' ');
       if (words[0] == "set" && words.size() == 3) {
-        pending_ = {Pending::Kind::set, QString::fromUtf8(words[1]), words[2].toLongLong(), {}};
+        pending = {Pending::Kind::set, QString::fromUtf8(words[1]), words[2].toLongLong(), {}};
       } else if (words[0] == "backup" && words.size() == 2) {
-        pending_ = {Pending::Kind::backup, {}, words[1].toLongLong(), {}};
+        pending = {Pending::Kind::backup, {}, words[1].toLongLong(), {}};
       } else if (words[0] == "delete") {
-        pending_ = {Pending::Kind::remove, {}, 0, {}};
+        pending = {Pending::Kind::remove, {}, 0, {}};
         for (qsizetype i = 1; i < words.size(); ++i)
-          pending_.ids.append(QString::fromUtf8(words[i]));
+          pending.ids.append(QString::fromUtf8(words[i]));
       } else if (words[0] == "ok") {
-        records_ = withPending();
-        if (pending_.kind == Pending::Kind::backup) generation_ = pending_.number;
-        pending_ = {};
+        records = withPending();
+        if (pending.kind == Pending::Kind::backup) generation = pending.number;
+        pending = {};
       }
     }
   }
 
   [[nodiscard]] Records withPending() const {
-    Records r = records_;
-    if (pending_.kind == Pending::Kind::set) r[pending_.id] = pending_.number;
-    if (pending_.kind == Pending::Kind::remove) {
-      for (const QString& id : pending_.ids)
+    Records r = records;
+    if (pending.kind == Pending::Kind::set) r[pending.id] = pending.number;
+    if (pending.kind == Pending::Kind::remove) {
+      for (const QString& id : pending.ids)
         r.erase(id);
     }
     return r;
   }
 
-  // Checks the file against the model after a kill, then takes what the
-  // file holds as the model for the next round.
+  // Checks what the file holds for the lane, then takes it as the model for
+  // the next round.
+  void check(const Records& stored, const std::optional<QByteArray>& value) {
+    ASSERT_TRUE(stored == records || stored == withPending())
+        << "the records are neither as confirmed nor as confirmed plus the interrupted write";
+    records = stored;
+    if (!value) {
+      ASSERT_EQ(generation, 0) << "a confirmed guest workspace is gone";
+    } else {
+      const std::int64_t g = generationOf(*value);
+      ASSERT_TRUE(g == generation || (pending.kind == Pending::Kind::backup && g == pending.number))
+          << "guest workspace of generation " << g << " after " << generation << " was confirmed";
+      ASSERT_TRUE(*value == guestValue(g)) << "the guest workspace mixes two generations";
+      generation = g;
+    }
+    pending = {};
+  }
+};
+
+class CrashSafety : public EmbeddedFixture {
+ protected:
   void check() {
     ASSERT_EQ(integrity(path()), "ok");
     const auto backend = open();
     const backend::Documents documents = await(
         backend->documents().query(kCollection, backend::FieldFilter::equals(QStringLiteral("companyId"), kCompany)));
-    Records stored;
+    std::array<Records, 2> stored;
     for (qsizetype i = 0; i < documents.size(); ++i) {
       const json::Value& data = documents.data(i);
       ASSERT_TRUE(data.HasMember("version") && data["version"].IsInt64()) << json::toCompact(data);
-      stored[documents.id(i)] = data["version"].GetInt64();
+      const QString& id = documents.id(i);
+      ASSERT_TRUE(id.startsWith(idPrefix(0)) || id.startsWith(idPrefix(1))) << id.toStdString();
+      stored[id.startsWith(idPrefix(0)) ? 0 : 1][id] = data["version"].GetInt64();
     }
-    const bool before = stored == records_;
-    ASSERT_TRUE(before || stored == withPending())
-        << "the records are neither as confirmed nor as confirmed plus the interrupted write";
-    records_ = stored;
-
-    const std::optional<QByteArray> value = await(backend->preferences().bytes(kGuestKey));
-    if (!value) {
-      ASSERT_EQ(generation_, 0) << "a confirmed guest workspace is gone";
-    } else {
-      const std::int64_t g = generationOf(*value);
-      ASSERT_TRUE(g == generation_ || (pending_.kind == Pending::Kind::backup && g == pending_.number))
-          << "guest workspace of generation " << g << " after " << generation_ << " was confirmed";
-      ASSERT_TRUE(*value == guestValue(g)) << "the guest workspace mixes two generations";
-      generation_ = g;
+    for (int lane = 0; lane < 2; ++lane) {
+      SCOPED_TRACE("lane " + std::to_string(lane));
+      const std::optional<QByteArray> value = await(backend->preferences().bytes(guestKey(lane)));
+      lanes_[lane].check(stored[lane], value);
+      if (HasFatalFailure()) return;
     }
-    pending_ = {};
   }
 
-  Records records_;
-  std::int64_t generation_ = 0;  // the last one written; 0 for none
-  Pending pending_;
+  std::array<Lane, 2> lanes_;
 };
 
-TEST_F(CrashSafety, AKilledWriterLeavesAnIntactFileWithEveryConfirmedWrite) {
+TEST_F(CrashSafety, KilledWritersLeaveAnIntactFileWithEveryConfirmedWrite) {
   {
     const auto backend = open();
     const QString uid = await(backend->signIn().createUserWithEmailAndPassword(kEmail, kPassword)).uid();
@@ -145,36 +159,52 @@ TEST_F(CrashSafety, AKilledWriterLeavesAnIntactFileWithEveryConfirmedWrite) {
   int interrupted = 0;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", VENQUIL_CRASH_SEED=" + std::to_string(seed));
-    QProcess writer;
-    writer.start(
-        QStringLiteral(VENQUIL_CRASH_WRITER),
-        {path(), QString::number(static_cast<qint64>(seed) * 100'000 + round), QString::number(generation_ + 1)});
-    ASSERT_TRUE(writer.waitForStarted()) << writer.errorString().toStdString();
-    // From the writer's start-up (opening the file, reading the records)
-    // to hundreds of writes in.
-    const int killAfterMs = static_cast<int>(random.bounded(250));
+    // Every third round a second writer works beside the first, as a second
+    // window of the program would, and is killed at a moment of its own.
+    const int writers = round % 3 == 2 ? 2 : 1;
+    std::array<QProcess, 2> writer;
+    std::array<QByteArray, 2> output;
+    std::array<int, 2> killAfterMs{};
+    for (int w = 0; w < writers; ++w) {
+      writer[w].start(QStringLiteral(VENQUIL_CRASH_WRITER),
+                      {path(), QString::number(w), QString::number(static_cast<qint64>(seed) * 100'000 + round),
+                       QString::number(lanes_[w].generation + 1)});
+      ASSERT_TRUE(writer[w].waitForStarted()) << writer[w].errorString().toStdString();
+      // From the writer's start-up (opening the file, reading the records)
+      // to hundreds of writes in.
+      killAfterMs[w] = static_cast<int>(random.bounded(250));
+    }
     QElapsedTimer timer;
     timer.start();
-    QByteArray output;
-    while (timer.elapsed() < killAfterMs && writer.state() == QProcess::Running) {
-      writer.waitForReadyRead(static_cast<int>(std::max<qint64>(1, killAfterMs - timer.elapsed())));
-      output += writer.readAllStandardOutput();
+    for (int alive = writers; alive > 0;) {
+      alive = 0;
+      for (int w = 0; w < writers; ++w) {
+        if (writer[w].state() == QProcess::NotRunning) continue;
+        if (timer.elapsed() >= killAfterMs[w]) {
+          writer[w].kill();
+          writer[w].waitForFinished();
+          ASSERT_EQ(writer[w].exitStatus(), QProcess::CrashExit)
+              << "the writer stopped on its own: " << writer[w].readAllStandardError().toStdString();
+        } else {
+          ++alive;
+          writer[w].waitForReadyRead(1);
+        }
+        output[w] += writer[w].readAllStandardOutput();
+      }
     }
-    ASSERT_EQ(writer.state(), QProcess::Running)
-        << "the writer stopped on its own: " << writer.readAllStandardError().toStdString();
-    writer.kill();
-    writer.waitForFinished();
-    output += writer.readAllStandardOutput();
-    // A line cut by the kill was never finished, so it announced nothing.
-    if (!output.endsWith('\n')) output.truncate(output.lastIndexOf('\n') + 1);
-    confirmed += static_cast<int>(output.count("ok\n"));
-    follow(output);
-    if (pending_.kind != Pending::Kind::none) ++interrupted;
+    for (int w = 0; w < writers; ++w) {
+      // A line cut by the kill was never finished, so it announced nothing.
+      QByteArray& out = output[w];
+      if (!out.endsWith('\n')) out.truncate(out.lastIndexOf('\n') + 1);
+      confirmed += static_cast<int>(out.count("ok\n"));
+      lanes_[w].follow(out);
+      if (lanes_[w].pending.kind != Pending::Kind::none) ++interrupted;
+    }
     check();
     if (HasFatalFailure()) return;
   }
-  std::printf("%d confirmed writes, %d kills in the middle of one, %zu records and guest generation %lld at the end\n",
-              confirmed, interrupted, records_.size(), static_cast<long long>(generation_));
+  std::printf("%d confirmed writes, %d kills in the middle of one, %zu + %zu records at the end\n", confirmed,
+              interrupted, lanes_[0].records.size(), lanes_[1].records.size());
   EXPECT_GT(interrupted, rounds / 4) << "too few kills landed inside a write to show anything";
 }
 

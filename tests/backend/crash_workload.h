@@ -11,7 +11,13 @@ namespace venquil::test::crash {
 
 inline const QString kCompany = QStringLiteral("cK");
 inline const QString kCollection = QStringLiteral("invoices");
-inline const QString kGuestKey = QStringLiteral("local_guest_backup");
+// Two writers may run at once, as two windows of the program do; each keeps
+// to its own lane: its records' ids start with the lane's prefix and its
+// guest workspace has a key of its own.
+inline QString idPrefix(int lane) { return QStringLiteral("L%1-").arg(lane); }
+inline QString guestKey(int lane) {
+  return lane == 0 ? QStringLiteral("local_guest_backup") : QStringLiteral("local_guest_backup_%1").arg(lane);
+}
 inline const QString kEmail = QStringLiteral("kim@example.com");
 inline const QString kPassword = QStringLiteral("secret1");
 

@@ -4,7 +4,7 @@
 // confirmed once its call has returned, straight to the pipe, so whatever the
 // test reads after the kill is exactly what the writer knew.
 //
-//   crash_writer <data file> <seed> <next guest generation>
+//   crash_writer <data file> <lane> <seed> <next guest generation>
 #include "backend/embedded/embedded_backend.h"
 #include "crash_workload.h"
 
@@ -44,12 +44,16 @@ class Random {
   std::uint64_t state_;
 };
 
-QCoro::Task<> writeForEver(backend::embedded::EmbeddedBackend& b, std::uint64_t seed, std::int64_t generation) {
+QCoro::Task<> writeForEver(backend::embedded::EmbeddedBackend& b, int lane, std::uint64_t seed,
+                           std::int64_t generation) {
   if (!b.signIn().currentUser()) co_await b.signIn().signInWithEmailAndPassword(kEmail, kPassword);
   backend::DocumentDatabase& db = b.documents();
   const backend::FieldFilter filter = backend::FieldFilter::equals(QStringLiteral("companyId"), kCompany);
   const backend::Documents existing = co_await db.query(kCollection, filter);
-  QStringList ids = existing.ids();
+  QStringList ids;
+  for (const QString& id : existing.ids()) {
+    if (id.startsWith(idPrefix(lane))) ids.append(id);
+  }
   say("ready");
   Random r(seed);
   for (std::int64_t n = 0;; ++n) {
@@ -57,8 +61,8 @@ QCoro::Task<> writeForEver(backend::embedded::EmbeddedBackend& b, std::uint64_t 
     if (pick < 60 || ids.size() < 50) {
       // A new record, or a new version of one there is.
       const bool fresh = pick < 35 || ids.isEmpty();
-      const QString id =
-          fresh ? QStringLiteral("k%1-%2").arg(seed).arg(n) : ids[static_cast<qsizetype>(r.below(ids.size()))];
+      const QString id = fresh ? idPrefix(lane) + QStringLiteral("%1-%2").arg(seed).arg(n)
+                               : ids[static_cast<qsizetype>(r.below(ids.size()))];
       const std::string pad(static_cast<std::size_t>(r.below(3000)), 'x');
       const std::string text = R"({"id":")" + id.toStdString() + R"(","companyId":"cK","version":)" +
                                std::to_string(n) + R"(,"pad":")" + pad + "\"}";
@@ -70,7 +74,7 @@ QCoro::Task<> writeForEver(backend::embedded::EmbeddedBackend& b, std::uint64_t 
     } else if (pick < 85) {
       const QByteArray value = guestValue(generation);
       say("backup " + QByteArray::number(generation));
-      co_await b.preferences().setBytes(kGuestKey, value);
+      co_await b.preferences().setBytes(guestKey(lane), value);
       say("ok");
       ++generation;
     } else {
@@ -91,9 +95,9 @@ QCoro::Task<> writeForEver(backend::embedded::EmbeddedBackend& b, std::uint64_t 
 
 // A failed write ends the writer with its text: the test counts any end but
 // its own kill as a failure.
-QCoro::Task<> run(backend::embedded::EmbeddedBackend& b, std::uint64_t seed, std::int64_t generation) {
+QCoro::Task<> run(backend::embedded::EmbeddedBackend& b, int lane, std::uint64_t seed, std::int64_t generation) {
   try {
-    co_await writeForEver(b, seed, generation);
+    co_await writeForEver(b, lane, seed, generation);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "crash_writer: %s\n", e.what());
     std::_Exit(1);
@@ -105,13 +109,13 @@ QCoro::Task<> run(backend::embedded::EmbeddedBackend& b, std::uint64_t seed, std
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() != 4) {
-    std::fputs("usage: crash_writer <data file> <seed> <next guest generation>\n", stderr);
+  if (args.size() != 5) {
+    std::fputs("usage: crash_writer <data file> <lane> <seed> <next guest generation>\n", stderr);
     return 2;
   }
   try {
     backend::embedded::EmbeddedBackend b(backend::embedded::Options{.path = args[1], .passwordHashIterations = 1000});
-    auto task = run(b, args[2].toULongLong(), args[3].toLongLong());
+    auto task = run(b, args[2].toInt(), args[3].toULongLong(), args[4].toLongLong());
     QCoro::waitFor(task);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "crash_writer: %s\n", e.what());
