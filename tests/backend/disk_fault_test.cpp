@@ -210,6 +210,33 @@ void failEachWrite(DiskFault fault, const QString& path, const std::function<voi
   }
 }
 
+// On a disk that stays full or broken the books can still be opened and read,
+// and each change says why it failed.
+TEST_F(DiskFaults, AFileOnAFailingDiskOpensAndReadsAndRefusesChanges) {
+  const State before = read(*backend_);
+  backend_.reset();
+  for (const DiskFault fault : {DiskFault::full, DiskFault::ioError}) {
+    SCOPED_TRACE(fault == DiskFault::full ? "disk full" : "I/O error");
+    FaultyVfs::fail(fault);
+    const auto b = open();
+    EXPECT_TRUE(b->signIn().currentUser());
+    EXPECT_TRUE(read(*b) == before);
+    for (const Operation& op : kOperations) {
+      try {
+        op.run(*b);
+        ADD_FAILURE() << op.name << " got through a failing disk";
+      } catch (const BackendError& e) {
+        EXPECT_EQ(e.code(),
+                  fault == DiskFault::full ? codes::kResourceExhausted.toString() : codes::kUnavailable.toString())
+            << op.name << ": " << e.text().toStdString();
+      }
+    }
+    EXPECT_TRUE(read(*b) == before);
+    FaultyVfs::heal();
+  }
+  ASSERT_EQ(integrity(path()), "ok");
+}
+
 // Whether `email` has an account, as the file says.
 bool registered(const QString& path, const char* email) {
   sqlite3* db = nullptr;
