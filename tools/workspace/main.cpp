@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
 #include <iostream>
@@ -58,11 +57,11 @@ QCoro::Task<> intoAccount(const QString& path, std::uint64_t seed, workspace::Si
   const workspace::Workspace w =
       workspace::generate(seed, sizes, {.email = user->email().value_or(email).toLower(), .uid = user->uid()});
   const auto progress = [](qsizetype done, qsizetype total) {
-    std::fprintf(stderr, "\r%lld of %lld records written", static_cast<long long>(done), static_cast<long long>(total));
+    std::fprintf(stderr, "%lld of %lld records written\n", static_cast<long long>(done), static_cast<long long>(total));
   };
   co_await workspace::writeDocuments(backend.documents(), w, progress);
-  std::fprintf(stderr, "\ncompany %s (\"%s\") written to %s\n", qPrintable(w.company.id()),
-               qPrintable(w.company.name()), qPrintable(path));
+  std::fprintf(stderr, "company %s (\"%s\") written to %s\n", qPrintable(w.company.id()), qPrintable(w.company.name()),
+               qPrintable(path));
 }
 
 QCoro::Task<> intoGuestPreferences(const QString& path, std::string document) {

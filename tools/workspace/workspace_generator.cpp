@@ -300,7 +300,7 @@ QCoro::Task<> drain(Writer& w, std::size_t keep) {
     w.pending.pop_front();
     co_await std::move(task);
     ++w.done;
-    if (w.progress && w.done % 5000 == 0) w.progress(w.done, w.total);
+    if (w.progress && w.done % 20000 == 0) w.progress(w.done, w.total);
   }
 }
 
