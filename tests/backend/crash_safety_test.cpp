@@ -164,32 +164,42 @@ TEST_F(CrashSafety, KilledWritersLeaveAnIntactFileWithEveryConfirmedWrite) {
     const int writers = round % 3 == 2 ? 2 : 1;
     std::array<QProcess, 2> writer;
     std::array<QByteArray, 2> output;
+    // Most kills land a random moment after the writer has opened the file
+    // and read its records, so that start-up time on a slow machine does not
+    // decide how many land inside a write; one in four any time from the
+    // start, inside the opening itself.
     std::array<int, 2> killAfterMs{};
+    std::array<bool, 2> fromStart{};
+    std::array<qint64, 2> startedAt{-1, -1};
+    std::array<bool, 2> killed{};
+    QElapsedTimer timer;
+    timer.start();
     for (int w = 0; w < writers; ++w) {
       writer[w].start(QStringLiteral(VENQUIL_CRASH_WRITER),
                       {path(), QString::number(w), QString::number(static_cast<qint64>(seed) * 100'000 + round),
                        QString::number(lanes_[w].generation + 1)});
       ASSERT_TRUE(writer[w].waitForStarted()) << writer[w].errorString().toStdString();
-      // From the writer's start-up (opening the file, reading the records)
-      // to hundreds of writes in.
       killAfterMs[w] = static_cast<int>(random.bounded(250));
+      fromStart[w] = random.bounded(4) == 0;
+      if (fromStart[w]) startedAt[w] = timer.elapsed();
     }
-    QElapsedTimer timer;
-    timer.start();
     for (int alive = writers; alive > 0;) {
       alive = 0;
       for (int w = 0; w < writers; ++w) {
-        if (writer[w].state() == QProcess::NotRunning) continue;
-        if (timer.elapsed() >= killAfterMs[w]) {
+        if (killed[w]) continue;
+        ASSERT_EQ(writer[w].state(), QProcess::Running)
+            << "the writer stopped on its own: " << writer[w].readAllStandardError().toStdString();
+        ASSERT_LT(timer.elapsed(), 60'000) << "the writer never got ready";
+        if (startedAt[w] >= 0 && timer.elapsed() - startedAt[w] >= killAfterMs[w]) {
           writer[w].kill();
           writer[w].waitForFinished();
-          ASSERT_EQ(writer[w].exitStatus(), QProcess::CrashExit)
-              << "the writer stopped on its own: " << writer[w].readAllStandardError().toStdString();
+          killed[w] = true;
         } else {
           ++alive;
           writer[w].waitForReadyRead(1);
         }
         output[w] += writer[w].readAllStandardOutput();
+        if (startedAt[w] < 0 && output[w].startsWith("ready\n")) startedAt[w] = timer.elapsed();
       }
     }
     for (int w = 0; w < writers; ++w) {
