@@ -3,6 +3,7 @@
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "support/embedded_fixture.h"
+#include "support/event_loop_checker.h"
 
 #include <QRegularExpression>
 
@@ -146,6 +147,50 @@ TEST_F(StoreOnEmbeddedEngine, ASecondAccountInTheSameRunKeepsNothingOfTheFirst) 
   EXPECT_TRUE(store.getCompaniesForUser(QStringLiteral("ann@example.com")).isEmpty());
   for (const QString& line : program->log)
     EXPECT_FALSE(line.contains(u"Error")) << line.toStdString();
+}
+
+// A large guest workspace is read and written off the window's thread: the
+// event loop keeps turning while it loads and while a change is saved.
+TEST_F(StoreOnEmbeddedEngine, ALargeGuestWorkspaceLoadsAndSavesWithoutHoldingTheEventLoop) {
+  auto program = start();
+  {
+    json::CompactArrayWriter invoices;
+    for (int i = 0; i < 10'000; ++i) {
+      const Invoice invoice(Invoice::Fields{
+          .id = QStringLiteral("inv%1").arg(i),
+          .companyId = QStringLiteral("c1"),
+          .customerName = QStringLiteral("Customer %1").arg(i % 50),
+          .amount = 120.5,
+          .date = QStringLiteral("2025-03-05T14:20:00.000"),
+          .items = {InvoiceItem({.name = QStringLiteral("Widget"), .qty = 3, .rate = 19.99, .taxRate = 7.5})}});
+      invoices.add(invoice.toJson(invoices.allocator()));
+    }
+    const std::string text = R"({"companies":[],"staff":[],"invoices":)" + invoices.finish() +
+                             R"(,"clients":[],"catalogItems":[],"accounts":[],"journalEntries":[]})";
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    auto seed = program->backend->preferences().setBytes(prefs_keys::kGuestBackup, std::move(bytes));
+    await(std::move(seed));
+  }
+  MockDbService& store = program->store;
+  const QString guest = kGuestEmail.toString();
+
+  EventLoopChecker loading;
+  await(loading.watch(store.loadCloudData(guest)));
+  ASSERT_EQ(store.allInvoices().size(), 10'000);
+  EXPECT_GT(loading.turns(), 0) << "the load held the event loop for " << loading.longestGapMs() << " ms";
+
+  // The first change encodes every list, the next ones only what changed;
+  // both write the whole document, several megabytes.
+  for (int i = 0; i < 2; ++i) {
+    EventLoopChecker saving;
+    const Client client(Client::Fields{.id = QStringLiteral("client%1").arg(i), .companyId = QStringLiteral("c1")});
+    await(saving.watch(store.addClient(client)));
+    EXPECT_GT(saving.turns(), 0) << "save " << i << " held the event loop for " << saving.longestGapMs() << " ms";
+  }
+  auto reread = program->backend->preferences().bytes(prefs_keys::kGuestBackup);
+  const std::optional<QByteArray> stored = await(std::move(reread));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(stored->contains("\"client1\""));
 }
 
 }  // namespace

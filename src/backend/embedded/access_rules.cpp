@@ -5,11 +5,8 @@
 namespace venquil::backend::embedded {
 namespace {
 
-constexpr std::array<QStringView, 7> kCollections = {u"companies",    u"staff",    u"invoices",      u"clients",
-                                                     u"catalogItems", u"accounts", u"journalEntries"};
-
 bool isKnownCollection(const QString& collection) {
-  for (const QStringView c : kCollections) {
+  for (const QStringView c : venquil::kCollectionNames) {
     if (collection == c) return true;
   }
   return false;

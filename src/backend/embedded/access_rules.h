@@ -6,6 +6,7 @@
 #include "backend/backend_error.h"
 #include "backend/document_database.h"
 #include "backend/embedded/sqlite.h"
+#include "models/record_kinds.h"
 
 #include <QHash>
 #include <QString>
@@ -14,7 +15,7 @@
 
 namespace venquil::backend::embedded {
 
-inline constexpr QStringView kCompanies = u"companies";
+inline constexpr QStringView kCompanies = RecordKind<venquil::Company>::collection;
 
 // Callers look for the "permission-denied" marker at the start of the text.
 BackendError denied(const QString& why);

@@ -12,13 +12,13 @@ namespace {
 void printToStdout(const QString& line) { logLine(line); }
 
 // The rest of a company's records load while the staff login is shown; a
-// failure there leaves the lists as they were, which the pages show.
-QCoro::Task<> loadInBackground(MockDbService* store, QString companyId, CompanySelectionState::Printer print) {
+// failure there leaves the lists as they were, which the pages show. The
+// store logs its own failures; the console carries no other lines.
+QCoro::Task<> loadInBackground(MockDbService* store, QString companyId) {
   try {
     auto load = store->loadCompanyData(companyId, true);
     co_await std::move(load);
-  } catch (const std::exception& error) {
-    print(QStringLiteral("Loading the company in the background failed: ") + errorText(error));
+  } catch (const std::exception&) {
   }
 }
 
@@ -66,9 +66,9 @@ QCoro::Task<> CompanySelectionState::_loadCompanies() {
   try {
     auto load = store->loadCloudData(email);
     co_await std::move(load);
-  } catch (const std::exception& error) {
-    // What the store holds now is shown, possibly nothing.
-    if (self) print(QStringLiteral("Loading companies failed: ") + errorText(error));
+  } catch (const std::exception&) {
+    // What the store holds now is shown, possibly nothing; the store has
+    // logged the failure.
   }
   if (!self) co_return;
   companies_ = store->getCompaniesForUser(email);
@@ -115,7 +115,7 @@ QCoro::Task<> CompanySelectionState::_selectCompany(Company company) {
   if (!self) co_return;
   // The background load starts only now: on a one-connection engine its
   // queries would otherwise hold up the session write and the staff login.
-  if (staffInMemory) coro::detach(loadInBackground(store, companyId, print_));
+  if (staffInMemory) coro::detach(loadInBackground(store, companyId));
   // The company is open in memory either way; only the next start is affected.
   if (!unsaved.isEmpty()) {
     context->showError(QStringLiteral("This workspace will not reopen by itself next time: ") + unsaved);
