@@ -2,7 +2,6 @@
 // poppler and qpdf.
 #include "services/invoice_pdf_service.h"
 
-#include "gui_environment.h"
 #include "pdf/invoice_layout.h"
 #include "pdf_tools.h"
 #include "support/async.h"

@@ -1,7 +1,6 @@
 // The flow's page breaking on small pages, where the arithmetic shows.
 #include "pdf/layout.h"
 
-#include "gui_environment.h"
 #include "pdf/fonts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "app/print_preview.h"
 
-#include "gui_environment.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>
