@@ -10,10 +10,8 @@
 
 #include "screens/company/company_selection_screen.h"
 #include "support/async.h"
-#include "support/fake_services.h"
 #include "support/recording_context.h"
-#include "support/recording_document_database.h"
-#include "support/scripted_sign_in.h"
+#include "support/store_fixture.h"
 #include "ui/kit.h"
 
 namespace {
@@ -23,12 +21,9 @@ using namespace venquil;
 void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
   test::ensureApplication();
   const int profiles = static_cast<int>(state.range(0));
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
+  test::StoreOverFakes<> fakes;
+  MockDbService& store = fakes.store;
+  backend::SignInService& signIn = fakes.signIn;
   const QString owner = QStringLiteral("ann@example.com");
   const Company company = test::await(store.createCompany(QStringLiteral("Acme"), owner));
   for (int i = 0; i < profiles; ++i) {
@@ -68,12 +63,9 @@ BENCHMARK(BM_AuthorizationWithManyProfiles)->Arg(10)->Unit(benchmark::kMilliseco
 
 void BM_CompanyListFirstPicture(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  test::ScriptedSignInService signIn;
-  test::RecordingDocumentDatabase database;
-  FirestoreService cloud(database);
-  test::MemoryPreferences preferences;
-  MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
+  test::StoreOverFakes<> fakes;
+  MockDbService& store = fakes.store;
+  backend::SignInService& signIn = fakes.signIn;
   const QString owner = QStringLiteral("ann@example.com");
   for (int i = 0; i < count; ++i)
     test::await(store.createCompany(QStringLiteral("Company %1").arg(i), owner));

@@ -47,7 +47,6 @@ QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
   return out;
 }
 
-
 // A company's records other than its staff.
 struct CompanyRecords {
   QList<Invoice> invoices;

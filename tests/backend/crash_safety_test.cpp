@@ -9,6 +9,7 @@
 // VENQUIL_CRASH_SEED the moments chosen.
 #include "crash_workload.h"
 #include "support/embedded_fixture.h"
+#include "support/integrity_check.h"
 #include "support/print.h"
 
 #include <rapidjson/document.h>
@@ -28,22 +29,6 @@ using backend::embedded::EmbeddedBackend;
 using namespace crash;
 
 using Records = std::map<QString, std::int64_t>;  // id -> version
-
-std::string integrity(const QString& path) {
-  sqlite3* db = nullptr;
-  std::string result = "could not open";
-  // Read-write, as the program opens it, so the log left by the kill is
-  // recovered first.
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-    result = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
-                                              : sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
-}
 
 // The write the writer had announced but not confirmed when it was killed.
 struct Pending {
@@ -118,7 +103,7 @@ struct Lane {
 class CrashSafety : public EmbeddedFixture {
  protected:
   void check() {
-    ASSERT_EQ(integrity(path()), "ok");
+    ASSERT_EQ(integrityCheck(path()), "ok");
     const auto backend = open();
     const backend::Documents documents = await(
         backend->documents().query(kCollection, backend::FieldFilter::equals(QStringLiteral("companyId"), kCompany)));

@@ -4,6 +4,7 @@
 // before it, change nothing, and leave the engine usable once the disk is.
 #include "faulty_vfs.h"
 #include "support/embedded_fixture.h"
+#include "support/integrity_check.h"
 #include "support/print.h"
 
 #include <rapidjson/document.h>
@@ -57,20 +58,6 @@ State read(EmbeddedBackend& b) {
   for (const QString& key : {kGuestKey, kSmallKey})
     s.preferences[key] = await(b.preferences().bytes(key));
   return s;
-}
-
-std::string integrity(const QString& path) {
-  sqlite3* db = nullptr;
-  std::string result = "could not open";
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-    result = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
-                                              : sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return result;
 }
 
 void put(EmbeddedBackend& b, const QString& id, int n) {
@@ -161,7 +148,7 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
         SCOPED_TRACE("failed at write " + std::to_string(at));
         EXPECT_EQ(error->code().toStdString(), fault.code.toString().toStdString());
         EXPECT_TRUE(error->text().startsWith(QString::fromUtf8(fault.text))) << error->text().toStdString();
-        ASSERT_EQ(integrity(path()), "ok");
+        ASSERT_EQ(integrityCheck(path()), "ok");
         ASSERT_TRUE(read(*backend_) == before) << "a failed write changed what is stored";
       }
       EXPECT_GT(failures, 0) << "the operation wrote nothing";
@@ -169,7 +156,7 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
       const State after = read(*backend_);
       EXPECT_FALSE(after == before);
       backend_.reset();
-      ASSERT_EQ(integrity(path()), "ok");
+      ASSERT_EQ(integrityCheck(path()), "ok");
       backend_ = open();
       EXPECT_TRUE(read(*backend_) == after);
       // Back to the starting point for the next case.
@@ -204,7 +191,7 @@ void failEachWrite(DiskFault fault, const QString& path, const std::function<voi
       return;
     }
     EXPECT_EQ(error->code().toStdString(), code.toString().toStdString()) << error->text().toStdString();
-    if (QFile::exists(path)) ASSERT_EQ(integrity(path), "ok");
+    if (QFile::exists(path)) ASSERT_EQ(integrityCheck(path), "ok");
     same();
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -234,7 +221,7 @@ TEST_F(DiskFaults, AFileOnAFailingDiskOpensAndReadsAndRefusesChanges) {
     EXPECT_TRUE(read(*b) == before);
     FaultyVfs::heal();
   }
-  ASSERT_EQ(integrity(path()), "ok");
+  ASSERT_EQ(integrityCheck(path()), "ok");
 }
 
 // Whether `email` has an account, as the file says.

@@ -383,10 +383,12 @@ TEST(ScrollBars, ThinRoundedHandleInTheSchemeWithoutArrowsThatWidensUnderThePoin
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
   };
   const QColor lightHandle = rest.pixelColor(kScrollBarExtent - 4, handle.center().y());
-  EXPECT_TRUE(near(lightHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5))) << lightHandle.name().toStdString();
+  EXPECT_TRUE(near(lightHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5)))
+      << lightHandle.name().toStdString();
   Theme::instance().setBrightness(Brightness::dark);
   const QColor darkHandle = paint({}).pixelColor(kScrollBarExtent - 4, handle.center().y());
-  EXPECT_TRUE(near(darkHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5))) << darkHandle.name().toStdString();
+  EXPECT_TRUE(near(darkHandle, blend(colors().surface, colors().onSurfaceVariant, 0.5)))
+      << darkHandle.name().toStdString();
   Theme::instance().setBrightness(Brightness::light);
 
   // A click at the bar's end pages, where an arrow button would step.
