@@ -7,6 +7,7 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
+#include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
@@ -96,9 +97,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
                 QStringLiteral("Company Settings"),
                 QStringLiteral("The company's name, address, currency and terms are edited here."), context);
           },
-          [&](const routes::JournalEntries&) -> QWidget* {
-            return new PushedPlaceholderPage(QStringLiteral("Journal Entries"), QString(), context);
-          },
+          [&](const routes::JournalEntries&) -> QWidget* { return new JournalEntriesScreen(context, *s.store); },
           [&](const routes::JournalEntryEditor& r) -> QWidget* {
             return new AddJournalEntryScreen(context, *s.store, r.entry, r.readOnly);
           },
