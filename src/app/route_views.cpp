@@ -7,6 +7,7 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
+#include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "services/mock_db_service.h"
@@ -85,7 +86,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::InvoicesArea&) -> QWidget* { return areaPage(QStringLiteral("Invoices")); },
           [&](const routes::ClientsArea&) -> QWidget* { return areaPage(QStringLiteral("Clients")); },
           [&](const routes::ProductsArea&) -> QWidget* { return areaPage(QStringLiteral("Products")); },
-          [&](const routes::LedgerArea&) -> QWidget* { return areaPage(QStringLiteral("Ledger")); },
+          [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
           [&](const routes::SettingsArea&) -> QWidget* { return areaPage(QStringLiteral("Settings")); },
           [&](const routes::ProfileSettings&) -> QWidget* {
             return new PushedPlaceholderPage(
