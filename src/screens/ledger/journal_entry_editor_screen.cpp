@@ -70,8 +70,9 @@ AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbServi
   linesColumn->addStretch(1);
   scroll->setWidget(linesHolder);
   column->addWidget(scroll, 1);
-  column->addWidget(makeSummary());
   scaffold->setBody(body);
+  // Below the body, so the floating button stands over the lines, never over the post button.
+  scaffold->setBottomBar(makeSummary());
 
   if (!state_->isReadOnly()) {
     addLine_ = new ui::FloatingButton(ui::Icon::add, QStringLiteral("Add Line"));
