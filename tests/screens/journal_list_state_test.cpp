@@ -33,8 +33,11 @@ class JournalListTest : public test::LedgerFixture {
 
 TEST_F(JournalListTest, ShowsNewestFirstWithItsTexts) {
   await(store.addJournalEntry(entry(u"utc"_s, DateTime::utc(2024, 2, 1, 12))));
+  // Minutes apart within one hour still order.
+  await(store.addJournalEntry(entry(u"10:05"_s, DateTime::local(2024, 3, 1, 10, 5))));
+  await(store.addJournalEntry(entry(u"10:10"_s, DateTime::local(2024, 3, 1, 10, 10))));
   auto state = list();
-  EXPECT_EQ(ids(state->entries()), (QStringList{u"mar"_s, u"utc"_s, u"jan"_s}));
+  EXPECT_EQ(ids(state->entries()), (QStringList{u"10:10"_s, u"10:05"_s, u"mar"_s, u"utc"_s, u"jan"_s}));
   EXPECT_EQ(JournalEntriesState::titleOf(january), u"Journal Entry"_s);
   EXPECT_EQ(JournalEntriesState::titleOf(march), u"Sale"_s);
   EXPECT_EQ(state->amountText(2500), u"€25.00"_s);

@@ -1,5 +1,6 @@
 #include "screens/ledger/journal_entries_screen_state.h"
 
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 #include <vector>
@@ -36,10 +37,25 @@ QString JournalEntriesState::amountText(std::int64_t cents) const {
 void JournalEntriesState::sortNewestFirst(QList<JournalEntry>& entries) {
   // The instant of each entry once, rather than once per comparison: a
   // company may have a hundred thousand of them.
+  // A local time's instant asks the time-zone rules, which costs far more
+  // than the sort; entries crowd on a few thousand hours, so each hour is
+  // asked once and the minutes within it are added.
+  QHash<std::int64_t, std::int64_t> hourStarts;
+  const auto instantOf = [&hourStarts](const DateTime& date) -> std::int64_t {
+    if (date.isUtc()) return date.microsecondsSinceEpoch();
+    const std::int64_t hour =
+        ((static_cast<std::int64_t>(date.year()) * 100 + date.month()) * 100 + date.day()) * 100 + date.hour();
+    auto found = hourStarts.constFind(hour);
+    if (found == hourStarts.constEnd()) {
+      const DateTime start = DateTime::local(date.year(), date.month(), date.day(), date.hour());
+      found = hourStarts.insert(hour, start.microsecondsSinceEpoch());
+    }
+    return *found + (static_cast<std::int64_t>(date.minute()) * 60 + date.second()) * 1'000'000 + date.microsecond();
+  };
   std::vector<std::pair<std::int64_t, qsizetype>> order;
   order.reserve(static_cast<std::size_t>(entries.size()));
   for (qsizetype i = 0; i < entries.size(); ++i)
-    order.emplace_back(entries.at(i).date().microsecondsSinceEpoch(), i);
+    order.emplace_back(instantOf(entries.at(i).date()), i);
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   QList<JournalEntry> sorted;
   sorted.reserve(entries.size());
