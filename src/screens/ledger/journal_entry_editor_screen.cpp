@@ -1,5 +1,6 @@
 #include "screens/ledger/journal_entry_editor_screen.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -124,7 +125,6 @@ QWidget* AddJournalEntryScreen::makeSummary() {
   auto* panel = new ui::Card(ui::CardKind::filled);
   panel->setFillRole(&ui::ColorScheme::surfaceContainerHighest);
   panel->setCornerRadius(0);
-  panel->setBorder(QColor(0xE0, 0xE0, 0xE0));
   auto* layout = panel->contentLayout();
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(16);
@@ -171,7 +171,14 @@ QWidget* AddJournalEntryScreen::makeSummary() {
     connect(post_, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntryEditorState::_post); });
     layout->addWidget(post_);
   }
-  return panel;
+  // The thin line on top only, in the theme's divider colour.
+  auto* holder = new QWidget;
+  auto* stack = new QVBoxLayout(holder);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  stack->addWidget(new ui::Divider);
+  stack->addWidget(panel);
+  return holder;
 }
 
 void AddJournalEntryScreen::insertRow(int row) {
@@ -192,8 +199,9 @@ void AddJournalEntryScreen::insertRow(int row) {
   }
   debit->bind(state_->debitText(row));
   credit->bind(state_->creditText(row));
+  ui::IconButton* remove = nullptr;
   if (!state_->isReadOnly()) {
-    auto* remove = new ui::IconButton(ui::Icon::deleteOutline, QStringLiteral("Remove Line"));
+    remove = new ui::IconButton(ui::Icon::deleteOutline, QStringLiteral("Remove Line"));
     remove->setTone(ui::ButtonTone::danger);
     connect(remove, &QAbstractButton::clicked, this, [this, widget] {
       for (int i = 0; i < rows_.size(); ++i) {
@@ -208,7 +216,9 @@ void AddJournalEntryScreen::insertRow(int row) {
     }
   });
   lines_->insertWidget(row, widget);
-  rows_.insert(row, Row{.widget = widget, .account = account, .debit = debit, .credit = credit});
+  // Now rather than on the next turn of the event loop, so it can take the focus at once.
+  if (widget->parentWidget()->isVisible()) widget->show();
+  rows_.insert(row, Row{.widget = widget, .account = account, .debit = debit, .credit = credit, .remove = remove});
   showAccount(row);
 }
 
@@ -217,6 +227,37 @@ void AddJournalEntryScreen::removeRow(int row) {
   gone.debit->bind(nullptr);
   gone.credit->bind(nullptr);
   delete gone.widget;
+}
+
+QList<QWidget*> AddJournalEntryScreen::tabChain() const {
+  QList<QWidget*> chain{description_, date_};
+  for (const Row& row : rows_) {
+    chain << row.account << row.debit << row.credit;
+    if (row.remove) chain << row.remove;
+  }
+  if (addLine_) chain << addLine_;
+  if (post_) chain << post_;
+  return chain;
+}
+
+bool AddJournalEntryScreen::focusNextPrevChild(bool next) {
+  // Rows come and go, and Qt's own chain puts a row added later after
+  // everything else: the page walks its own order instead.
+  const QList<QWidget*> chain = tabChain();
+  QWidget* focused = QApplication::focusWidget();
+  int at = -1;
+  for (int i = 0; i < chain.size(); ++i) {
+    if (chain.at(i) == focused || chain.at(i)->isAncestorOf(focused)) at = i;
+  }
+  if (at < 0) return QWidget::focusNextPrevChild(next);
+  for (int step = 1; step < chain.size(); ++step) {
+    QWidget* candidate = chain.at((at + (next ? step : -step) + chain.size()) % chain.size());
+    if (candidate->isEnabled() && candidate->isVisibleTo(this) && candidate->focusPolicy() & Qt::TabFocus) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::focusNextPrevChild(next);
 }
 
 void AddJournalEntryScreen::showAccount(int row) {

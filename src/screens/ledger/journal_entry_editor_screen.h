@@ -40,12 +40,16 @@ class AddJournalEntryScreen : public QWidget {
   // The texts of the status column, top to bottom, as shown.
   [[nodiscard]] QStringList statusTexts() const;
 
+ protected:
+  bool focusNextPrevChild(bool next) override;
+
  private:
   struct Row {
     QWidget* widget;
     ui::DropDown* account;
     ui::TextField* debit;
     ui::TextField* credit;
+    ui::IconButton* remove;
   };
   QWidget* makeHeader();
   QWidget* makeSummary();
@@ -56,6 +60,8 @@ class AddJournalEntryScreen : public QWidget {
   void showSaving(bool saving);
   void pickDate();
   void showDate();
+  // Tab walks the header, then the lines in their order, then the buttons.
+  [[nodiscard]] QList<QWidget*> tabChain() const;
 
   JournalEntryEditorState* state_;
   QStackedLayout* header_ = nullptr;
