@@ -127,6 +127,13 @@ Screen accountDialog(const QString& name, bool existing, bool readOnly) {
           }};
 }
 
+// The dialog's look while its save runs.
+class SavingAccountDialogState : public AccountDialogState {
+ public:
+  using AccountDialogState::AccountDialogState;
+  void showSaving() { setSaving(true); }
+};
+
 JournalEntriesScreen* journal(bool filled) {
   Ledger& w = working(filled, QStringLiteral("owner"));
   return new JournalEntriesScreen(w.context, w.store);
@@ -170,6 +177,14 @@ QList<Screen> ledgerScreens() {
       accountDialog(QStringLiteral("account-add"), false, false),
       accountDialog(QStringLiteral("account-edit"), true, false),
       accountDialog(QStringLiteral("account-view"), true, true),
+      {QStringLiteral("account-saving"), QSize(900, 700), [] { return chart(true, QStringLiteral("owner")); },
+       [](QWidget* content) {
+         auto* screen = static_cast<ChartOfAccountsScreen*>(content);
+         auto* state = new SavingAccountDialogState(*screen->state(), std::nullopt, false);
+         auto* dialog = new AccountDialog(state, screen);
+         state->showSaving();
+         dialog->open();
+       }},
       {QStringLiteral("journal-empty"), QSize(900, 500), [] { return journal(false); }},
       {QStringLiteral("journal"), QSize(900, 700), [] { return journal(true); }},
       {QStringLiteral("journal-unfolded"), QSize(900, 700), [] { return journal(true); },

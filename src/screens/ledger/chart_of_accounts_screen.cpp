@@ -19,6 +19,14 @@ namespace {
 constexpr int kFieldsPage = 0;
 constexpr int kSavingPage = 1;
 
+// The list stops short of the floating button, so it never covers the last row's menu.
+class ChartList : public ui::CardListView {
+ public:
+  explicit ChartList(bool roomForButton) {
+    if (roomForButton) setViewportMargins(0, 0, 0, 72);
+  }
+};
+
 QVariant chartRow(const ChartRow& row, int role) {
   if (!row.account) {
     if (role == ChartRowDelegate::kHeadingRole) return true;
@@ -177,7 +185,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
   scaffold->setTitleBar(bar);
 
   model_ = new RecordListModel<ChartRow>(chartRow, this);
-  list_ = new ui::CardListView;
+  list_ = new ChartList(state_->isAdmin());
   list_->setItemDelegate(new ChartRowDelegate(list_));
   // Headings are lower than accounts; a chart holds a few hundred rows at most.
   list_->setUniformItemSizes(false);

@@ -199,6 +199,8 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   pages_ = new QStackedLayout(body);
   model_ = new JournalTreeModel(state_, this);
   list_ = new JournalTreeView;
+  // The list stops short of the floating button, so it never covers the last card's menu.
+  if (state_->isAdmin()) list_->setRoomBelow(72);
   list_->setModel(model_);
   pages_->addWidget(list_);
   auto* empty = new ui::Label(QStringLiteral("No journal entries found."), ui::text::mutedLine);

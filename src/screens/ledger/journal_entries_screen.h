@@ -60,6 +60,7 @@ class JournalTreeView : public QTreeView {
  public:
   explicit JournalTreeView(QWidget* parent = nullptr);
   [[nodiscard]] JournalCardDelegate* cardDelegate() const { return delegate_; }
+  void setRoomBelow(int pixels) { setViewportMargins(0, 0, 0, pixels); }
 
  Q_SIGNALS:
   void menuRequested(const QModelIndex& index, const QPoint& globalPos);
