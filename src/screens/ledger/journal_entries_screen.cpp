@@ -81,6 +81,11 @@ QVariant JournalTreeModel::data(const QModelIndex& index, int role) const {
       return static_cast<int>(ui::Icon::quill);
     case ui::card_role::hasMenu:
       return true;
+    // Says that the card unfolds; a click on it does what a click on the card does.
+    case ui::card_role::actions:
+      return QVariantList{static_cast<int>(ui::Icon::expandMore)};
+    case ui::card_role::actionTips:
+      return QStringList{QStringLiteral("Show Lines")};
     default:
       return {};
   }
