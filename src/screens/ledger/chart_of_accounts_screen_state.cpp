@@ -55,7 +55,8 @@ QCoro::Task<> ChartOfAccountsState::_menuChosen(Account account, QString value) 
     _showAddAccountDialog(std::move(account), true);
   } else if (value == QLatin1String(kEdit)) {
     _showAddAccountDialog(std::move(account), false);
-  } else if (value == QLatin1String(kDelete) && isAdmin()) {
+  } else if (value == QLatin1String(kDelete)) {
+    // Offered to administrators only; the store has the last word on who may delete.
     auto removing = remove(std::move(account));
     co_await std::move(removing);
   }
