@@ -7,6 +7,9 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
+#include "screens/ledger/chart_of_accounts_screen.h"
+#include "screens/ledger/journal_entries_screen.h"
+#include "screens/ledger/journal_entry_editor_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -83,7 +86,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::InvoicesArea&) -> QWidget* { return areaPage(QStringLiteral("Invoices")); },
           [&](const routes::ClientsArea&) -> QWidget* { return areaPage(QStringLiteral("Clients")); },
           [&](const routes::ProductsArea&) -> QWidget* { return areaPage(QStringLiteral("Products")); },
-          [&](const routes::LedgerArea&) -> QWidget* { return areaPage(QStringLiteral("Ledger")); },
+          [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
           [&](const routes::SettingsArea&) -> QWidget* { return areaPage(QStringLiteral("Settings")); },
           [&](const routes::ProfileSettings&) -> QWidget* {
             return new PushedPlaceholderPage(
@@ -94,6 +97,10 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
             return new PushedPlaceholderPage(
                 QStringLiteral("Company Settings"),
                 QStringLiteral("The company's name, address, currency and terms are edited here."), context);
+          },
+          [&](const routes::JournalEntries&) -> QWidget* { return new JournalEntriesScreen(context, *s.store); },
+          [&](const routes::JournalEntryEditor& r) -> QWidget* {
+            return new AddJournalEntryScreen(context, *s.store, r.entry, r.readOnly);
           },
           [&](const routes::Message& r) -> QWidget* { return messageDialog(r); },
           [&](const routes::Confirm& r) -> QWidget* { return confirmDialog(r); },

@@ -3,9 +3,11 @@
 // for a route; the application turns the route into a view. Tests compare
 // routes instead of looking for widgets.
 #include <QString>
+#include <optional>
 #include <variant>
 
 #include "models/company.h"
+#include "models/journal_entry.h"
 
 namespace venquil::routes {
 
@@ -30,6 +32,14 @@ struct SettingsArea {};
 struct ProfileSettings {};
 struct CompanySettings {};
 
+// The ledger's pages, pushed over the shell.
+struct JournalEntries {};
+// Without an entry the editor writes a new one.
+struct JournalEntryEditor {
+  std::optional<JournalEntry> entry;
+  bool readOnly = false;
+};
+
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
 struct Message {
@@ -51,10 +61,11 @@ struct Confirm {
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
-                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
-                           routes::CompanySettings, routes::Message, routes::Confirm>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
+                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
+                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

@@ -85,6 +85,13 @@ inline constexpr NamedStyle avatarInitials{.type = &Typography::labelLarge,
                                            .colorRole = &ColorScheme::onPrimaryContainer};
 inline constexpr NamedStyle avatarInitialsLarge{
     .type = &Typography::headlineLarge, .weight = QFont::Bold, .colorRole = &ColorScheme::onPrimaryContainer};
+// A short error in a form ("Entry cannot be zero").
+inline constexpr NamedStyle errorLine{
+    .type = &Typography::labelLarge, .pixelSize = 13, .colorRole = &ColorScheme::error};
+// A bold status over a form's main button ("Balanced", "Out of Balance: $5.00"); its colour comes from the screen.
+inline constexpr NamedStyle statusLine{.type = &Typography::titleSmall, .weight = QFont::Bold};
+// The label of a form's full-width main button ("POST JOURNAL ENTRY").
+inline constexpr NamedStyle mainActionLabel{.type = &Typography::labelLarge, .weight = QFont::Bold, .pixelSize = 16};
 }  // namespace text
 
 // One line of text, elided to fit, in a named style and its colour.

@@ -34,7 +34,9 @@ using test::routedLogin;
 using test::type;
 
 QString pageTitle(const MainShell& shell) {
+  // An area is a scaffold, or a screen that holds one.
   auto* page = qobject_cast<ui::Scaffold*>(shell.page());
+  if (page == nullptr && shell.page() != nullptr) page = shell.page()->findChild<ui::Scaffold*>();
   return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
 }
 
@@ -74,7 +76,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   // Ledger, the fourth of five, in the bar.
   QTest::mouseClick(shell.bottomBar(), Qt::LeftButton, {}, QPoint(shell.bottomBar()->width() * 7 / 10, 40));
   EXPECT_EQ(shell.state()->selectedIndex(), 3);
-  EXPECT_EQ(pageTitle(shell), QStringLiteral("Ledger"));
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Chart of Accounts"));
   const QPointer<QWidget> ledgerPage = shell.page();
 
   shell.resize(600, 700);
@@ -97,7 +99,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
 
   const QStringList titles = {QStringLiteral("Invoices"), QStringLiteral("Clients"), QStringLiteral("Products"),
-                              QStringLiteral("Ledger"), QStringLiteral("Settings")};
+                              QStringLiteral("Chart of Accounts"), QStringLiteral("Settings")};
   for (int i = 0; i < titles.size(); ++i) {
     shell.state()->select(i);
     EXPECT_EQ(pageTitle(shell), titles.at(i));
@@ -144,7 +146,7 @@ TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack
   ASSERT_TRUE(QTest::qWaitFor([&] { return nav->top() == shell && shell->avatar()->content().text == u"BC"; }, 5000));
   EXPECT_FALSE(shell->avatar()->content().image.isNull()) << "the new picture shows at once";
   EXPECT_EQ(shell->state()->selectedIndex(), 3);
-  EXPECT_EQ(pageTitle(*shell), QStringLiteral("Ledger"));
+  EXPECT_EQ(pageTitle(*shell), QStringLiteral("Chart of Accounts"));
 
   chooseInMenu(shell->avatar(), QStringLiteral("company"));
   auto* company = qobject_cast<PushedPlaceholderPage*>(nav->top());

@@ -202,7 +202,7 @@ QWidget* makeShell(bool withPicture, int selected) {
 }  // namespace
 
 QList<Screen> screens() {
-  return {
+  QList<Screen> all{
       {QStringLiteral("gallery"), QSize(1280, 0), [] { return ui::gallery::makeGalleryPage(); }},
       {QStringLiteral("notice"), QSize(720, 240),
        [] {
@@ -249,6 +249,8 @@ QList<Screen> screens() {
       {QStringLiteral("shell-menu"), QSize(1200, 800), [] { return makeShell(false, 3); },
        [](QWidget* content) { static_cast<MainShell*>(content)->avatar()->openMenu(); }},
   };
+  all << ledgerScreens();
+  return all;
 }
 
 }  // namespace venquil::screenshot

@@ -22,5 +22,7 @@ struct Screen {
 };
 
 QList<Screen> screens();
+// The ledger's, listed with the others.
+QList<Screen> ledgerScreens();
 
 }  // namespace venquil::screenshot

@@ -1,0 +1,148 @@
+// The ledger over a large company: 200 accounts and 100,000 journal entries
+// of 2 to 4 lines. Opening the journal list (store read, sort, first
+// picture), one scroll step, unfolding one card, and opening the chart.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include "screens/ledger/chart_of_accounts_screen.h"
+#include "screens/ledger/journal_entries_screen.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_context.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
+#include "ui/kit.h"
+
+namespace {
+
+using namespace venquil;
+
+constexpr int kAccounts = 200;
+constexpr int kEntries = 100'000;
+
+struct BigCompany {
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  test::MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  test::RecordingContext context;
+
+  BigCompany() {
+    store.setLogSink({});
+    store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
+    const Company company({.id = QStringLiteral("c1"), .name = QStringLiteral("Acme")});
+    store.setCurrentCompany(company);
+    store.setCurrentStaff(
+        Staff({.id = QStringLiteral("s1"), .companyId = company.id(), .role = QStringLiteral("owner")}));
+    QList<Account> accounts;
+    for (int i = 0; i < kAccounts; ++i) {
+      const Account account({.id = QStringLiteral("a%1").arg(i),
+                             .code = QString::number(1000 + i),
+                             .name = QStringLiteral("Account %1").arg(i),
+                             .type = static_cast<AccountType>(i % 5),
+                             .companyId = company.id()});
+      test::await(store.addAccount(account));
+      accounts << account;
+    }
+    QRandomGenerator random(7);
+    for (int i = 0; i < kEntries; ++i) {
+      const int count = 2 + static_cast<int>(random.bounded(3));
+      QList<JournalLine> lines;
+      const std::int64_t cents = 100 + static_cast<std::int64_t>(random.bounded(100000));
+      for (int l = 0; l < count; ++l) {
+        const Account& a = accounts.at(static_cast<int>(random.bounded(kAccounts)));
+        // The first line's debit is spread as credits over the others.
+        const std::int64_t credit =
+            l == 0 ? 0 : (l == count - 1 ? cents - (cents / (count - 1)) * (count - 2) : cents / (count - 1));
+        lines << JournalLine(
+            {.accountId = a.id(), .accountName = a.name(), .debitCents = l == 0 ? cents : 0, .creditCents = credit});
+      }
+      const int day = static_cast<int>(random.bounded(5 * 12 * 28));
+      test::await(store.addJournalEntry(
+          JournalEntry({.id = QStringLiteral("e%1").arg(i),
+                        .companyId = company.id(),
+                        .date = DateTime::local(2020 + day / (12 * 28), 1 + day / 28 % 12, 1 + day % 28),
+                        .description = QStringLiteral("Entry %1").arg(i),
+                        .lines = lines})));
+    }
+  }
+};
+
+BigCompany& company() {
+  static BigCompany c;
+  return c;
+}
+
+// The part without widgets: the store's list read and sorted newest first.
+void BM_JournalListReadAndSort(benchmark::State& state) {
+  BigCompany& c = company();
+  for (auto _ : state) {
+    JournalEntriesState list(c.context, c.store);
+    benchmark::DoNotOptimize(list.entries().size());
+  }
+}
+BENCHMARK(BM_JournalListReadAndSort)->Unit(benchmark::kMillisecond);
+
+void BM_JournalListFirstPicture(benchmark::State& state) {
+  BigCompany& c = company();
+  for (auto _ : state) {
+    JournalEntriesScreen screen(c.context, c.store);
+    screen.resize(900, 700);
+    benchmark::DoNotOptimize(screen.grab());
+  }
+}
+BENCHMARK(BM_JournalListFirstPicture)->Unit(benchmark::kMillisecond);
+
+void BM_JournalListScrollStep(benchmark::State& state) {
+  BigCompany& c = company();
+  JournalEntriesScreen screen(c.context, c.store);
+  screen.resize(900, 700);
+  screen.show();
+  QScrollBar* bar = screen.list()->verticalScrollBar();
+  for (auto _ : state) {
+    bar->setValue(bar->value() + bar->singleStep());
+    benchmark::DoNotOptimize(screen.list()->viewport()->grab());
+  }
+}
+BENCHMARK(BM_JournalListScrollStep)->Unit(benchmark::kMicrosecond);
+
+void BM_JournalUnfoldOneCard(benchmark::State& state) {
+  BigCompany& c = company();
+  JournalEntriesScreen screen(c.context, c.store);
+  screen.resize(900, 700);
+  screen.show();
+  const QModelIndex card = screen.model()->index(2, 0);
+  for (auto _ : state) {
+    screen.list()->setExpanded(card, !screen.list()->isExpanded(card));
+    benchmark::DoNotOptimize(screen.list()->viewport()->grab());
+  }
+}
+BENCHMARK(BM_JournalUnfoldOneCard)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartFirstPicture(benchmark::State& state) {
+  BigCompany& c = company();
+  for (auto _ : state) {
+    ChartOfAccountsScreen screen(c.context, c.store);
+    screen.resize(900, 700);
+    benchmark::DoNotOptimize(screen.grab());
+  }
+}
+BENCHMARK(BM_ChartFirstPicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  venquil::ui::installKit(app);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

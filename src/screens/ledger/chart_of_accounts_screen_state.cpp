@@ -1,0 +1,165 @@
+#include "screens/ledger/chart_of_accounts_screen_state.h"
+
+#include <QPointer>
+
+#include "core/ids.h"
+
+namespace venquil {
+
+ChartOfAccountsState::ChartOfAccountsState(ScreenContext& context, MockDbService& store, QObject* parent)
+    : ScreenState(context, parent), context_(context), store_(store) {}
+
+QList<AccountType> ChartOfAccountsState::typeOrder() {
+  return {AccountType::asset, AccountType::liability, AccountType::equity, AccountType::revenue, AccountType::expense};
+}
+
+QString ChartOfAccountsState::typeText(AccountType type) { return accountTypeName(type).toUpper(); }
+
+QList<ChartRow> ChartOfAccountsState::rows() const {
+  const auto& company = store_.currentCompany();
+  const QList<Account> accounts = store_.getAccountsForCompany(company ? company->id() : QString());
+  QList<ChartRow> rows;
+  for (AccountType type : typeOrder()) {
+    bool headed = false;
+    for (const Account& account : accounts) {
+      if (account.type() != type) continue;
+      if (!headed) rows.append(ChartRow{.type = type});
+      headed = true;
+      rows.append(ChartRow{.type = type, .account = account});
+    }
+  }
+  return rows;
+}
+
+QList<std::pair<QString, QString>> ChartOfAccountsState::menuItems() const {
+  QList<std::pair<QString, QString>> items;
+  if (isAdmin()) {
+    items.append({QStringLiteral("Edit"), QString::fromLatin1(kEdit)});
+    items.append({QStringLiteral("Delete"), QString::fromLatin1(kDelete)});
+  }
+  items.append({QStringLiteral("View Details"), QString::fromLatin1(kView)});
+  return items;
+}
+
+AccountDialogState* ChartOfAccountsState::_showAddAccountDialog(std::optional<Account> accountToEdit, bool isReadOnly) {
+  // Only a look is open to everyone; writing needs an administrator.
+  if (!isReadOnly && !isAdmin()) return nullptr;
+  if (isReadOnly && !accountToEdit) return nullptr;
+  auto* dialog = new AccountDialogState(*this, std::move(accountToEdit), isReadOnly);
+  Q_EMIT dialogOpened(dialog);
+  return dialog;
+}
+
+QCoro::Task<> ChartOfAccountsState::_menuChosen(Account account, QString value) {
+  if (value == QLatin1String(kView)) {
+    _showAddAccountDialog(std::move(account), true);
+  } else if (value == QLatin1String(kEdit)) {
+    _showAddAccountDialog(std::move(account), false);
+  } else if (value == QLatin1String(kDelete)) {
+    // Offered to administrators only; the store has the last word on who may delete.
+    auto removing = remove(std::move(account));
+    co_await std::move(removing);
+  }
+}
+
+QCoro::Task<> ChartOfAccountsState::_openJournal() {
+  QPointer<ChartOfAccountsState> self(this);
+  const Route journal = routes::JournalEntries{};
+  auto shown = context_.push(journal);
+  co_await std::move(shown);
+  if (self) Q_EMIT changed();
+}
+
+QCoro::Task<> ChartOfAccountsState::_newJournalEntry() {
+  if (!isAdmin()) co_return;
+  QPointer<ChartOfAccountsState> self(this);
+  const Route editor = routes::JournalEntryEditor{};
+  auto shown = context_.push(editor);
+  co_await std::move(shown);
+  if (self) Q_EMIT changed();
+}
+
+QCoro::Task<> ChartOfAccountsState::remove(Account account) {
+  QPointer<ChartOfAccountsState> self(this);
+  ScreenContext* context = &context_;
+  MockDbService* store = &store_;
+  const QString id = account.id();
+  const routes::Confirm question{
+      .title = QStringLiteral("Delete Account?"),
+      .text = QStringLiteral("Are you sure you want to delete \"") + account.name() +
+              QStringLiteral("\"? This may affect ledger balances."),
+      .confirmLabel = QStringLiteral("Delete"),
+      .destructive = true,
+  };
+  auto asking = confirm(question);
+  const bool confirmed = co_await std::move(asking);
+  if (!self || !confirmed) co_return;
+  auto deleting = store->deleteAccount(id);
+  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting account: "));
+  const std::optional<Refusal> answer = co_await std::move(attempted);
+  if (!self) co_return;
+  if (answer && answer->has_value()) context->showError(**answer);
+  // A refused account stays; either way the chart shows the store as it is.
+  Q_EMIT changed();
+}
+
+// ---- the dialog ----
+
+AccountDialogState::AccountDialogState(ChartOfAccountsState& chart, std::optional<Account> account, bool readOnly)
+    : DialogState(chart),
+      chart_(chart),
+      account_(std::move(account)),
+      readOnly_(readOnly),
+      name_(new ui::TextController(account_ ? account_->name() : QString(), this)),
+      code_(new ui::TextController(account_ ? account_->code() : QString(), this)),
+      type_(account_ ? account_->type() : AccountType::asset) {}
+
+void AccountDialogState::setType(AccountType type) {
+  if (readOnly_ || type == type_) return;
+  type_ = type;
+  Q_EMIT typeChanged(type);
+}
+
+QString AccountDialogState::title() const {
+  return account_ ? QStringLiteral("Edit Account") : QStringLiteral("Add New Account");
+}
+
+QString AccountDialogState::closeLabel() const {
+  return readOnly_ ? QStringLiteral("Close") : QStringLiteral("Cancel");
+}
+
+QString AccountDialogState::saveLabel() const {
+  if (readOnly_) return {};
+  return account_ ? QStringLiteral("Update") : QStringLiteral("Create");
+}
+
+QCoro::Task<> AccountDialogState::_save() {
+  if (readOnly_ || isSaving() || isClosed()) co_return;
+  // Spaces count as filled: the texts are kept exactly as typed.
+  if (name_->text().isEmpty() || code_->text().isEmpty()) co_return;
+  QPointer<AccountDialogState> self(this);
+  QPointer<ChartOfAccountsState> chart(&chart_);
+  MockDbService* store = &chart_.store_;
+  const auto& company = store->currentCompany();
+  const Account account({
+      .id = account_ ? account_->id() : ids::make(ids::kNoPrefix),
+      .code = code_->text(),
+      .name = name_->text(),
+      .type = type_,
+      .parentAccountId = account_ ? account_->parentAccountId() : std::nullopt,
+      .companyId = company ? company->id() : QString(),
+  });
+  setSaving(true);
+  auto adding = store->addAccount(account);
+  auto attempted = attempt(std::move(adding), QStringLiteral("Error saving account: "));
+  const bool saved = co_await std::move(attempted);
+  if (!self || isClosed()) co_return;
+  if (!saved) {
+    setSaving(false);
+    co_return;
+  }
+  finish();
+  if (chart) Q_EMIT chart->changed();
+}
+
+}  // namespace venquil

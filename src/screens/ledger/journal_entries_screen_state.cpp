@@ -1,0 +1,136 @@
+#include "screens/ledger/journal_entries_screen_state.h"
+
+#include <QHash>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+#include "core/number_text.h"
+
+namespace venquil {
+
+JournalEntriesState::JournalEntriesState(ScreenContext& context, MockDbService& store, QObject* parent)
+    : ScreenState(context, parent), context_(context), store_(store) {
+  reload();
+}
+
+QList<std::pair<QString, QString>> JournalEntriesState::menuItems() const {
+  QList<std::pair<QString, QString>> items;
+  if (isAdmin()) {
+    items.append({QStringLiteral("Edit"), QString::fromLatin1(kEdit)});
+    items.append({QStringLiteral("Delete"), QString::fromLatin1(kDelete)});
+  }
+  items.append({QStringLiteral("View Details"), QString::fromLatin1(kView)});
+  return items;
+}
+
+QString JournalEntriesState::titleOf(const JournalEntry& entry) {
+  return entry.description().isEmpty() ? QStringLiteral("Journal Entry") : entry.description();
+}
+
+QString JournalEntriesState::amountText(std::int64_t cents) const {
+  if (cents <= 0) return {};
+  const auto& company = store_.currentCompany();
+  return moneyText(static_cast<double>(cents) / 100.0, company ? company->currencySymbol() : QStringLiteral("$"));
+}
+
+void JournalEntriesState::sortNewestFirst(QList<JournalEntry>& entries) {
+  // The instant of each entry once, rather than once per comparison: a
+  // company may have a hundred thousand of them.
+  // A local time's instant asks the time-zone rules, which costs far more
+  // than the sort; entries crowd on a few thousand hours, so each hour is
+  // asked once and the minutes within it are added.
+  QHash<std::int64_t, std::int64_t> hourStarts;
+  const auto instantOf = [&hourStarts](const DateTime& date) -> std::int64_t {
+    if (date.isUtc()) return date.microsecondsSinceEpoch();
+    const std::int64_t hour =
+        ((static_cast<std::int64_t>(date.year()) * 100 + date.month()) * 100 + date.day()) * 100 + date.hour();
+    auto found = hourStarts.constFind(hour);
+    if (found == hourStarts.constEnd()) {
+      const DateTime start = DateTime::local(date.year(), date.month(), date.day(), date.hour());
+      found = hourStarts.insert(hour, start.microsecondsSinceEpoch());
+    }
+    return *found + (static_cast<std::int64_t>(date.minute()) * 60 + date.second()) * 1'000'000 + date.microsecond();
+  };
+  std::vector<std::pair<std::int64_t, qsizetype>> order;
+  order.reserve(static_cast<std::size_t>(entries.size()));
+  for (qsizetype i = 0; i < entries.size(); ++i)
+    order.emplace_back(instantOf(entries.at(i).date()), i);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  QList<JournalEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& [instant, i] : order)
+    sorted.append(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
+void JournalEntriesState::reload() {
+  const auto& company = store_.currentCompany();
+  if (!company) return;
+  QList<JournalEntry> entries = store_.getJournalEntriesForCompany(company->id());
+  sortNewestFirst(entries);
+  entries_ = std::move(entries);
+  Q_EMIT entriesChanged();
+}
+
+QCoro::Task<> JournalEntriesState::_newEntry() {
+  if (!isAdmin()) co_return;
+  QPointer<JournalEntriesState> self(this);
+  const Route editor = routes::JournalEntryEditor{};
+  auto shown = context_.push(editor);
+  const QVariant result = co_await std::move(shown);
+  // Only a posted entry changes the list; the back arrow changes nothing.
+  if (self && result.isValid() && result.toBool()) reload();
+}
+
+QCoro::Task<> JournalEntriesState::_menuChosen(JournalEntry entry, QString value) {
+  if (value == QLatin1String(kView)) {
+    auto viewing = openEditor(std::move(entry), true);
+    co_await std::move(viewing);
+  } else if (value == QLatin1String(kEdit) && isAdmin()) {
+    auto editing = openEditor(std::move(entry), false);
+    co_await std::move(editing);
+  } else if (value == QLatin1String(kDelete)) {
+    auto removing = remove(std::move(entry));
+    co_await std::move(removing);
+  }
+}
+
+QCoro::Task<> JournalEntriesState::openEditor(JournalEntry entry, bool readOnly) {
+  QPointer<JournalEntriesState> self(this);
+  const Route editor = routes::JournalEntryEditor{.entry = std::move(entry), .readOnly = readOnly};
+  auto shown = context_.push(editor);
+  co_await std::move(shown);
+  // An edit page may have saved on its way out; a view page changed nothing.
+  if (self && !readOnly) reload();
+}
+
+QCoro::Task<> JournalEntriesState::remove(JournalEntry entry) {
+  if (!isAdmin()) co_return;
+  QPointer<JournalEntriesState> self(this);
+  ScreenContext* context = &context_;
+  MockDbService* store = &store_;
+  const QString id = entry.id();
+  const routes::Confirm question{
+      .title = QStringLiteral("Delete Entry?"),
+      .text = QStringLiteral("Are you sure you want to delete this journal entry? This will reverse its effect on "
+                             "account balances."),
+      .confirmLabel = QStringLiteral("Delete"),
+      .destructive = true,
+  };
+  auto asking = confirm(question);
+  const bool confirmed = co_await std::move(asking);
+  if (!self || !confirmed) co_return;
+  auto deleting = store->deleteJournalEntry(id);
+  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting entry: "));
+  const std::optional<Refusal> answer = co_await std::move(attempted);
+  if (!self || !answer) co_return;
+  if (answer->has_value()) {
+    context->showError(**answer);
+    co_return;
+  }
+  reload();
+  context->showNotice(QStringLiteral("Journal Entry deleted."));
+}
+
+}  // namespace venquil
