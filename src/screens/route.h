@@ -5,6 +5,10 @@
 #include <QString>
 #include <variant>
 
+#include <optional>
+
+#include "models/catalog_item.h"
+#include "models/client.h"
 #include "models/company.h"
 
 namespace venquil::routes {
@@ -29,6 +33,16 @@ struct SettingsArea {};
 // Pushed from the main shell's account menu.
 struct ProfileSettings {};
 struct CompanySettings {};
+// The record editors pushed from the Clients and Products areas: a new record
+// when none is given; a given one is edited, or only shown when read-only.
+struct ClientEditor {
+  std::optional<Client> client;
+  bool readOnly = false;
+};
+struct CatalogItemEditor {
+  std::optional<CatalogItem> item;
+  bool readOnly = false;
+};
 
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
@@ -51,10 +65,11 @@ struct Confirm {
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
-                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
-                           routes::CompanySettings, routes::Message, routes::Confirm>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
+                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
+                 routes::Confirm, routes::ClientEditor, routes::CatalogItemEditor>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {
