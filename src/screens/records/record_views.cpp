@@ -1,7 +1,7 @@
 #include "screens/records/record_views.h"
 
 #include <QHBoxLayout>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStackedLayout>
 
 #include "ui/buttons.h"
@@ -122,9 +122,8 @@ RecordEditorPage::RecordEditorPage(RecordEditorState* state, const QString& titl
   scaffold->setBody(body);
   if (!saveLabel.isEmpty()) save_ = new ui::Button(saveLabel);
 
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(escape, &QShortcut::activated, state, &RecordEditorState::leave);
+  // The page takes the focus when none of its fields has it, so Esc still reaches it.
+  setFocusPolicy(Qt::ClickFocus);
   connect(state, &RecordEditorState::errorsChanged, this, &RecordEditorPage::showErrors);
   connect(state, &RecordEditorState::busyChanged, this, &RecordEditorPage::showSaving);
 }
@@ -168,6 +167,7 @@ void RecordEditorPage::finish() {
   }
   if (save_ != nullptr && previous != nullptr) QWidget::setTabOrder(previous, save_);
   if (state_->isReadOnly()) return;
+  if (!fields_.isEmpty()) fields_.first()->editor()->setFocus();
   // Enter in a one-line field goes to the next field; in the last field it saves.
   for (qsizetype i = 0; i < fields_.size(); ++i) {
     ui::TextField* next = i + 1 < fields_.size() ? fields_[i + 1] : nullptr;
@@ -179,12 +179,21 @@ void RecordEditorPage::finish() {
       }
     });
   }
-  // Saves from anywhere, the multi-line fields included.
-  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { save(); });
+}
+
+void RecordEditorPage::keyPressEvent(QKeyEvent* event) {
+  // What the fields leave alone comes up here: Esc leaves, Ctrl+Enter saves
+  // from anywhere (the multi-line fields included).
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (state_) state_->leave();
+    return;
   }
+  if (enter && (event->modifiers() & Qt::ControlModifier) && save_ != nullptr) {
+    save();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void RecordEditorPage::showErrors() {

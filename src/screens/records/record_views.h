@@ -90,6 +90,7 @@ class RecordEditorPage : public QWidget {
   // once all fields are in.
   void finish();
   virtual void save() = 0;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void showErrors();
