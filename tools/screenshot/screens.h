@@ -22,5 +22,7 @@ struct Screen {
 };
 
 QList<Screen> screens();
+// The client and product pages, kept apart from the list above.
+QList<Screen> recordScreens();
 
 }  // namespace venquil::screenshot

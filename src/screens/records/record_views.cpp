@@ -87,18 +87,21 @@ void RecordListPage::openRowMenu(int row) {
   const QModelIndex index = list_->model()->index(row, 0);
   if (!index.isValid()) return;
   list_->scrollTo(index);
-  const QRect button = list_->cardDelegate()->menuRect(list_->visualRect(index));
-  showMenu(index, list_->viewport()->mapToGlobal(button.bottomLeft()));
+  showMenu(index, QPoint());
 }
 
-void RecordListPage::showMenu(const QModelIndex& index, const QPoint& globalPos) {
+void RecordListPage::showMenu(const QModelIndex& index, const QPoint&) {
   if (!index.isValid()) return;
   menuRow_ = index.row();
   list_->setCurrentIndex(index);
   menu_->clear();
   for (RowAction action : rowActions())
     menu_->addItem(rowActionLabel(action), QString::number(static_cast<int>(action)));
-  menu_->popup(globalPos);
+  // Under the row's menu button, right edges aligned: the button sits at
+  // the page's right edge, and a menu opening rightwards would leave it.
+  const QRect button = list_->cardDelegate()->menuRect(list_->visualRect(index));
+  const QPoint corner(button.right() + 1 - menu_->sizeHint().width(), button.bottom());
+  menu_->popup(list_->viewport()->mapToGlobal(corner));
 }
 
 // ---- the editor page ----
