@@ -2,9 +2,14 @@
 // a recording context over the store: no window needed.
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include "screens/records/clients_screen_state.h"
 #include "screens/records/inventory_screen_state.h"
+
 #include "support/async.h"
+#include "support/gated_context.h"
 #include "support/recording_context.h"
 #include "support/store_fixture.h"
 #include "support/test_clock.h"
@@ -14,6 +19,16 @@ namespace {
 
 using test::await;
 using Kind = test::RecordingContext::Kind;
+
+// Turns the event loop until `done` holds, for at most five seconds.
+template <typename Done>
+bool waitUntil(Done done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
 
 constexpr std::int64_t kNow = 1'700'000'000'123;
 const QString kCompanyId = QStringLiteral("c1");
@@ -325,6 +340,78 @@ TEST_F(RecordStatesTest, ItemEditorShowsAFailedWriteWithItsPrefixAndStaysOpen) {
   database.failOn.clear();
   await(editor._save());
   EXPECT_TRUE(popped(0, true));
+}
+
+// Cloud writes that wait until the test lets them through.
+class HeldDatabase : public test::RecordingDocumentDatabase {
+ public:
+  HeldDatabase() { gate_.setSingleShot(true); }
+  void release() { gate_.start(0); }
+
+ protected:
+  QCoro::Task<> setDocument(QString collection, QString id, std::string text) override {
+    gate_.start(std::chrono::hours(1));
+    auto opened = qCoro(&gate_).waitForTimeout();
+    co_await std::move(opened);
+    auto write = RecordingDocumentDatabase::setDocument(collection, id, text);
+    co_await std::move(write);
+  }
+
+ private:
+  QTimer gate_;
+};
+
+TEST_F(RecordStatesTest, OneSaveAtATimeAndAnAnswerAfterThePageWentShowsNothing) {
+  HeldDatabase held;
+  FirestoreService slowCloud(held);
+  MockDbService slow(signIn, slowCloud, preferences);
+  slow.setLogSink([](const QString&) {});
+  slow.setCurrentUserEmail(QStringLiteral("ann@example.com"));
+  slow.setCurrentCompany(store.currentCompany());
+  slow.setCurrentStaff(store.currentStaff());
+
+  auto editor = std::make_unique<AddCatalogItemState>(context, slow, std::nullopt, false);
+  editor->name()->setText(QStringLiteral("Bolt"));
+  editor->unitPrice()->setText(QStringLiteral("2"));
+  editor->launch(&AddCatalogItemState::_save);
+  EXPECT_TRUE(editor->isSaving());
+  editor->launch(&AddCatalogItemState::_save);
+  held.release();
+  ASSERT_TRUE(waitUntil([&] { return !context.navigations.empty(); }));
+  EXPECT_EQ(held.calls.size(), 1);
+  EXPECT_TRUE(popped(0, true));
+
+  // The page goes while its save waits: the save ends, and nothing is shown.
+  context.navigations.clear();
+  context.notices.clear();
+  editor = std::make_unique<AddCatalogItemState>(context, slow, std::nullopt, false);
+  editor->name()->setText(QStringLiteral("Nut"));
+  editor->unitPrice()->setText(QStringLiteral("1"));
+  editor->launch(&AddCatalogItemState::_save);
+  editor.reset();
+  held.release();
+  ASSERT_TRUE(waitUntil([&] { return held.calls.size() == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_TRUE(context.notices.empty());
+}
+
+TEST_F(RecordStatesTest, AListOpensOneEditorAtATimeAndMayGoWhileItIsOpen) {
+  test::GatedContext gated;
+  const Client client = addClient(QStringLiteral("client1"), QStringLiteral("Birch"));
+  auto clients = std::make_unique<ClientsScreenState>(gated, store);
+  clients->launch(&ClientsScreenState::_add);
+  clients->launch(&ClientsScreenState::_add);
+  clients->launch(&ClientsScreenState::_act, RowAction::view, client);
+  clients->launch(&ClientsScreenState::_act, RowAction::remove, client);
+  EXPECT_EQ(gated.navigations.size(), 1u);
+  EXPECT_TRUE(clients->isBusy());
+  clients.reset();
+  gated.closePage();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gated.navigations.size(), 1u);
+  EXPECT_EQ(store.allClients().size(), 1);
 }
 
 // ---- the lists ----
