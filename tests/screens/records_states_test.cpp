@@ -342,6 +342,25 @@ TEST_F(RecordStatesTest, ItemEditorShowsAFailedWriteWithItsPrefixAndStaysOpen) {
   EXPECT_TRUE(popped(0, true));
 }
 
+TEST_F(RecordStatesTest, AFailedDeleteIsShownWithItsPrefix) {
+  const Client client = addClient(QStringLiteral("client1"), QStringLiteral("Birch"));
+  const CatalogItem item = addItem(QStringLiteral("item1"), QStringLiteral("Bolt"), 1);
+  database.failOn = QStringLiteral("remove ");
+  ClientsScreenState clients(context, store);
+  InventoryScreenState items(context, store);
+  context.dialogAnswers = {true, true};
+  await(clients._act(RowAction::remove, client));
+  await(items._act(RowAction::remove, item));
+  ASSERT_EQ(context.notices.size(), 2u);
+  EXPECT_EQ(context.notices[0].message, QStringLiteral("Error deleting client: ") +
+                                            errorText(backend::BackendError(database.failCode, database.failText)));
+  EXPECT_TRUE(context.notices[1].message.startsWith(QStringLiteral("Error deleting product: ")));
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_EQ(context.notices[1].style, ui::NoticeStyle::error);
+  EXPECT_FALSE(clients.isBusy());
+  EXPECT_FALSE(items.isBusy());
+}
+
 // Cloud writes that wait until the test lets them through.
 class HeldDatabase : public test::RecordingDocumentDatabase {
  public:
