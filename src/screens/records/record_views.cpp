@@ -169,8 +169,10 @@ void RecordEditorPage::finish() {
     previous = field->editor();
   }
   if (save_ != nullptr && previous != nullptr) QWidget::setTabOrder(previous, save_);
-  if (state_->isReadOnly()) return;
+  // The first field starts with the focus, read-only or not, so the keys
+  // (Esc among them) work at once.
   if (!fields_.isEmpty()) fields_.first()->editor()->setFocus();
+  if (state_->isReadOnly()) return;
   // Enter in a one-line field goes to the next field; in the last field it saves.
   for (qsizetype i = 0; i < fields_.size(); ++i) {
     ui::TextField* next = i + 1 < fields_.size() ? fields_[i + 1] : nullptr;
