@@ -5,7 +5,7 @@
 namespace venquil {
 namespace {
 
-const QString kSaveError = QStringLiteral("Error saving client: ");
+QString saveError() { return QStringLiteral("Error saving client: "); }
 
 EditorMode modeFor(bool given, bool readOnly) {
   if (!given) return EditorMode::create;
@@ -156,7 +156,7 @@ QCoro::Task<> AddClientState::_save() {
   const QString terms = paymentTerms_->text().trimmed();
   const bool isNew = !client_.has_value();
   if (isNew && !store->currentCompany()) {
-    context().showError(kSaveError + QStringLiteral("No company is open."));
+    context().showError(saveError() + QStringLiteral("No company is open."));
     co_return;
   }
   setBusy(true);
@@ -174,7 +174,7 @@ QCoro::Task<> AddClientState::_save() {
         .gstTaxId = taxId,
     });
     auto adding = store->addClient(client);
-    auto attempted = attempt(std::move(adding), kSaveError);
+    auto attempted = attempt(std::move(adding), saveError());
     answer = co_await std::move(attempted);
   } else {
     const QString id = client_->id();
@@ -188,7 +188,7 @@ QCoro::Task<> AddClientState::_save() {
         .primaryContactName = contact,
     };
     auto updating = store->updateClient(id, changes);
-    auto attempted = attempt(std::move(updating), kSaveError);
+    auto attempted = attempt(std::move(updating), saveError());
     answer = co_await std::move(attempted);
   }
   if (!self) co_return;

@@ -6,7 +6,7 @@
 namespace venquil {
 namespace {
 
-const QString kSaveError = QStringLiteral("Error saving product: ");
+QString saveError() { return QStringLiteral("Error saving product: "); }
 
 EditorMode modeFor(bool given, bool readOnly) {
   if (!given) return EditorMode::create;
@@ -162,7 +162,7 @@ QCoro::Task<> AddCatalogItemState::_save() {
   MockDbService* store = &store_;
   const std::optional<Company>& company = store->currentCompany();
   if (!company) {
-    context().showError(kSaveError + QStringLiteral("No company is open."));
+    context().showError(saveError() + QStringLiteral("No company is open."));
     co_return;
   }
   const bool isNew = !item_.has_value();
@@ -178,7 +178,7 @@ QCoro::Task<> AddCatalogItemState::_save() {
   });
   setBusy(true);
   auto adding = store->addCatalogItem(item);
-  auto attempted = attempt(std::move(adding), kSaveError);
+  auto attempted = attempt(std::move(adding), saveError());
   const bool saved = co_await std::move(attempted);
   if (!self) co_return;
   if (!saved) {
