@@ -10,6 +10,8 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
+#include "screens/records/clients_screen.h"
+#include "screens/records/inventory_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -84,8 +86,8 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::StaffLogin& r) -> QWidget* { return new StaffLoginScreen(context, *s.store, r.company); },
           [&](const routes::MainShell&) -> QWidget* { return new MainShell(context, *s.auth, *s.store, self); },
           [&](const routes::InvoicesArea&) -> QWidget* { return areaPage(QStringLiteral("Invoices")); },
-          [&](const routes::ClientsArea&) -> QWidget* { return areaPage(QStringLiteral("Clients")); },
-          [&](const routes::ProductsArea&) -> QWidget* { return areaPage(QStringLiteral("Products")); },
+          [&](const routes::ClientsArea&) -> QWidget* { return new ClientsScreen(context, *s.store); },
+          [&](const routes::ProductsArea&) -> QWidget* { return new InventoryScreen(context, *s.store); },
           [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
           [&](const routes::SettingsArea&) -> QWidget* { return areaPage(QStringLiteral("Settings")); },
           [&](const routes::ProfileSettings&) -> QWidget* {
@@ -104,6 +106,12 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           },
           [&](const routes::Message& r) -> QWidget* { return messageDialog(r); },
           [&](const routes::Confirm& r) -> QWidget* { return confirmDialog(r); },
+          [&](const routes::ClientEditor& r) -> QWidget* {
+            return new AddClientScreen(context, *s.store, r.client, r.readOnly);
+          },
+          [&](const routes::CatalogItemEditor& r) -> QWidget* {
+            return new AddCatalogItemScreen(context, *s.store, r.item, r.readOnly);
+          },
       },
       route);
 }

@@ -6,6 +6,10 @@
 #include <optional>
 #include <variant>
 
+#include <optional>
+
+#include "models/catalog_item.h"
+#include "models/client.h"
 #include "models/company.h"
 #include "models/journal_entry.h"
 
@@ -31,6 +35,16 @@ struct SettingsArea {};
 // Pushed from the main shell's account menu.
 struct ProfileSettings {};
 struct CompanySettings {};
+// The record editors pushed from the Clients and Products areas: a new record
+// when none is given; a given one is edited, or only shown when read-only.
+struct ClientEditor {
+  std::optional<Client> client;
+  bool readOnly = false;
+};
+struct CatalogItemEditor {
+  std::optional<CatalogItem> item;
+  bool readOnly = false;
+};
 
 // The ledger's pages, pushed over the shell.
 struct JournalEntries {};
@@ -65,7 +79,8 @@ using Route =
     std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
                  routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
                  routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
-                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor>;
+                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
+                 routes::CatalogItemEditor>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

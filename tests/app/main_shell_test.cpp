@@ -34,10 +34,8 @@ using test::routedLogin;
 using test::type;
 
 QString pageTitle(const MainShell& shell) {
-  // An area is a scaffold, or a screen that holds one.
-  auto* page = qobject_cast<ui::Scaffold*>(shell.page());
-  if (page == nullptr && shell.page() != nullptr) page = shell.page()->findChild<ui::Scaffold*>();
-  return page != nullptr && page->titleBar() != nullptr ? page->titleBar()->title() : QString();
+  auto* bar = shell.page() != nullptr ? shell.page()->findChild<ui::TitleBar*>() : nullptr;
+  return bar != nullptr ? bar->title() : QString();
 }
 
 TEST_F(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
@@ -88,7 +86,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
 
   // Clients, the second, in the rail: a page of its own replaces Ledger's.
   QTest::mouseClick(shell.rail(), Qt::LeftButton, {}, QPoint(40, 24 + 72 + 36));
-  EXPECT_EQ(pageTitle(shell), QStringLiteral("Clients"));
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Client Directory"));
   EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(ledgerPage.isNull());
@@ -98,8 +96,9 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   EXPECT_TRUE(shell.bottomBar()->isVisible());
   EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
 
-  const QStringList titles = {QStringLiteral("Invoices"), QStringLiteral("Clients"), QStringLiteral("Products"),
-                              QStringLiteral("Chart of Accounts"), QStringLiteral("Settings")};
+  const QStringList titles = {QStringLiteral("Invoices"), QStringLiteral("Client Directory"),
+                              QStringLiteral("Product & Service Catalog"), QStringLiteral("Chart of Accounts"),
+                              QStringLiteral("Settings")};
   for (int i = 0; i < titles.size(); ++i) {
     shell.state()->select(i);
     EXPECT_EQ(pageTitle(shell), titles.at(i));

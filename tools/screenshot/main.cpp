@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   int saved = 0;
-  for (const screenshot::Screen& screen : screenshot::screens()) {
+  for (const screenshot::Screen& screen : screenshot::screens() + screenshot::recordScreens()) {
     if (!wanted.isEmpty() && !wanted.contains(screen.name)) continue;
     for (const auto brightness : {ui::Brightness::light, ui::Brightness::dark}) {
       ui::Theme::instance().setBrightness(brightness);

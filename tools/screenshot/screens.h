@@ -24,5 +24,7 @@ struct Screen {
 QList<Screen> screens();
 // The ledger's, listed with the others.
 QList<Screen> ledgerScreens();
+// The client and product pages, kept apart from the list above.
+QList<Screen> recordScreens();
 
 }  // namespace venquil::screenshot

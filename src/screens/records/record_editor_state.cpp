@@ -1,0 +1,51 @@
+#include "screens/records/record_editor_state.h"
+
+namespace venquil {
+
+QList<RowAction> rowActionsFor(bool admin) {
+  if (admin) return {RowAction::edit, RowAction::remove, RowAction::view};
+  return {RowAction::view};
+}
+
+QString rowActionLabel(RowAction action) {
+  switch (action) {
+    case RowAction::edit:
+      return QStringLiteral("Edit");
+    case RowAction::remove:
+      return QStringLiteral("Delete");
+    case RowAction::view:
+      break;
+  }
+  return QStringLiteral("View Details");
+}
+
+RecordEditorState::RecordEditorState(ScreenContext& context, MockDbService& store, EditorMode mode, QObject* parent)
+    : ScreenState(context, parent), store_(store), mode_(mode) {}
+
+void RecordEditorState::leave() { context().pop(); }
+
+ui::TextController* RecordEditorState::makeField(const QString& text) {
+  auto* field = new ui::TextController(text, this);
+  connect(field, &ui::TextController::textChanged, this, [this, field] {
+    if (errors_.remove(field) > 0) Q_EMIT errorsChanged();
+  });
+  return field;
+}
+
+bool RecordEditorState::checkRequired(const QList<ui::TextController*>& fields) {
+  errors_.clear();
+  for (const ui::TextController* field : fields) {
+    if (field->text().isEmpty()) errors_.insert(field, QStringLiteral("Required"));
+  }
+  Q_EMIT errorsChanged();
+  return errors_.isEmpty();
+}
+
+void RecordEditorState::finishSaved(const QString& notice) {
+  // Popping ends this state: nothing of it is touched afterwards.
+  ScreenContext* context = &this->context();
+  context->pop(true);
+  context->showSuccess(notice);
+}
+
+}  // namespace venquil

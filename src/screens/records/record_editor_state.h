@@ -1,0 +1,57 @@
+#pragma once
+// What the client and product editors share: the three modes (a new record,
+// an edited one, one only shown), the saving flag that keeps a second save
+// from starting, and "Required" under the required fields left empty.
+#include <QHash>
+#include <QList>
+
+#include "screens/screen_state.h"
+#include "services/mock_db_service.h"
+#include "ui/core/text_controller.h"
+
+namespace venquil {
+
+enum class EditorMode { create, edit, view };
+
+// The actions of a record's row menu, in the order the menu shows them.
+enum class RowAction { edit, remove, view };
+// Administrators may change and delete records; everyone may look at them.
+QList<RowAction> rowActionsFor(bool admin);
+QString rowActionLabel(RowAction action);
+
+class RecordEditorState : public ScreenState {
+  Q_OBJECT
+ public:
+  // `context` and `store` must outlive this state.
+  RecordEditorState(ScreenContext& context, MockDbService& store, EditorMode mode, QObject* parent = nullptr);
+
+  [[nodiscard]] EditorMode mode() const { return mode_; }
+  [[nodiscard]] bool isReadOnly() const { return mode_ == EditorMode::view; }
+  [[nodiscard]] bool isSaving() const { return isBusy(); }
+  // "Required" while `field` is a required one left empty at the last save;
+  // empty otherwise.
+  [[nodiscard]] QString errorOf(const ui::TextController* field) const { return errors_.value(field); }
+
+  // The back arrow and Esc: the page goes without a result, even while a
+  // save runs (its answer then shows nothing).
+  void leave();
+
+ Q_SIGNALS:
+  void errorsChanged();
+
+ protected:
+  // Marks each empty one; true when none is. Spaces count as filled.
+  bool checkRequired(const QList<ui::TextController*>& fields);
+  // A field's "Required" goes as soon as it is typed into, not at the next save.
+  ui::TextController* makeField(const QString& text);
+  // Closes the page with the result true and says so in green.
+  void finishSaved(const QString& notice);
+
+  MockDbService& store_;
+
+ private:
+  EditorMode mode_;
+  QHash<const ui::TextController*, QString> errors_;
+};
+
+}  // namespace venquil

@@ -1,0 +1,106 @@
+#pragma once
+// The frames the client and product pages share: a list page (title bar,
+// the cards or the empty message, the floating add button and a row menu)
+// and an editor page (back arrow, a column of fields, the full-width save
+// button with its spinner, and the keyboard walk through the fields).
+#include <QPointer>
+#include <QWidget>
+
+#include "screens/records/record_editor_state.h"
+#include "ui/icons.h"
+#include "ui/text_styles.h"
+
+class QAbstractItemModel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace venquil::ui {
+class Button;
+class CardListView;
+class FloatingButton;
+class PopupMenu;
+class Scaffold;
+class TextField;
+class TitleBar;
+}  // namespace venquil::ui
+
+namespace venquil {
+
+class RecordListPage : public QWidget {
+  Q_OBJECT
+ public:
+  [[nodiscard]] ui::TitleBar* titleBar() const { return bar_; }
+  [[nodiscard]] ui::CardListView* list() const { return list_; }
+  // Null for a member who may not add.
+  [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
+  [[nodiscard]] ui::PopupMenu* rowMenu() const { return menu_; }
+  // Whether the empty message shows instead of the cards.
+  [[nodiscard]] bool showsEmpty() const;
+  // Opens the row menu of `row` under its menu button, as a click would.
+  void openRowMenu(int row);
+
+ protected:
+  struct Look {
+    QString title;
+    ui::Icon emptyIcon;
+    ui::ColorRole emptyColor;
+    QString emptyText;
+    ui::Icon addIcon;
+    QString addLabel;
+  };
+  // `model` shows the records; the subclass fills it and calls showRows().
+  RecordListPage(const Look& look, QAbstractItemModel* model, bool canAdd, QWidget* parent);
+
+  void showRows();
+  // The row menu: the actions offered for `row`, and what a choice does.
+  virtual QList<RowAction> rowActions() const = 0;
+  virtual void act(RowAction action, int row) = 0;
+  virtual void add() = 0;
+
+ private:
+  void showMenu(const QModelIndex& index, const QPoint& globalPos);
+
+  ui::TitleBar* bar_;
+  QStackedLayout* pages_;
+  ui::CardListView* list_;
+  ui::FloatingButton* add_ = nullptr;
+  ui::PopupMenu* menu_;
+  int menuRow_ = -1;
+};
+
+class RecordEditorPage : public QWidget {
+  Q_OBJECT
+ public:
+  [[nodiscard]] ui::TitleBar* titleBar() const { return bar_; }
+  // Null in view mode.
+  [[nodiscard]] ui::Button* saveButton() const { return save_; }
+  // The text fields in reading order.
+  [[nodiscard]] const QList<ui::TextField*>& fields() const { return fields_; }
+
+ protected:
+  // The state belongs to this page.
+  RecordEditorPage(RecordEditorState* state, const QString& title, const QString& saveLabel, QWidget* parent);
+
+  // A field bound to `text`, read-only in view mode, with its "Required".
+  ui::TextField* field(const QString& label, ui::TextController* text);
+  // Adds a widget, or two side by side 16 px apart, to the column.
+  void addRow(QWidget* widget);
+  void addPair(QWidget* left, QWidget* right);
+  // Adds the save button under the fields and wires the keyboard; called
+  // once all fields are in.
+  void finish();
+  virtual void save() = 0;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void showErrors();
+  void showSaving(bool saving);
+
+  QPointer<RecordEditorState> state_;
+  ui::TitleBar* bar_;
+  QVBoxLayout* column_;
+  QList<ui::TextField*> fields_;
+  ui::Button* save_ = nullptr;
+};
+
+}  // namespace venquil
