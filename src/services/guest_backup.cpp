@@ -1,6 +1,7 @@
 #include "services/guest_backup.h"
 
 #include <rapidjson/document.h>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 
 namespace venquil {
 namespace {
@@ -169,7 +169,33 @@ struct GuestBackup::Cache {
 GuestBackup::GuestBackup(backend::PreferencesStore& preferences, QObject* parent)
     : QObject(parent), preferences_(preferences), cache_(std::make_unique<Cache>()) {}
 
-GuestBackup::~GuestBackup() = default;
+GuestBackup::~GuestBackup() {
+  // Saves still waiting go on after this object has gone, see that and stop.
+  wakeWaiting();
+}
+
+// Waits for the write under way to end. Awaiting writeFinished through a
+// queued signal connection broke when the signal came twice before the event
+// loop delivered it: the second delivery reached an awaiter that had already
+// gone on and been destroyed. A waiter here is resumed once, by a call that
+// holds nothing but its handle.
+struct GuestBackup::WriteTurn {
+  GuestBackup* backup;
+  [[nodiscard]] bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiter) { backup->waiting_.push_back(waiter); }
+  void await_resume() const noexcept {}
+};
+
+void GuestBackup::wakeWaiting() {
+  std::deque<std::coroutine_handle<>> waiting;
+  waiting.swap(waiting_);
+  for (const std::coroutine_handle<> waiter : waiting) {
+    // Through the application rather than this object, so that a waiter
+    // still runs when the backup is gone.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+  }
+}
 
 void GuestBackup::log(const QString& line) const {
   if (log_) log_(line);
@@ -305,7 +331,8 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
   // One write at a time, and never an older state after a newer one: every
   // state holds all the changes made before it.
   while (writing_) {
-    co_await qCoro(this, &GuestBackup::writeFinished);
+    WriteTurn turn{this};
+    co_await turn;
     if (!self) co_return;
   }
   if (number < writtenNumber_) co_return;
@@ -318,6 +345,7 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
   } catch (...) {
     if (self) {
       writing_ = false;
+      wakeWaiting();
       Q_EMIT writeFinished();
     }
     throw;
@@ -325,6 +353,7 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
   if (!self) co_return;
   writtenNumber_ = number;
   writing_ = false;
+  wakeWaiting();
   Q_EMIT writeFinished();
 }
 

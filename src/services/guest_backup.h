@@ -7,6 +7,8 @@
 
 #include <QObject>
 #include <QString>
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,9 @@ class GuestBackup : public QObject {
  private:
   QCoro::Task<QString> keepAside(std::string text);
   void log(const QString& line) const;
+  // The write under way ended: every save waiting for it goes on, in the
+  // order it came.
+  void wakeWaiting();
 
   backend::PreferencesStore& preferences_;
   std::function<void(const QString&)> log_;
@@ -79,6 +84,8 @@ class GuestBackup : public QObject {
   quint64 stateNumber_ = 0;
   quint64 writtenNumber_ = 0;
   bool writing_ = false;
+  struct WriteTurn;
+  std::deque<std::coroutine_handle<>> waiting_;
 };
 
 }  // namespace venquil

@@ -1,5 +1,6 @@
 // The store over the real embedded engine, through a restart of the program.
 #include "backend/embedded/data_file_report.h"
+#include "core/coro_rules.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "support/embedded_fixture.h"
@@ -101,6 +102,30 @@ TEST_F(StoreOnEmbeddedEngine, AWorkingDayAcrossARestart) {
   EXPECT_TRUE(report.contains(QStringLiteral("Documents per collection:"))) << report.toStdString();
 }
 
+TEST_F(StoreOnEmbeddedEngine, TheGuestsChangesStartedTogetherAreAllKeptAcrossARestart) {
+  const QString guest = kGuestEmail.toString();
+  {
+    auto program = start();
+    MockDbService& store = program->store;
+    store.setCurrentUserEmail(guest);
+    store.setCurrentCompany(Company({.id = QStringLiteral("c1"), .name = QStringLiteral("Demo"), .ownerEmail = guest}));
+    // Each change queues a write of the whole backup behind the one under
+    // way; nobody waits for the first ones, as for work a screen starts and leaves.
+    const auto client = [](int i) {
+      return Client({.id = QStringLiteral("client%1").arg(i),
+                     .companyId = QStringLiteral("c1"),
+                     .businessName = QStringLiteral("Client %1").arg(i)});
+    };
+    for (int i = 0; i < 5; ++i)
+      coro::detach(store.addClient(client(i)));
+    // The newest state is written last, and holds every change before it.
+    EXPECT_EQ(await(store.addClient(client(5))), std::nullopt);
+  }
+  auto program = start();
+  await(program->store.loadCloudData(guest));
+  EXPECT_EQ(program->store.getClientsForCompany(QStringLiteral("c1")).size(), 6);
+}
+
 TEST_F(StoreOnEmbeddedEngine, AnotherAccountSeesNoneOfIt) {
   auto program = start();
   await(program->backend->signIn().createUserWithEmailAndPassword(QStringLiteral("ann@example.com"),
@@ -179,14 +204,15 @@ TEST_F(StoreOnEmbeddedEngine, ALargeGuestWorkspaceLoadsAndSavesWithoutHoldingThe
   ASSERT_EQ(store.allInvoices().size(), 10'000);
   EXPECT_GT(loading.turns(), 0) << "the load held the event loop for " << loading.longestGapMs() << " ms";
 
-  // The first change encodes every list, the next ones only what changed;
-  // both write the whole document, several megabytes.
-  for (int i = 0; i < 2; ++i) {
-    EventLoopChecker saving;
-    const Client client(Client::Fields{.id = QStringLiteral("client%1").arg(i), .companyId = QStringLiteral("c1")});
-    await(saving.watch(store.addClient(client)));
-    EXPECT_GT(saving.turns(), 0) << "save " << i << " held the event loop for " << saving.longestGapMs() << " ms";
-  }
+  // The first change encodes every list again, on a worker. (Later changes
+  // encode only what changed, and a quick write may be over before it is
+  // awaited, so the loop need not turn for them.)
+  EventLoopChecker saving;
+  const Client first(Client::Fields{.id = QStringLiteral("client0"), .companyId = QStringLiteral("c1")});
+  await(saving.watch(store.addClient(first)));
+  EXPECT_GT(saving.turns(), 0) << "the save held the event loop for " << saving.longestGapMs() << " ms";
+  const Client second(Client::Fields{.id = QStringLiteral("client1"), .companyId = QStringLiteral("c1")});
+  await(store.addClient(second));
   auto reread = program->backend->preferences().bytes(prefs_keys::kGuestBackup);
   const std::optional<QByteArray> stored = await(std::move(reread));
   ASSERT_TRUE(stored.has_value());
