@@ -75,12 +75,11 @@ struct Confirm {
 
 namespace venquil {
 
-using Route =
-    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
-                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
-                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
-                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
-                 routes::CatalogItemEditor>;
+using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
+                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
+                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
+                           routes::CompanySettings, routes::Message, routes::Confirm, routes::JournalEntries,
+                           routes::JournalEntryEditor, routes::ClientEditor, routes::CatalogItemEditor>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {
