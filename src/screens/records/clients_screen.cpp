@@ -42,7 +42,7 @@ ClientsScreen::ClientsScreen(ScreenContext& context, MockDbService& store, QWidg
     model_->setRecords(state_->clients());
     showRows();
   };
-  connect(state_, &ClientsScreenState::clientsChanged, this, show);
+  connect(state_, &ClientsScreenState::recordsChanged, this, show);
   show();
 }
 

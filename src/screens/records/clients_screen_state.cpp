@@ -7,105 +7,32 @@ namespace {
 
 QString saveError() { return QStringLiteral("Error saving client: "); }
 
-EditorMode modeFor(bool given, bool readOnly) {
-  if (!given) return EditorMode::create;
-  return readOnly ? EditorMode::view : EditorMode::edit;
-}
-
 }  // namespace
 
 // ---- the list ----
 
 ClientsScreenState::ClientsScreenState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : ScreenState(context, parent), store_(store) {
+    : RecordListStateOf(context, store, QStringLiteral("Client"), parent) {
   load();
 }
 
-void ClientsScreenState::load() {
-  const std::optional<Company>& company = store_.currentCompany();
-  if (!company) return;
-  clients_ = store_.getClientsForCompany(company->id());
-  Q_EMIT clientsChanged();
+Route ClientsScreenState::editorFor(std::optional<Client> client, bool readOnly) const {
+  return routes::ClientEditor{.client = std::move(client), .readOnly = readOnly};
 }
 
-QCoro::Task<> ClientsScreenState::_add() {
-  if (!store_.isAdmin()) co_return;
-  auto editing = openEditor(std::nullopt, false);
-  co_await std::move(editing);
+QList<Client> ClientsScreenState::recordsOf(const QString& companyId) const {
+  return store_.getClientsForCompany(companyId);
 }
 
-QCoro::Task<> ClientsScreenState::_act(RowAction action, Client client) {
-  if (!rowActions().contains(action)) co_return;
-  switch (action) {
-    case RowAction::edit: {
-      auto editing = openEditor(client, false);
-      co_await std::move(editing);
-      break;
-    }
-    case RowAction::view: {
-      auto showing = openEditor(client, true);
-      co_await std::move(showing);
-      break;
-    }
-    case RowAction::remove: {
-      auto removing = remove(client);
-      co_await std::move(removing);
-      break;
-    }
-  }
-}
-
-QCoro::Task<> ClientsScreenState::openEditor(std::optional<Client> client, bool readOnly) {
-  // A second click while one editor or question is open would open another.
-  if (isBusy()) co_return;
-  QPointer<ClientsScreenState> self(this);
-  setBusy(true);
-  const Route editor = routes::ClientEditor{.client = std::move(client), .readOnly = readOnly};
-  auto shown = context().push(editor);
-  const QVariant result = co_await std::move(shown);
-  if (!self) co_return;
-  setBusy(false);
-  if (!readOnly && result.toBool()) load();
-}
-
-QCoro::Task<> ClientsScreenState::remove(Client client) {
-  if (isBusy() || !store_.isAdmin()) co_return;
-  QPointer<ClientsScreenState> self(this);
-  MockDbService* store = &store_;
-  setBusy(true);
-  const routes::Confirm question{
-      .title = QStringLiteral("Delete Client?"),
-      .text = QStringLiteral("Are you sure you want to delete \"") + client.businessName() + QStringLiteral("\"?"),
-      .confirmLabel = QStringLiteral("Delete"),
-      .cancelLabel = QStringLiteral("Cancel"),
-      .destructive = true,
-  };
-  auto asking = confirm(question);
-  const bool yes = co_await std::move(asking);
-  if (!self) co_return;
-  if (!yes) {
-    setBusy(false);
-    co_return;
-  }
-  auto deleting = store->deleteClient(client.id());
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting client: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self) co_return;
-  setBusy(false);
-  if (answer && *answer) {
-    context().showError(**answer);
-    co_return;
-  }
-  // After a failed write the store may hold less than before: show what it holds.
-  load();
-  if (answer) context().showNotice(QStringLiteral("Client deleted."));
+QCoro::Task<Refusal> ClientsScreenState::erase(MockDbService& store, QString id) {
+  return store.deleteClient(std::move(id));
 }
 
 // ---- the editor ----
 
 AddClientState::AddClientState(ScreenContext& context, MockDbService& store, std::optional<Client> client,
                                bool readOnly, QObject* parent)
-    : RecordEditorState(context, store, modeFor(client.has_value(), readOnly), parent), client_(std::move(client)) {
+    : RecordEditorState(context, store, modeOf(client.has_value(), readOnly), parent), client_(std::move(client)) {
   const Client shown = client_.value_or(Client({.paymentTerms = QStringLiteral("Net 30")}));
   businessName_ = makeField(shown.businessName());
   primaryContactName_ = makeField(shown.primaryContactName());
@@ -117,27 +44,11 @@ AddClientState::AddClientState(ScreenContext& context, MockDbService& store, std
 }
 
 QString AddClientState::title() const {
-  switch (mode()) {
-    case EditorMode::create:
-      return QStringLiteral("Add Client");
-    case EditorMode::edit:
-      return QStringLiteral("Edit Client");
-    case EditorMode::view:
-      break;
-  }
-  return QStringLiteral("Client Details");
+  return byMode(QStringLiteral("Add Client"), QStringLiteral("Edit Client"), QStringLiteral("Client Details"));
 }
 
 QString AddClientState::saveLabel() const {
-  switch (mode()) {
-    case EditorMode::create:
-      return QStringLiteral("Save Client");
-    case EditorMode::edit:
-      return QStringLiteral("Update Client");
-    case EditorMode::view:
-      break;
-  }
-  return {};
+  return byMode(QStringLiteral("Save Client"), QStringLiteral("Update Client"), QString());
 }
 
 QCoro::Task<> AddClientState::_save() {

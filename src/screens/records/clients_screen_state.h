@@ -6,39 +6,23 @@
 
 #include "models/client.h"
 #include "screens/records/record_editor_state.h"
+#include "screens/records/record_list_state.h"
 
 namespace venquil {
 
-class ClientsScreenState : public ScreenState {
+class ClientsScreenState : public RecordListStateOf<Client> {
   Q_OBJECT
  public:
   // Loads the list at once. `context` and `store` must outlive this state.
   ClientsScreenState(ScreenContext& context, MockDbService& store, QObject* parent = nullptr);
 
-  // In the store's order.
-  [[nodiscard]] const QList<Client>& clients() const { return clients_; }
-  // Whether "Add Client" shows.
-  [[nodiscard]] bool canAdd() const { return store_.isAdmin(); }
-  [[nodiscard]] QList<RowAction> rowActions() const { return rowActionsFor(store_.isAdmin()); }
+  [[nodiscard]] const QList<Client>& clients() const { return records(); }
 
-  // Takes the current company's clients from the store; without a company
-  // the list stays as it is.
-  void load();
-
-  QCoro::Task<> _add();
-  // A row menu's choice; one an ordinary member is not offered does nothing.
-  QCoro::Task<> _act(RowAction action, Client client);
-
- Q_SIGNALS:
-  void clientsChanged();
-
- private:
-  // Opens the editor; the list reloads when it closes after a save.
-  QCoro::Task<> openEditor(std::optional<Client> client, bool readOnly);
-  QCoro::Task<> remove(Client client);
-
-  MockDbService& store_;
-  QList<Client> clients_;
+ protected:
+  [[nodiscard]] Route editorFor(std::optional<Client> client, bool readOnly) const override;
+  [[nodiscard]] QString nameOf(const Client& client) const override { return client.businessName(); }
+  [[nodiscard]] QList<Client> recordsOf(const QString& companyId) const override;
+  QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
 };
 
 class AddClientState : public RecordEditorState {

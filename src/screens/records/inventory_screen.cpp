@@ -50,7 +50,7 @@ InventoryScreen::InventoryScreen(ScreenContext& context, MockDbService& store, Q
     model_->setRecords(state_->items());
     showRows();
   };
-  connect(state_, &InventoryScreenState::itemsChanged, this, show);
+  connect(state_, &InventoryScreenState::recordsChanged, this, show);
   show();
 }
 

@@ -8,11 +8,6 @@ namespace {
 
 QString saveError() { return QStringLiteral("Error saving product: "); }
 
-EditorMode modeFor(bool given, bool readOnly) {
-  if (!given) return EditorMode::create;
-  return readOnly ? EditorMode::view : EditorMode::edit;
-}
-
 }  // namespace
 
 QString currencySymbolOf(const MockDbService& store) {
@@ -23,7 +18,7 @@ QString currencySymbolOf(const MockDbService& store) {
 // ---- the list ----
 
 InventoryScreenState::InventoryScreenState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : ScreenState(context, parent), store_(store) {
+    : RecordListStateOf(context, store, QStringLiteral("Product"), parent) {
   load();
 }
 
@@ -31,91 +26,23 @@ QString InventoryScreenState::skuText(const CatalogItem& item) {
   return QStringLiteral("SKU: ") + (item.sku().isEmpty() ? QStringLiteral("N/A") : item.sku());
 }
 
-void InventoryScreenState::load() {
-  const std::optional<Company>& company = store_.currentCompany();
-  if (!company) return;
-  items_ = store_.getCatalogItemsForCompany(company->id());
-  Q_EMIT itemsChanged();
+Route InventoryScreenState::editorFor(std::optional<CatalogItem> item, bool readOnly) const {
+  return routes::CatalogItemEditor{.item = std::move(item), .readOnly = readOnly};
 }
 
-QCoro::Task<> InventoryScreenState::_add() {
-  if (!store_.isAdmin()) co_return;
-  auto editing = openEditor(std::nullopt, false);
-  co_await std::move(editing);
+QList<CatalogItem> InventoryScreenState::recordsOf(const QString& companyId) const {
+  return store_.getCatalogItemsForCompany(companyId);
 }
 
-QCoro::Task<> InventoryScreenState::_act(RowAction action, CatalogItem item) {
-  if (!rowActions().contains(action)) co_return;
-  switch (action) {
-    case RowAction::edit: {
-      auto editing = openEditor(item, false);
-      co_await std::move(editing);
-      break;
-    }
-    case RowAction::view: {
-      auto showing = openEditor(item, true);
-      co_await std::move(showing);
-      break;
-    }
-    case RowAction::remove: {
-      auto removing = remove(item);
-      co_await std::move(removing);
-      break;
-    }
-  }
-}
-
-QCoro::Task<> InventoryScreenState::openEditor(std::optional<CatalogItem> item, bool readOnly) {
-  // A second click while one editor or question is open would open another.
-  if (isBusy()) co_return;
-  QPointer<InventoryScreenState> self(this);
-  setBusy(true);
-  const Route editor = routes::CatalogItemEditor{.item = std::move(item), .readOnly = readOnly};
-  auto shown = context().push(editor);
-  const QVariant result = co_await std::move(shown);
-  if (!self) co_return;
-  setBusy(false);
-  if (!readOnly && result.toBool()) load();
-}
-
-QCoro::Task<> InventoryScreenState::remove(CatalogItem item) {
-  if (isBusy() || !store_.isAdmin()) co_return;
-  QPointer<InventoryScreenState> self(this);
-  MockDbService* store = &store_;
-  setBusy(true);
-  const routes::Confirm question{
-      .title = QStringLiteral("Delete Product?"),
-      .text = QStringLiteral("Are you sure you want to delete \"") + item.name() + QStringLiteral("\"?"),
-      .confirmLabel = QStringLiteral("Delete"),
-      .cancelLabel = QStringLiteral("Cancel"),
-      .destructive = true,
-  };
-  auto asking = confirm(question);
-  const bool yes = co_await std::move(asking);
-  if (!self) co_return;
-  if (!yes) {
-    setBusy(false);
-    co_return;
-  }
-  auto deleting = store->deleteCatalogItem(item.id());
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting product: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self) co_return;
-  setBusy(false);
-  if (answer && *answer) {
-    context().showError(**answer);
-    co_return;
-  }
-  // After a failed write the store may hold less than before: show what it holds.
-  load();
-  if (answer) context().showNotice(QStringLiteral("Product deleted."));
+QCoro::Task<Refusal> InventoryScreenState::erase(MockDbService& store, QString id) {
+  return store.deleteCatalogItem(std::move(id));
 }
 
 // ---- the editor ----
 
 AddCatalogItemState::AddCatalogItemState(ScreenContext& context, MockDbService& store, std::optional<CatalogItem> item,
                                          bool readOnly, QObject* parent)
-    : RecordEditorState(context, store, modeFor(item.has_value(), readOnly), parent),
+    : RecordEditorState(context, store, modeOf(item.has_value(), readOnly), parent),
       item_(std::move(item)),
       tracked_(item_ && item_->isInventoryTracked()) {
   name_ = makeField(item_ ? item_->name() : QString());
@@ -132,27 +59,11 @@ void AddCatalogItemState::setTracked(bool tracked) {
 }
 
 QString AddCatalogItemState::title() const {
-  switch (mode()) {
-    case EditorMode::create:
-      return QStringLiteral("Add Product");
-    case EditorMode::edit:
-      return QStringLiteral("Edit Product");
-    case EditorMode::view:
-      break;
-  }
-  return QStringLiteral("Product Details");
+  return byMode(QStringLiteral("Add Product"), QStringLiteral("Edit Product"), QStringLiteral("Product Details"));
 }
 
 QString AddCatalogItemState::saveLabel() const {
-  switch (mode()) {
-    case EditorMode::create:
-      return QStringLiteral("Save Product");
-    case EditorMode::edit:
-      return QStringLiteral("Update Product");
-    case EditorMode::view:
-      break;
-  }
-  return {};
+  return byMode(QStringLiteral("Save Product"), QStringLiteral("Update Product"), QString());
 }
 
 QCoro::Task<> AddCatalogItemState::_save() {

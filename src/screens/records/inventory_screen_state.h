@@ -6,43 +6,29 @@
 
 #include "models/catalog_item.h"
 #include "screens/records/record_editor_state.h"
+#include "screens/records/record_list_state.h"
 
 namespace venquil {
 
 // The current company's currency symbol, "$" without a company.
 QString currencySymbolOf(const MockDbService& store);
 
-class InventoryScreenState : public ScreenState {
+class InventoryScreenState : public RecordListStateOf<CatalogItem> {
   Q_OBJECT
  public:
   // Loads the list at once. `context` and `store` must outlive this state.
   InventoryScreenState(ScreenContext& context, MockDbService& store, QObject* parent = nullptr);
 
-  // In the store's order.
-  [[nodiscard]] const QList<CatalogItem>& items() const { return items_; }
-  [[nodiscard]] bool canAdd() const { return store_.isAdmin(); }
-  [[nodiscard]] QList<RowAction> rowActions() const { return rowActionsFor(store_.isAdmin()); }
+  [[nodiscard]] const QList<CatalogItem>& items() const { return records(); }
   [[nodiscard]] QString currencySymbol() const { return currencySymbolOf(store_); }
   // "SKU: " and the item's code, or "N/A" without one.
   [[nodiscard]] static QString skuText(const CatalogItem& item);
 
-  // Takes the current company's items from the store; without a company
-  // the list stays as it is.
-  void load();
-
-  QCoro::Task<> _add();
-  // A row menu's choice; one an ordinary member is not offered does nothing.
-  QCoro::Task<> _act(RowAction action, CatalogItem item);
-
- Q_SIGNALS:
-  void itemsChanged();
-
- private:
-  QCoro::Task<> openEditor(std::optional<CatalogItem> item, bool readOnly);
-  QCoro::Task<> remove(CatalogItem item);
-
-  MockDbService& store_;
-  QList<CatalogItem> items_;
+ protected:
+  [[nodiscard]] Route editorFor(std::optional<CatalogItem> item, bool readOnly) const override;
+  [[nodiscard]] QString nameOf(const CatalogItem& item) const override { return item.name(); }
+  [[nodiscard]] QList<CatalogItem> recordsOf(const QString& companyId) const override;
+  QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
 };
 
 class AddCatalogItemState : public RecordEditorState {

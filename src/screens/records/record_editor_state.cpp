@@ -22,6 +22,23 @@ QString rowActionLabel(RowAction action) {
 RecordEditorState::RecordEditorState(ScreenContext& context, MockDbService& store, EditorMode mode, QObject* parent)
     : ScreenState(context, parent), store_(store), mode_(mode) {}
 
+EditorMode RecordEditorState::modeOf(bool given, bool readOnly) {
+  if (!given) return EditorMode::create;
+  return readOnly ? EditorMode::view : EditorMode::edit;
+}
+
+QString RecordEditorState::byMode(QString create, QString edit, QString view) const {
+  switch (mode_) {
+    case EditorMode::create:
+      return create;
+    case EditorMode::edit:
+      return edit;
+    case EditorMode::view:
+      break;
+  }
+  return view;
+}
+
 void RecordEditorState::leave() { context().pop(); }
 
 ui::TextController* RecordEditorState::makeField(const QString& text) {

@@ -40,6 +40,10 @@ class RecordEditorState : public ScreenState {
   void errorsChanged();
 
  protected:
+  // A record given opens for editing or, read-only, for viewing; none is a new one.
+  [[nodiscard]] static EditorMode modeOf(bool given, bool readOnly);
+  // The one of three texts that fits the mode.
+  [[nodiscard]] QString byMode(QString create, QString edit, QString view) const;
   // Marks each empty one; true when none is. Spaces count as filled.
   bool checkRequired(const QList<ui::TextController*>& fields);
   // A field's "Required" goes as soon as it is typed into, not at the next save.
