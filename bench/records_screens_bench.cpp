@@ -98,15 +98,3 @@ BENCHMARK_TEMPLATE(BM_ScrollStep, ClientsScreen)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK_TEMPLATE(BM_ScrollStep, InventoryScreen)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  venquil::ui::installKit(app);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -16,20 +16,6 @@
 namespace venquil::screenshot {
 namespace {
 
-class StillContext : public ScreenContext {
- public:
-  using ScreenContext::showNotice;
-  void showNotice(ui::Notice) override {}
-  QCoro::Task<QVariant> push(Route) override { return nothing(); }
-  void pop(QVariant) override {}
-  QCoro::Task<QVariant> pushReplacement(Route) override { return nothing(); }
-  QCoro::Task<QVariant> replaceAll(Route) override { return nothing(); }
-  QCoro::Task<QVariant> showDialog(Route) override { return nothing(); }
-
- private:
-  static QCoro::Task<QVariant> nothing() { co_return QVariant(); }
-};
-
 struct Ledger {
   QTemporaryDir dir;
   backend::embedded::EmbeddedBackend engine{

@@ -43,21 +43,6 @@ class NoticeDemo : public QWidget {
   ui::Notice notice_;
 };
 
-// Screens are only looked at here: nothing they ask for goes anywhere.
-class StillContext : public ScreenContext {
- public:
-  using ScreenContext::showNotice;
-  void showNotice(ui::Notice) override {}
-  QCoro::Task<QVariant> push(Route) override { return nothing(); }
-  void pop(QVariant) override {}
-  QCoro::Task<QVariant> pushReplacement(Route) override { return nothing(); }
-  QCoro::Task<QVariant> replaceAll(Route) override { return nothing(); }
-  QCoro::Task<QVariant> showDialog(Route) override { return nothing(); }
-
- private:
-  static QCoro::Task<QVariant> nothing() { co_return QVariant(); }
-};
-
 // A store over an empty engine in a folder of its own, made on first use.
 struct Workspace {
   QTemporaryDir dir;

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "screens/screen_context.h"
+
 namespace venquil::screenshot {
 
 struct Screen {
@@ -19,6 +21,21 @@ struct Screen {
   // Runs once the screen is shown and settled, e.g. to open a menu; popups
   // and dialogs it opens are drawn into the picture where they sit.
   std::function<void(QWidget*)> afterShown;
+};
+
+// Screens are only looked at here: nothing they ask for goes anywhere.
+class StillContext : public ScreenContext {
+ public:
+  using ScreenContext::showNotice;
+  void showNotice(ui::Notice) override {}
+  QCoro::Task<QVariant> push(Route) override { return nothing(); }
+  void pop(QVariant) override {}
+  QCoro::Task<QVariant> pushReplacement(Route) override { return nothing(); }
+  QCoro::Task<QVariant> replaceAll(Route) override { return nothing(); }
+  QCoro::Task<QVariant> showDialog(Route) override { return nothing(); }
+
+ private:
+  static QCoro::Task<QVariant> nothing() { co_return QVariant(); }
 };
 
 QList<Screen> screens();
