@@ -13,6 +13,9 @@
 
 namespace venquil {
 
+class BackupFiles;
+class DriveBackups;
+class FileDialogs;
 class MockDbService;
 namespace backend {
 class SignInService;
@@ -25,6 +28,11 @@ struct RouteServices {
   MockDbService* store = nullptr;
   backend::SignInService* signIn = nullptr;
   QString backendError;
+  // The platform's file dialogs (tests answer them themselves).
+  FileDialogs* files = nullptr;
+  // The settings page's data actions: the backup file and Google Drive.
+  BackupFiles* backups = nullptr;
+  DriveBackups* drive = nullptr;
 };
 
 class RouteViews {

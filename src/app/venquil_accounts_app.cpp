@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "app/app_backend.h"
+#include "app/native_file_dialogs.h"
 #include "backend/google/google_sign_in.h"
 #include "core/coro_rules.h"
 #include "ui/dialogs.h"
@@ -59,7 +60,8 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   navigator_ = new ui::Navigator;
   setCentralWidget(navigator_);
   // The services go to the views from here, not from process-wide defaults.
-  RouteServices services{.backendError = backendError_};
+  files_ = std::make_unique<NativeFileDialogs>(this);
+  RouteServices services{.backendError = backendError_, .files = files_.get()};
   if (backend_ != nullptr) {
     services.auth.emplace(backend_->signIn(), backend_->google());
     services.store = &backend_->store();

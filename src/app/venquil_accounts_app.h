@@ -17,6 +17,7 @@ class Navigator;
 namespace venquil {
 
 class AppBackend;
+class NativeFileDialogs;
 
 inline constexpr int kThemeFadeMs = 200;
 
@@ -46,6 +47,7 @@ class VenquilAccountsApp : public QMainWindow {
   AppBackend* backend_;
   QString backendError_;
   ui::Navigator* navigator_;
+  std::unique_ptr<NativeFileDialogs> files_;
   std::unique_ptr<RouteViews> views_;
   std::unique_ptr<NavigatorContext> context_;
   QPointer<QDialog> browserWait_;
