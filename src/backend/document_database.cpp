@@ -43,4 +43,11 @@ QCoro::Task<> DocumentDatabase::set(const QString& collection, const QString& id
   return setDocument(collection, id, json::toCompact(data));
 }
 
+QCoro::Task<> DocumentDatabase::commitWrites(WriteBatch batch) {
+  for (const WriteBatch::Write& write : batch.writes()) {
+    auto step = setDocument(write.collection, write.id, write.data);
+    co_await std::move(step);
+  }
+}
+
 }  // namespace venquil::backend

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace venquil::backend {
@@ -64,6 +65,25 @@ class DeleteBatch {
   QList<Target> targets_;
 };
 
+// Whole-document writes that take effect together or not at all, on a
+// database that can; see commitWrites.
+class WriteBatch {
+ public:
+  struct Write {
+    QString collection;
+    QString id;
+    std::string data;  // the compact JSON text of an object
+  };
+  void set(QString collection, QString id, std::string data) {
+    writes_.append({std::move(collection), std::move(id), std::move(data)});
+  }
+  [[nodiscard]] const QList<Write>& writes() const { return writes_; }
+  [[nodiscard]] qsizetype size() const { return writes_.size(); }
+
+ private:
+  QList<Write> writes_;
+};
+
 // Every operation may throw BackendError; a refusal by the access rules has a
 // text that contains "permission-denied".
 class DocumentDatabase {
@@ -79,6 +99,10 @@ class DocumentDatabase {
   // Deleting a document that does not exist is no error.
   virtual QCoro::Task<> remove(QString collection, QString id) = 0;
   virtual QCoro::Task<> commit(DeleteBatch batch) = 0;
+  // Many documents in few round trips. This fallback writes them one by
+  // one, in order, and stops at the first failure; a database that can
+  // write them together does.
+  virtual QCoro::Task<> commitWrites(WriteBatch batch);
 
  protected:
   // `data` is the compact JSON text of an object.
