@@ -75,8 +75,8 @@ void Notices::showNext() {
   raise();
   appear_->stop();
   appear_->start();
-  // With an action the user decides when it goes.
-  if (!current_->action) timer_->start(current_->duration);
+  // With an action the user decides when it goes, unless it is a timed one.
+  if (!current_->action || current_->action->timed) timer_->start(current_->duration);
   Q_EMIT shown(current_->message);
 }
 

@@ -68,5 +68,13 @@ TEST_F(NoticesTest, ANoticeWithAnActionStaysUntilPressedOrDismissed) {
   EXPECT_EQ(pressed, 1) << "dismissing does not run the action";
 }
 
+TEST_F(NoticesTest, ATimedActionLeavesWithItsNoticeAfterTheDuration) {
+  notices->show({.message = QStringLiteral("Invoice deleted."),
+                 .duration = std::chrono::milliseconds(30),
+                 .action = NoticeAction{.label = QStringLiteral("Undo"), .onPressed = [] {}, .timed = true}});
+  ASSERT_FALSE(notices->actionRect().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notices->current() == nullptr; }, 2000));
+}
+
 }  // namespace
 }  // namespace venquil::ui

@@ -20,6 +20,9 @@ struct NoticeAction {
   QString label;
   std::function<void()> onPressed;
   std::optional<Qt::GlobalColor> color;  // the scheme's inverse primary when none
+  // Whether the notice still leaves after its duration; otherwise it stays
+  // until the action is pressed or the notice is dismissed.
+  bool timed = false;
 };
 
 struct Notice {
