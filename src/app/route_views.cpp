@@ -7,6 +7,8 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
+#include "screens/invoices/add_invoice_screen.h"
+#include "screens/invoices/dashboard_page.h"
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
@@ -16,6 +18,7 @@
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
+#include "ui/navigator.h"
 #include "ui/scaffold.h"
 
 namespace venquil {
@@ -53,6 +56,18 @@ QWidget* confirmDialog(const routes::Confirm& confirm) {
   return dialog;
 }
 
+// Answers the position of the chosen entry; a click outside answers nothing.
+QWidget* pdfFormatDialog() {
+  const QList<ui::Icon> icons{ui::Icon::fileCopy, ui::Icon::person, ui::Icon::contentCopy};
+  QList<ui::ListDialog::Entry> entries;
+  const QList<DashboardPageState::PdfFormat>& formats = DashboardPageState::pdfFormats();
+  for (int i = 0; i < formats.size(); ++i)
+    entries.append({.text = formats.at(i).label, .icon = icons.value(i, ui::Icon::none)});
+  auto* dialog = new ui::ListDialog(QStringLiteral("Select PDF Format"), entries);
+  QObject::connect(dialog, &ui::ListDialog::chosen, dialog, [dialog](int index) { ui::closeDialog(dialog, index); });
+  return dialog;
+}
+
 // Stand-ins with the area's title until each area's screen exists.
 QWidget* areaPage(const QString& title) {
   auto* page = new ui::Scaffold;
@@ -85,7 +100,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           },
           [&](const routes::StaffLogin& r) -> QWidget* { return new StaffLoginScreen(context, *s.store, r.company); },
           [&](const routes::MainShell&) -> QWidget* { return new MainShell(context, *s.auth, *s.store, self); },
-          [&](const routes::InvoicesArea&) -> QWidget* { return areaPage(QStringLiteral("Invoices")); },
+          [&](const routes::InvoicesArea&) -> QWidget* { return new DashboardPage(context, *s.store); },
           [&](const routes::ClientsArea&) -> QWidget* { return new ClientsScreen(context, *s.store); },
           [&](const routes::ProductsArea&) -> QWidget* { return new InventoryScreen(context, *s.store); },
           [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
@@ -112,6 +127,10 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::CatalogItemEditor& r) -> QWidget* {
             return new AddCatalogItemScreen(context, *s.store, r.item, r.readOnly);
           },
+          [&](const routes::InvoiceEditor& r) -> QWidget* {
+            return new AddInvoiceScreen(context, *s.store, r.invoice);
+          },
+          [&](const routes::PdfFormatChoice&) -> QWidget* { return pdfFormatDialog(); },
       },
       route);
 }

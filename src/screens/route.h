@@ -11,6 +11,7 @@
 #include "models/catalog_item.h"
 #include "models/client.h"
 #include "models/company.h"
+#include "models/invoice.h"
 #include "models/journal_entry.h"
 
 namespace venquil::routes {
@@ -54,6 +55,12 @@ struct JournalEntryEditor {
   bool readOnly = false;
 };
 
+// The invoice editor, pushed from the Invoices area: a new invoice when none
+// is given.
+struct InvoiceEditor {
+  std::optional<Invoice> invoice;
+};
+
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
 struct Message {
@@ -70,20 +77,25 @@ struct Confirm {
   QString cancelLabel = QStringLiteral("Cancel");
   bool destructive = false;  // the confirming button in the error colour
 };
+// The copies an invoice's PDF can hold; answers the position of the chosen
+// entry in DashboardPageState::pdfFormats().
+struct PdfFormatChoice {};
 
 }  // namespace venquil::routes
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
-                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
-                           routes::CompanySettings, routes::Message, routes::Confirm, routes::JournalEntries,
-                           routes::JournalEntryEditor, routes::ClientEditor, routes::CatalogItemEditor>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
+                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
+                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
+                 routes::CatalogItemEditor, routes::InvoiceEditor, routes::PdfFormatChoice>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {
-  return std::holds_alternative<routes::Message>(route) || std::holds_alternative<routes::Confirm>(route);
+  return std::holds_alternative<routes::Message>(route) || std::holds_alternative<routes::Confirm>(route) ||
+         std::holds_alternative<routes::PdfFormatChoice>(route);
 }
 
 }  // namespace venquil

@@ -95,13 +95,17 @@ void RecordListPage::showMenu(const QModelIndex& index, const QPoint&) {
   menuRow_ = index.row();
   list_->setCurrentIndex(index);
   menu_->clear();
-  for (RowAction action : rowActions())
-    menu_->addItem(rowActionLabel(action), QString::number(static_cast<int>(action)));
+  fillRowMenu(*menu_);
   // Under the row's menu button, right edges aligned: the button sits at
   // the page's right edge, and a menu opening rightwards would leave it.
   const QRect button = list_->cardDelegate()->menuRect(list_->visualRect(index));
   const QPoint corner(button.right() + 1 - menu_->sizeHint().width(), button.bottom());
   menu_->popup(list_->viewport()->mapToGlobal(corner));
+}
+
+void RecordListPage::fillRowMenu(ui::PopupMenu& menu) const {
+  for (RowAction action : rowActions())
+    menu.addItem(rowActionLabel(action), QString::number(static_cast<int>(action)));
 }
 
 // ---- the editor page ----

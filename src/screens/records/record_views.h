@@ -54,6 +54,9 @@ class RecordListPage : public QWidget {
   void showRows();
   // The row menu: the actions offered for `row`, and what a choice does.
   virtual QList<RowAction> rowActions() const = 0;
+  // The entries of the row menu, each valued by its RowAction's number;
+  // one plain entry per action unless a page words them otherwise.
+  virtual void fillRowMenu(ui::PopupMenu& menu) const;
   virtual void act(RowAction action, int row) = 0;
   virtual void add() = 0;
 

@@ -1,0 +1,384 @@
+#include "screens/invoices/add_invoice_state.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include "core/clock.h"
+#include "core/ids.h"
+#include "core/number_text.h"
+
+namespace venquil {
+namespace {
+
+constexpr std::int64_t kWeekMs = 604'800'000;
+
+QString saveError() { return QStringLiteral("Error saving invoice: "); }
+
+// The local wall clock at an instant.
+DateTime localAt(std::int64_t msSinceEpoch) {
+  const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC);
+  const QDate d = utc.date();
+  const QTime t = utc.time();
+  return DateTime::utc(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec() * 1000).toLocal();
+}
+
+InvoiceItem blankLine() { return InvoiceItem({.qty = 1, .rate = 0, .taxRate = 0}); }
+
+// Writes `value` into `text` only when the text says something else, so a
+// field already showing it keeps its cursor.
+void show(ui::TextController* text, const QString& value) {
+  if (text->text() != value) text->setText(value);
+}
+
+}  // namespace
+
+AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, std::optional<Invoice> invoice,
+                                 QObject* parent)
+    : ScreenState(context, parent),
+      store_(store),
+      invoice_(std::move(invoice)),
+      clientSearch_(new ui::TextController(this)),
+      terms_(new ui::TextController(QStringLiteral("Due on Receipt"), this)),
+      description_(new ui::TextController(this)) {
+  const std::int64_t now = clock::nowMs();
+  invoiceDate_ = localAt(now);
+  dueDate_ = localAt(now + kWeekMs);
+  if (!invoice_) {
+    appendLine(blankLine());
+    return;
+  }
+  const std::optional<Company>& company = store_.currentCompany();
+  if (company) {
+    const QList<Client> clients = store_.getClientsForCompany(company->id());
+    for (const Client& client : clients) {
+      if (client.businessName() == invoice_->customerName()) {
+        client_ = client;
+        clientSearch_->setText(client.businessName());
+        break;
+      }
+    }
+  }
+  if (const std::optional<DateTime> date = DateTime::parse(invoice_->date())) invoiceDate_ = *date;
+  if (invoice_->dueDate()) {
+    if (const std::optional<DateTime> due = DateTime::parse(*invoice_->dueDate())) dueDate_ = *due;
+  }
+  if (invoice_->terms()) terms_->setText(*invoice_->terms());
+  description_->setText(invoice_->description());
+  for (const InvoiceItem& line : invoice_->items())
+    appendLine(line);
+  if (lines_.isEmpty()) appendLine(blankLine());
+}
+
+QString AddInvoiceState::title() const {
+  return isEditing() ? QStringLiteral("Edit Invoice") : QStringLiteral("Add New Invoice");
+}
+
+QString AddInvoiceState::saveLabel() const {
+  return isEditing() ? QStringLiteral("Update Invoice") : QStringLiteral("Create Invoice");
+}
+
+void AddInvoiceState::leave() { context().pop(); }
+
+QString AddInvoiceState::companyName() const {
+  const std::optional<Company>& company = store_.currentCompany();
+  return company ? company->name() : QStringLiteral("Unknown Company");
+}
+
+QStringList AddInvoiceState::companyDetails() const {
+  const std::optional<Company>& company = store_.currentCompany();
+  if (!company) return {};
+  QStringList lines;
+  if (company->address()) lines << *company->address();
+  if (company->phone()) lines << QStringLiteral("Ph: ") + *company->phone();
+  if (company->taxId()) lines << QStringLiteral("Tax ID: ") + *company->taxId();
+  return lines;
+}
+
+QString AddInvoiceState::symbol() const {
+  const std::optional<Company>& company = store_.currentCompany();
+  return company ? company->currencySymbol() : QStringLiteral("$");
+}
+
+QString AddInvoiceState::money(double amount) const { return moneyText(amount, symbol()); }
+
+// ---- the customer ----
+
+void AddInvoiceState::refreshClients() {
+  const QList<Client> all = store_.allClients();
+  const std::optional<Company>& company = store_.currentCompany();
+  const std::optional<QString> companyId = company ? std::optional(company->id()) : std::nullopt;
+  if (clientsCompany_ && companyId == clientsCompany_ && all.constData() == seenClients_.constData()) return;
+  seenClients_ = all;
+  clientsCompany_ = companyId.value_or(QString());
+  clients_ = store_.getClientsForCompany(companyId.value_or(QString()));
+  QList<QStringList> keys;
+  keys.reserve(clients_.size());
+  for (const Client& client : clients_)
+    keys.append(QStringList{client.businessName()});
+  clientIndex_.reset(keys);
+}
+
+QStringList AddInvoiceState::clientSuggestions(const QString& typed) {
+  refreshClients();
+  clientMatches_ = clientIndex_.match(typed);
+  QStringList names;
+  names.reserve(clientMatches_.size());
+  for (int i : clientMatches_)
+    names.append(clients_.at(i).businessName());
+  return names;
+}
+
+void AddInvoiceState::pickClient(int suggestion) {
+  if (suggestion < 0 || suggestion >= clientMatches_.size()) return;
+  client_ = clients_.at(clientMatches_.at(suggestion));
+  show(clientSearch_, client_->businessName());
+  if (!isEditing()) terms_->setText(client_->paymentTerms());
+  Q_EMIT clientChanged();
+}
+
+// ---- dates ----
+
+QString AddInvoiceState::invoiceDateLabel() const {
+  return QStringLiteral("Invoice Date: ") + editorDate(invoiceDate_);
+}
+
+QString AddInvoiceState::dueDateLabel() const { return QStringLiteral("Due Date: ") + editorDate(dueDate_); }
+
+void AddInvoiceState::pickInvoiceDate(QDate day) {
+  if (!day.isValid()) return;
+  const DateTime picked = DateTime::local(day.year(), day.month(), day.day());
+  if (picked == invoiceDate_) return;
+  invoiceDate_ = picked;
+  Q_EMIT datesChanged();
+}
+
+void AddInvoiceState::pickDueDate(QDate day) {
+  if (!day.isValid()) return;
+  const DateTime picked = DateTime::local(day.year(), day.month(), day.day());
+  if (picked == dueDate_) return;
+  dueDate_ = picked;
+  Q_EMIT datesChanged();
+}
+
+// ---- the lines ----
+
+void AddInvoiceState::appendLine(InvoiceItem line) {
+  Row row{
+      .name = new ui::TextController(line.name(), this),
+      .description = new ui::TextController(line.description(), this),
+      .qty = new ui::TextController(numberText(line.qty()), this),
+      .rate = new ui::TextController(numberText(line.rate()), this),
+      .tax = new ui::TextController(numberText(line.taxRate()), this),
+      .matches = {},
+  };
+  lines_.append(std::move(line));
+  rows_.append(row);
+  // Rows move when one above them goes: each text finds its row when it changes.
+  const auto follow = [this](ui::TextController* text, auto change) {
+    connect(text, &ui::TextController::textChanged, this, [this, text, change](const QString& typed) {
+      const int at = rowOf(text);
+      if (at < 0) return;
+      InvoiceItem::Fields fields = lines_.at(at).fields();
+      change(fields, typed);
+      setLine(at, InvoiceItem(fields));
+    });
+  };
+  follow(row.name, [](InvoiceItem::Fields& f, const QString& t) { f.name = t; });
+  follow(row.description, [](InvoiceItem::Fields& f, const QString& t) { f.description = t; });
+  follow(row.qty, [](InvoiceItem::Fields& f, const QString& t) { f.qty = parseNumber(t); });
+  follow(row.rate, [](InvoiceItem::Fields& f, const QString& t) { f.rate = parseNumber(t); });
+  follow(row.tax, [](InvoiceItem::Fields& f, const QString& t) { f.taxRate = parseNumber(t); });
+}
+
+int AddInvoiceState::rowOf(const ui::TextController* text) const {
+  for (int i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_.at(i);
+    if (row.name == text || row.description == text || row.qty == text || row.rate == text || row.tax == text) return i;
+  }
+  return -1;
+}
+
+void AddInvoiceState::setLine(int row, InvoiceItem line) {
+  if (lines_.at(row) == line) return;
+  lines_[row] = std::move(line);
+  Q_EMIT lineChanged(row);
+  Q_EMIT totalsChanged();
+}
+
+void AddInvoiceState::refreshItems() {
+  const QList<CatalogItem> all = store_.allCatalogItems();
+  const std::optional<Company>& company = store_.currentCompany();
+  const std::optional<QString> companyId = company ? std::optional(company->id()) : std::nullopt;
+  if (itemsCompany_ && companyId == itemsCompany_ && all.constData() == seenItems_.constData()) return;
+  seenItems_ = all;
+  itemsCompany_ = companyId.value_or(QString());
+  items_ = store_.getCatalogItemsForCompany(companyId.value_or(QString()));
+  QList<QStringList> keys;
+  keys.reserve(items_.size());
+  for (const CatalogItem& item : items_)
+    keys.append(QStringList{item.name(), item.sku()});
+  itemIndex_.reset(keys);
+}
+
+QStringList AddInvoiceState::itemSuggestions(int row, const QString& typed) {
+  if (row < 0 || row >= lineCount()) return {};
+  refreshItems();
+  QList<int>& matches = rows_[row].matches;
+  matches = itemIndex_.match(typed);
+  QStringList names;
+  names.reserve(matches.size());
+  for (int i : matches)
+    names.append(items_.at(i).name());
+  return names;
+}
+
+void AddInvoiceState::pickItem(int row, int suggestion) {
+  if (row < 0 || row >= lineCount()) return;
+  const QList<int>& matches = rows_.at(row).matches;
+  if (suggestion < 0 || suggestion >= matches.size()) return;
+  const CatalogItem item = items_.at(matches.at(suggestion));
+  InvoiceItem::Fields fields = lines_.at(row).fields();
+  fields.name = item.name();
+  fields.sku = item.sku();
+  fields.description = item.description();
+  fields.rate = item.unitPrice();
+  fields.taxRate = item.defaultTaxRate();
+  setLine(row, InvoiceItem(fields));
+  // The texts follow the picked values; each change reads back the same value.
+  const Row& texts = rows_.at(row);
+  show(texts.name, fields.name);
+  show(texts.description, fields.description);
+  show(texts.rate, numberText(fields.rate));
+  show(texts.tax, numberText(fields.taxRate));
+}
+
+void AddInvoiceState::settleNumbers(int row) {
+  if (row < 0 || row >= lineCount()) return;
+  const InvoiceItem& line = lines_.at(row);
+  const double qty = line.qty();
+  const double rate = line.rate();
+  const double tax = line.taxRate();
+  const Row& texts = rows_.at(row);
+  show(texts.qty, numberText(qty));
+  show(texts.rate, numberText(rate));
+  show(texts.tax, numberText(tax));
+}
+
+void AddInvoiceState::addLine() {
+  if (isBusy()) return;
+  appendLine(blankLine());
+  Q_EMIT lineAdded(lineCount() - 1);
+  Q_EMIT totalsChanged();
+}
+
+void AddInvoiceState::removeLine(int row) {
+  if (isBusy() || row < 0 || row >= lineCount()) return;
+  if (lineCount() < 2) {
+    context().showNotice(QStringLiteral("At least one item is required."));
+    return;
+  }
+  const Row gone = rows_.takeAt(row);
+  lines_.removeAt(row);
+  Q_EMIT lineRemoved(row);
+  // The view may still hold fields bound to them until it drops the row.
+  for (ui::TextController* text : {gone.name, gone.description, gone.qty, gone.rate, gone.tax})
+    text->deleteLater();
+  Q_EMIT totalsChanged();
+}
+
+AddInvoiceState::Totals AddInvoiceState::totals() const {
+  Totals totals;
+  for (const InvoiceItem& line : lines_) {
+    const double amount = line.qty() * line.rate();
+    totals.subTotal += amount;
+    totals.tax += (amount * line.taxRate()) / 100;
+  }
+  return totals;
+}
+
+QString AddInvoiceState::lineAmount(int row) const {
+  const InvoiceItem& line = lines_.at(row);
+  return money(line.qty() * line.rate());
+}
+
+// ---- saving ----
+
+std::optional<Invoice> AddInvoiceState::invoiceToSave() const {
+  const std::optional<Company>& company = store_.currentCompany();
+  if (!company || !client_) return std::nullopt;
+  const Totals sums = totals();
+  const QString terms = terms_->text().trimmed();
+  return Invoice({
+      .id = invoice_ ? invoice_->id() : ids::make(ids::kInvoicePrefix),
+      .companyId = company->id(),
+      .customerName = client_->businessName(),
+      .amount = sums.subTotal + sums.tax,
+      .date = invoiceDate_.toLocal().toIso8601(),
+      .description = description_->text().trimmed(),
+      .dueDate = dueDate_.toLocal().toIso8601(),
+      .terms = terms,
+      .billToAddress = client_->address(),
+      .shipToAddress = client_->address(),
+      .taxRate = 0,
+      .items = lines_,
+      .companyNameSnapshot = company->name(),
+      .companyAddressSnapshot = company->address(),
+      .companyPhoneSnapshot = company->phone(),
+      .companyLogoPathSnapshot = company->logoPath(),
+      .companyCurrencySnapshot = company->currency(),
+      .companyCurrencySymbolSnapshot = company->currencySymbol(),
+      .companyCustomTermsSnapshot = company->customTerms(),
+      .companyTaxIdSnapshot = company->taxId(),
+      .customerEmailSnapshot = client_->email(),
+      .customerPhoneSnapshot = client_->phone(),
+  });
+}
+
+QCoro::Task<> AddInvoiceState::_submitInvoice() {
+  if (isBusy()) co_return;
+  // What was typed last counts in the form the field will show.
+  for (int row = 0; row < lineCount(); ++row)
+    settleNumbers(row);
+  if (!client_ || lines_.isEmpty()) {
+    context().showNotice(QStringLiteral("Please select a client and add at least one item."));
+    co_return;
+  }
+  QPointer<AddInvoiceState> self(this);
+  ScreenContext* context = &this->context();
+  MockDbService* store = &store_;
+  setBusy(true);
+  if (!store->currentCompany()) {
+    context->showNotice(QStringLiteral("No active company selected."));
+    setBusy(false);
+    co_return;
+  }
+  std::optional<Refusal> answer;
+  try {
+    const Invoice invoice = *invoiceToSave();
+    if (isEditing()) {
+      auto updating = store->updateInvoice(invoice);
+      auto attempted = attempt(std::move(updating), saveError());
+      answer = co_await std::move(attempted);
+    } else {
+      auto adding = store->addInvoice(invoice);
+      auto attempted = attempt(std::move(adding), saveError());
+      const bool added = co_await std::move(attempted);
+      if (added) answer = Refusal();
+    }
+  } catch (const std::exception& error) {
+    // attempt() turns the store's failures into notices; this is for the
+    // building of the invoice itself.
+    if (self) context->showError(saveError() + errorText(error));
+  }
+  if (!self) co_return;
+  if (!answer || answer->has_value()) {
+    setBusy(false);
+    if (answer) context->showError(**answer);
+    co_return;
+  }
+  // The page goes with the pop: nothing of it is touched afterwards.
+  context->pop(true);
+  context->showNotice(QStringLiteral("Invoice saved successfully!"));
+}
+
+}  // namespace venquil

@@ -1,0 +1,144 @@
+#pragma once
+// What the invoice editor knows and does: the customer picked from the
+// company's clients, the two dates, the terms, the item lines with their
+// live totals, and the saving of the whole invoice with copies of the
+// company's and the customer's details as they are at that moment.
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+#include "core/date_time.h"
+#include "models/catalog_item.h"
+#include "models/client.h"
+#include "models/invoice.h"
+#include "screens/invoices/suggestion_index.h"
+#include "screens/screen_state.h"
+#include "services/mock_db_service.h"
+#include "ui/core/text_controller.h"
+
+namespace venquil {
+
+class AddInvoiceState : public ScreenState {
+  Q_OBJECT
+ public:
+  struct Totals {
+    double subTotal = 0;
+    double tax = 0;
+    [[nodiscard]] double total() const { return subTotal + tax; }
+  };
+
+  // Without an invoice the editor writes a new one. `context` and `store`
+  // must outlive this state.
+  AddInvoiceState(ScreenContext& context, MockDbService& store, std::optional<Invoice> invoice,
+                  QObject* parent = nullptr);
+
+  [[nodiscard]] bool isEditing() const { return invoice_.has_value(); }
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString saveLabel() const;
+  // The back arrow and Esc: the page goes without a result.
+  void leave();
+
+  // The company card: the name, then its address, "Ph: " and "Tax ID: "
+  // lines for the values the company has (an empty one still gives its line).
+  [[nodiscard]] QString companyName() const;
+  [[nodiscard]] QStringList companyDetails() const;
+  // The current company's symbol, "$" without one; read afresh each time.
+  [[nodiscard]] QString symbol() const;
+  [[nodiscard]] QString money(double amount) const;
+
+  // ---- the customer ----
+  [[nodiscard]] ui::TextController* clientSearch() const { return clientSearch_; }
+  [[nodiscard]] const std::optional<Client>& selectedClient() const { return client_; }
+  // The names of the clients whose name contains `typed`, ignoring case,
+  // in the store's order; pickClient takes a position in this list.
+  QStringList clientSuggestions(const QString& typed);
+  void pickClient(int suggestion);
+
+  // ---- dates and terms ----
+  [[nodiscard]] const DateTime& invoiceDate() const { return invoiceDate_; }
+  [[nodiscard]] const DateTime& dueDate() const { return dueDate_; }
+  [[nodiscard]] QString invoiceDateLabel() const;
+  [[nodiscard]] QString dueDateLabel() const;
+  // A day from the date picker; the date is its midnight.
+  void pickInvoiceDate(QDate day);
+  void pickDueDate(QDate day);
+  [[nodiscard]] ui::TextController* terms() const { return terms_; }
+  [[nodiscard]] ui::TextController* description() const { return description_; }
+
+  // ---- the lines ----
+  [[nodiscard]] int lineCount() const { return static_cast<int>(lines_.size()); }
+  [[nodiscard]] const QList<InvoiceItem>& lines() const { return lines_; }
+  [[nodiscard]] ui::TextController* nameText(int row) const { return rows_.at(row).name; }
+  [[nodiscard]] ui::TextController* descriptionText(int row) const { return rows_.at(row).description; }
+  [[nodiscard]] ui::TextController* qtyText(int row) const { return rows_.at(row).qty; }
+  [[nodiscard]] ui::TextController* rateText(int row) const { return rows_.at(row).rate; }
+  [[nodiscard]] ui::TextController* taxText(int row) const { return rows_.at(row).tax; }
+  // The names of the catalog items whose name or SKU contains `typed`,
+  // ignoring case; pickItem takes a position in the row's last such list.
+  QStringList itemSuggestions(int row, const QString& typed);
+  void pickItem(int row, int suggestion);
+  // A number field's text is left as typed while the user types in it, and
+  // written in its plain form (2.0, 0.0 for what does not read as a number)
+  // once the field is left and when the invoice is saved.
+  void settleNumbers(int row);
+  void addLine();
+  void removeLine(int row);
+
+  [[nodiscard]] Totals totals() const;
+  [[nodiscard]] QString lineAmount(int row) const;
+
+  // The invoice as it would be saved now; none without a company or a client.
+  [[nodiscard]] std::optional<Invoice> invoiceToSave() const;
+  // The save button: closes the page with true when the store takes it.
+  QCoro::Task<> _submitInvoice();
+
+ Q_SIGNALS:
+  void clientChanged();
+  void datesChanged();
+  void lineAdded(int row);
+  void lineRemoved(int row);
+  void lineChanged(int row);
+  void totalsChanged();
+
+ private:
+  struct Row {
+    ui::TextController* name;
+    ui::TextController* description;
+    ui::TextController* qty;
+    ui::TextController* rate;
+    ui::TextController* tax;
+    QList<int> matches;
+  };
+  void appendLine(InvoiceItem line);
+  [[nodiscard]] int rowOf(const ui::TextController* text) const;
+  void setLine(int row, InvoiceItem line);
+  // The store's lists, indexed again whenever the store has changed them.
+  void refreshClients();
+  void refreshItems();
+
+  MockDbService& store_;
+  std::optional<Invoice> invoice_;
+  std::optional<Client> client_;
+  DateTime invoiceDate_;
+  DateTime dueDate_;
+  ui::TextController* clientSearch_;
+  ui::TextController* terms_;
+  ui::TextController* description_;
+  QList<InvoiceItem> lines_;
+  QList<Row> rows_;
+  // The store's whole lists as last indexed: a change in the store gives
+  // its list new data, so comparing the data tells whether to index again.
+  QList<Client> seenClients_;
+  QList<CatalogItem> seenItems_;
+  std::optional<QString> clientsCompany_;
+  std::optional<QString> itemsCompany_;
+  QList<Client> clients_;
+  QList<int> clientMatches_;
+  SuggestionIndex clientIndex_;
+  QList<CatalogItem> items_;
+  SuggestionIndex itemIndex_;
+};
+
+}  // namespace venquil

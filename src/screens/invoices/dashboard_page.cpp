@@ -1,0 +1,99 @@
+#include "screens/invoices/dashboard_page.h"
+
+#include <QPointer>
+
+#include "ui/card_list.h"
+#include "ui/menus.h"
+
+namespace venquil {
+
+DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, DashboardPageState::PdfStarter pdf,
+                             QWidget* parent)
+    : RecordListPage(
+          Look{
+              .title = QStringLiteral("Invoices Dashboard"),
+              .emptyIcon = ui::Icon::dashboard,
+              .emptyColor = &ui::ColorScheme::primary,
+              .emptyText = QStringLiteral("No invoices yet. Create one!"),
+              .addIcon = ui::Icon::addChart,
+              .addLabel = QStringLiteral("Add Invoice"),
+          },
+          new RecordListModel<Invoice>([this](const Invoice& invoice, int role) { return row(invoice, role); }), true,
+          parent),
+      state_(new DashboardPageState(context, store, std::move(pdf), this)),
+      model_(static_cast<RecordListModel<Invoice>*>(list()->model())) {
+  const auto show = [this] {
+    model_->setRecords(state_->invoices());
+    showRows();
+  };
+  connect(state_, &DashboardPageState::invoicesChanged, this, show);
+  connect(list(), &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) {
+    if (index.isValid()) generatePdf(index.row());
+  });
+  show();
+}
+
+QVariant DashboardPage::row(const Invoice& invoice, int role) const {
+  // Rows read the state when painted: the amount's symbol is the company's
+  // at that moment, and whether a row has its menu is the member's right.
+  const DashboardPageState* state = state_;
+  if (state == nullptr) return {};
+  switch (role) {
+    case ui::card_role::title:
+      return invoice.customerName();
+    case ui::card_role::subtitle:
+      return DashboardPageState::subtitle(invoice);
+    case ui::card_role::avatarIcon:
+      return static_cast<int>(ui::Icon::receipt);
+    case ui::card_role::avatarTone:
+      return static_cast<int>(ui::AvatarTone::primaryContainer);
+    case ui::card_role::trailingText:
+      return state->amountText(invoice);
+    case ui::card_role::trailingTone:
+      return static_cast<int>(ui::RowTone::success);
+    case ui::card_role::actions:
+      return QVariantList{static_cast<int>(ui::Icon::pictureAsPdf)};
+    case ui::card_role::actionTips:
+      return QStringList{QStringLiteral("Generate PDF")};
+    case ui::card_role::hasMenu:
+      return state->showsRowMenu();
+    default:
+      return {};
+  }
+}
+
+void DashboardPage::generatePdf(int row) {
+  if (row < 0 || row >= model_->size()) return;
+  state_->launch(&DashboardPageState::_showPdfOptions, model_->at(row));
+}
+
+QList<RowAction> DashboardPage::rowActions() const {
+  if (!state_->showsRowMenu()) return {};
+  return {RowAction::edit, RowAction::remove};
+}
+
+void DashboardPage::fillRowMenu(ui::PopupMenu& menu) const {
+  if (!state_->showsRowMenu()) return;
+  menu.addItem(QStringLiteral("Edit"), QString::number(static_cast<int>(RowAction::edit)), ui::Icon::edit);
+  menu.addDivider();
+  menu.addItem(QStringLiteral("Delete"), QString::number(static_cast<int>(RowAction::remove)), ui::Icon::deleteOutline,
+               true);
+}
+
+void DashboardPage::act(RowAction action, int row) {
+  const Invoice invoice = model_->at(row);
+  switch (action) {
+    case RowAction::edit:
+      state_->launch(&DashboardPageState::_edit, invoice);
+      break;
+    case RowAction::remove:
+      state_->launch(&DashboardPageState::_delete, invoice);
+      break;
+    case RowAction::view:
+      break;
+  }
+}
+
+void DashboardPage::add() { state_->launch(&DashboardPageState::_add); }
+
+}  // namespace venquil

@@ -1,0 +1,155 @@
+#include "screens/invoices/dashboard_page_state.h"
+
+#include <memory>
+
+#include "core/number_text.h"
+#include "services/invoice_pdf_service.h"
+
+namespace venquil {
+namespace {
+
+// The store's company and clients as they are when the PDF starts.
+QCoro::Task<> printWithStore(MockDbService* store, Invoice invoice, QString copy) {
+  InvoicePdfService::Parts parts;
+  parts.company = store->currentCompany();
+  parts.clients = store->getClientsForCompany(parts.company ? parts.company->id() : QString());
+  QCoro::Task<> printing =
+      InvoicePdfService::generateAndPrintPdf(std::move(invoice), std::move(copy), std::move(parts));
+  co_await std::move(printing);
+}
+
+}  // namespace
+
+const QList<DashboardPageState::PdfFormat>& DashboardPageState::pdfFormats() {
+  static const QList<PdfFormat> formats{
+      {QStringLiteral("Original Copy"), QStringLiteral("Original Copy")},
+      {QStringLiteral("Customer Copy"), QStringLiteral("Customer Copy")},
+      {QStringLiteral("Both (2 Pages)"), QStringLiteral("Both")},
+  };
+  return formats;
+}
+
+DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& store, PdfStarter pdf, QObject* parent)
+    : ScreenState(context, parent), store_(store), pdf_(std::move(pdf)) {
+  if (!pdf_) {
+    MockDbService* shared = &store_;
+    pdf_ = [shared](Invoice invoice, QString copy) {
+      return printWithStore(shared, std::move(invoice), std::move(copy));
+    };
+  }
+  load();
+}
+
+QString DashboardPageState::amountText(const Invoice& invoice) const {
+  const std::optional<Company>& company = store_.currentCompany();
+  return moneyText(invoice.amount(), company ? company->currencySymbol() : QStringLiteral("$"));
+}
+
+QString DashboardPageState::subtitle(const Invoice& invoice) {
+  return invoice.date().section(QLatin1Char('T'), 0, 0) + QStringLiteral(" - ") + invoice.description();
+}
+
+void DashboardPageState::load() {
+  const std::optional<Company>& company = store_.currentCompany();
+  if (!company) return;
+  invoices_ = store_.getInvoicesForCompany(company->id());
+  Q_EMIT invoicesChanged();
+}
+
+QCoro::Task<> DashboardPageState::openEditor(Route editor) {
+  // A second click while the editor is open would open another.
+  if (isBusy()) co_return;
+  QPointer<DashboardPageState> self(this);
+  setBusy(true);
+  auto shown = context().push(editor);
+  const QVariant result = co_await std::move(shown);
+  if (!self) co_return;
+  setBusy(false);
+  if (result.toBool()) load();
+}
+
+QCoro::Task<> DashboardPageState::_add() {
+  const Route editor = routes::InvoiceEditor{};
+  auto editing = openEditor(editor);
+  co_await std::move(editing);
+}
+
+QCoro::Task<> DashboardPageState::_edit(Invoice invoice) {
+  if (!showsRowMenu()) co_return;
+  const Route editor = routes::InvoiceEditor{.invoice = std::move(invoice)};
+  auto editing = openEditor(editor);
+  co_await std::move(editing);
+}
+
+QCoro::Task<> DashboardPageState::_delete(Invoice invoice) {
+  QPointer<DashboardPageState> self(this);
+  MockDbService* store = &store_;
+  const QString id = invoice.id();
+  // Taken before the store answers: the undo belongs to who deleted it.
+  const ui::NoticeAction undo = undoAction(invoice);
+  auto deleting = store->deleteInvoice(id);
+  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting invoice: "));
+  const std::optional<Refusal> answer = co_await std::move(attempted);
+  if (!self || !answer) co_return;
+  if (answer->has_value()) {
+    context().showError(**answer);
+    co_return;
+  }
+  load();
+  context().showNotice(ui::Notice{.message = QStringLiteral("Invoice deleted."), .action = undo});
+}
+
+ui::NoticeAction DashboardPageState::undoAction(const Invoice& invoice) {
+  const std::optional<Company>& company = store_.currentCompany();
+  const std::optional<Staff>& staff = store_.currentStaff();
+  const QString companyId = company ? company->id() : QString();
+  const QString staffId = staff ? staff->id() : QString();
+  auto used = std::make_shared<bool>(false);
+  MockDbService* store = &store_;
+  QPointer<DashboardPageState> self(this);
+  const auto pressed = [=] {
+    if (*used) return;
+    *used = true;
+    const std::optional<Company>& nowCompany = store->currentCompany();
+    const std::optional<Staff>& nowStaff = store->currentStaff();
+    if (!nowCompany || nowCompany->id() != companyId || !nowStaff || nowStaff->id() != staffId) return;
+    // The store would hold two invoices with one id.
+    const QList<Invoice> all = store->allInvoices();
+    for (const Invoice& held : all) {
+      if (held.id() == invoice.id()) return;
+    }
+    coro::detach(restore(self, store, invoice));
+  };
+  return ui::NoticeAction{.label = QStringLiteral("Undo"), .onPressed = pressed, .timed = true};
+}
+
+QCoro::Task<> DashboardPageState::restore(QPointer<DashboardPageState> self, MockDbService* store, Invoice invoice) {
+  QString failure;
+  bool failed = false;
+  try {
+    auto adding = store->addInvoice(invoice);
+    co_await std::move(adding);
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+    failed = true;
+  }
+  if (!self) co_return;
+  self->load();
+  if (failed) self->context().showError(QStringLiteral("Error restoring invoice: ") + failure);
+}
+
+QCoro::Task<> DashboardPageState::_showPdfOptions(Invoice invoice) {
+  QPointer<DashboardPageState> self(this);
+  const Route choice = routes::PdfFormatChoice{};
+  auto asking = context().showDialog(choice);
+  const QVariant answer = co_await std::move(asking);
+  if (!self || !answer.isValid()) co_return;
+  bool ok = false;
+  const int index = answer.toInt(&ok);
+  if (!ok || index < 0 || index >= pdfFormats().size()) co_return;
+  const QString copy = pdfFormats().at(index).copy;
+  // The page does not wait, and shows nothing of how it went.
+  coro::detach(pdf_(std::move(invoice), copy));
+}
+
+}  // namespace venquil

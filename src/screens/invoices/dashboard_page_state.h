@@ -1,0 +1,67 @@
+#pragma once
+// The invoices page: the current company's invoices as the store last gave
+// them, the editor opened over it one at a time, the delete with its undo,
+// and the PDF of an invoice in the copy the user picks.
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <functional>
+
+#include "models/invoice.h"
+#include "screens/screen_state.h"
+#include "services/mock_db_service.h"
+
+namespace venquil {
+
+class DashboardPageState : public ScreenState {
+  Q_OBJECT
+ public:
+  // Starts the PDF of an invoice in a copy; the page does not wait for it.
+  using PdfStarter = std::function<QCoro::Task<>(Invoice invoice, QString copy)>;
+
+  struct PdfFormat {
+    QString label;
+    QString copy;  // what the PDF service is given
+  };
+  // The entries of the PDF format dialog, in its order.
+  [[nodiscard]] static const QList<PdfFormat>& pdfFormats();
+
+  // Loads the list at once. Without `pdf` the invoice goes to
+  // InvoicePdfService with the store's company and clients. `context` and
+  // `store` must outlive this state.
+  DashboardPageState(ScreenContext& context, MockDbService& store, PdfStarter pdf = {}, QObject* parent = nullptr);
+
+  // In the store's order, as of the last load.
+  [[nodiscard]] const QList<Invoice>& invoices() const { return invoices_; }
+  // Whether each row has its Edit/Delete menu.
+  [[nodiscard]] bool showsRowMenu() const { return store_.isAdmin(); }
+  // The current company's symbol and the amount with two decimals.
+  [[nodiscard]] QString amountText(const Invoice& invoice) const;
+  // The date's part before "T", " - ", the description.
+  [[nodiscard]] static QString subtitle(const Invoice& invoice);
+
+  // Takes the current company's invoices from the store; without a company
+  // the list stays as it is.
+  void load();
+
+  QCoro::Task<> _add();
+  QCoro::Task<> _edit(Invoice invoice);
+  // At once, without asking; the notice offers to put it back.
+  QCoro::Task<> _delete(Invoice invoice);
+  QCoro::Task<> _showPdfOptions(Invoice invoice);
+
+ Q_SIGNALS:
+  void invoicesChanged();
+
+ private:
+  QCoro::Task<> openEditor(Route editor);
+  // The "Undo" of the delete notice: once, and only while the same company
+  // and staff member are at work and the invoice has not come back meanwhile.
+  [[nodiscard]] ui::NoticeAction undoAction(const Invoice& invoice);
+  static QCoro::Task<> restore(QPointer<DashboardPageState> self, MockDbService* store, Invoice invoice);
+
+  MockDbService& store_;
+  PdfStarter pdf_;
+  QList<Invoice> invoices_;
+};
+
+}  // namespace venquil
