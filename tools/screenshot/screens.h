@@ -43,5 +43,7 @@ QList<Screen> screens();
 QList<Screen> ledgerScreens();
 // The client and product pages, kept apart from the list above.
 QList<Screen> recordScreens();
+// The invoices page and the invoice editor.
+QList<Screen> invoiceScreens();
 
 }  // namespace venquil::screenshot

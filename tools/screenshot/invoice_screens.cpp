@@ -1,0 +1,220 @@
+// The invoices page, its PDF format choice and the invoice editor, for the
+// screenshots: a guest workspace of its own with a company, its clients,
+// products and invoices, shown to an owner or to a member without admin
+// rights.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include "app/route_views.h"
+#include "backend/embedded/embedded_backend.h"
+#include "core/coro_rules.h"
+#include "screens.h"
+#include "screens/invoices/add_invoice_screen.h"
+#include "screens/invoices/dashboard_page.h"
+#include "services/firestore_service.h"
+#include "services/mock_db_service.h"
+#include "ui/buttons.h"
+#include "ui/suggestion_field.h"
+
+namespace venquil::screenshot {
+namespace {
+
+const QString kCompanyId = QStringLiteral("c1");
+
+template <typename T>
+QCoro::Task<> markDone(QCoro::Task<T> task, bool* done) {
+  co_await std::move(task);
+  *done = true;
+}
+
+// One write at a time, each to its end, so the workspace is filled before
+// the first picture.
+template <typename T>
+void settle(QCoro::Task<T> task) {
+  bool done = false;
+  coro::detach(markDone(std::move(task), &done));
+  while (!done)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+Company harbour() {
+  return Company({.id = kCompanyId,
+                  .name = QStringLiteral("Harbour Supplies"),
+                  .address = QStringLiteral("4 Quay Street, Port Ellis"),
+                  .phone = QStringLiteral("+1 555 0199"),
+                  .currencySymbol = QStringLiteral("$"),
+                  .taxId = QStringLiteral("EIN 98-7654321")});
+}
+
+InvoiceItem line(const char* name, const char* sku, double qty, double rate, double tax) {
+  return InvoiceItem({.name = QString::fromUtf8(name),
+                      .sku = QString::fromUtf8(sku),
+                      .description = QStringLiteral("Stocked at the harbour store."),
+                      .qty = qty,
+                      .rate = rate,
+                      .taxRate = tax});
+}
+
+struct Workspace {
+  Workspace() {
+    store.setLogSink([](const QString&) {});
+    store.setCurrentUserEmail(kGuestEmail.toString());
+    store.setCurrentCompany(harbour());
+    store.setCurrentStaff(
+        Staff({.id = QStringLiteral("s1"), .companyId = kCompanyId, .role = QStringLiteral("owner")}));
+    const struct {
+      const char* name;
+      const char* email;
+      const char* terms;
+    } people[] = {
+        {"Birch & Sons", "cy@birchsons.example", "Net 30"},
+        {"Birchwood Marine", "desk@birchwood.example", "Net 15"},
+        {"Northwind Outfitters", "mara@northwind.example", "Due on Receipt"},
+        {"Quayside Café", "orders@quayside.example", "Net 7"},
+    };
+    int n = 0;
+    for (const auto& p : people) {
+      settle(store.addClient(Client({.id = QStringLiteral("client%1").arg(++n),
+                                     .companyId = kCompanyId,
+                                     .businessName = QString::fromUtf8(p.name),
+                                     .primaryContactName = QStringLiteral("Cy Dale"),
+                                     .email = QString::fromUtf8(p.email),
+                                     .phone = QStringLiteral("+1 555 0100"),
+                                     .address = QStringLiteral("12 Wharf Road, Port Ellis"),
+                                     .paymentTerms = QString::fromUtf8(p.terms)})));
+    }
+    const struct {
+      const char* customer;
+      const char* date;
+      const char* description;
+      QList<InvoiceItem> items;
+    } bills[] = {
+        {"Birch & Sons",
+         "2025-03-05T14:20:00.000",
+         "Deck fittings",
+         {line("Galvanised Bolt M8", "BLT-M8", 40, 12.5, 18)}},
+        {"Northwind Outfitters",
+         "2025-03-11T09:00:00.000",
+         "Rigging and labour",
+         {line("Rope, 10 m coil", "", 6, 24, 5), line("Installation (per hour)", "SVC-1", 3.5, 85, 0)}},
+        {"Quayside Café", "2025-04-02", "", {line("Deck Cleat", "CLT-200", 2, 1234.567, 12.5)}},
+    };
+    n = 0;
+    for (const auto& b : bills) {
+      double amount = 0;
+      for (const InvoiceItem& item : b.items)
+        amount += item.qty() * item.rate() + (item.qty() * item.rate() * item.taxRate()) / 100;
+      settle(store.addInvoice(Invoice({.id = QStringLiteral("inv17411713911%1").arg(++n),
+                                       .companyId = kCompanyId,
+                                       .customerName = QString::fromUtf8(b.customer),
+                                       .amount = amount,
+                                       .date = QString::fromUtf8(b.date),
+                                       .description = QString::fromUtf8(b.description),
+                                       .items = b.items})));
+    }
+  }
+  QTemporaryDir dir;
+  backend::embedded::EmbeddedBackend engine{
+      backend::embedded::Options{.path = dir.filePath(QStringLiteral("invoices.sqlite"))}};
+  FirestoreService cloud{engine.documents()};
+  MockDbService store{engine.signIn(), cloud, engine.preferences()};
+  StillContext context;
+};
+
+Workspace& workspace(bool admin, bool filled) {
+  static Workspace w;
+  w.store.setCurrentCompany(filled ? harbour()
+                                   : Company({.id = QStringLiteral("c-empty"), .name = QStringLiteral("Empty")}));
+  w.store.setCurrentStaff(Staff({.id = QStringLiteral("s1"),
+                                 .companyId = kCompanyId,
+                                 .name = QStringLiteral("Corin Halvey"),
+                                 .role = admin ? QStringLiteral("owner") : QStringLiteral("Staff")}));
+  return w;
+}
+
+QWidget* page(bool admin, bool filled) {
+  Workspace& w = workspace(admin, filled);
+  return new DashboardPage(w.context, w.store, [](Invoice, QString) -> QCoro::Task<> { co_return; });
+}
+
+QWidget* editor(bool edit) {
+  Workspace& w = workspace(true, true);
+  std::optional<Invoice> invoice;
+  if (edit) invoice = w.store.getInvoicesForCompany(kCompanyId).value(1);
+  return new AddInvoiceScreen(w.context, w.store, invoice);
+}
+
+// Types as a user does, so the suggestions open.
+void typeInto(QWidget* target, const QString& text) {
+  target->setFocus();
+  for (const QChar c : text) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &down);
+  }
+}
+
+void openMenu(QWidget* content) { static_cast<RecordListPage*>(content)->openRowMenu(1); }
+
+void openPdfFormats(QWidget* content) {
+  StillContext& context = workspace(true, true).context;
+  auto* dialog = qobject_cast<QDialog*>(RouteViews(RouteServices{})(routes::PdfFormatChoice{}, context));
+  dialog->setParent(content->window(), dialog->windowFlags());
+  dialog->open();
+}
+
+void pickClientAndSuggest(QWidget* content) {
+  auto* screen = static_cast<AddInvoiceScreen*>(content);
+  typeInto(screen->clientField()->editor(), QStringLiteral("birch"));
+}
+
+void fillLines(QWidget* content) {
+  auto* screen = static_cast<AddInvoiceScreen*>(content);
+  AddInvoiceState* state = screen->state();
+  if (!state->clientSuggestions(QStringLiteral("north")).isEmpty()) state->pickClient(0);
+  const QList<InvoiceItem> lines{line("Rope, 10 m coil", "", 6, 24, 5),
+                                 line("Installation (per hour)", "SVC-1", 3.5, 85, 0),
+                                 line("Galvanised Bolt M8", "BLT-M8", 40, 12.5, 18)};
+  for (int row = 0; row < lines.size(); ++row) {
+    if (row > 0) state->addLine();
+    state->nameText(row)->setText(lines[row].name());
+    state->descriptionText(row)->setText(lines[row].description());
+    state->qtyText(row)->setText(QString::number(lines[row].qty()));
+    state->rateText(row)->setText(QString::number(lines[row].rate()));
+    state->taxText(row)->setText(QString::number(lines[row].taxRate()));
+    state->settleNumbers(row);
+  }
+  screen->clientField()->editor()->setFocus();
+}
+
+void showSaving(QWidget* content) {
+  ui::Button* save = static_cast<AddInvoiceScreen*>(content)->saveButton();
+  save->setBusy(true);
+  save->setEnabled(false);
+}
+
+}  // namespace
+
+QList<Screen> invoiceScreens() {
+  const QSize wide(900, 700);
+  const QSize tall(900, 1100);
+  const QSize taller(900, 1400);
+  return {
+      {QStringLiteral("invoices-empty"), wide, [] { return page(true, false); }},
+      {QStringLiteral("invoices"), wide, [] { return page(true, true); }},
+      {QStringLiteral("invoices-narrow"), QSize(400, 700), [] { return page(true, true); }},
+      {QStringLiteral("invoices-menu-admin"), wide, [] { return page(true, true); }, openMenu},
+      {QStringLiteral("invoices-staff"), wide, [] { return page(false, true); }},
+      {QStringLiteral("invoices-pdf-format"), wide, [] { return page(true, true); }, openPdfFormats},
+      {QStringLiteral("invoice-new"), tall, [] { return editor(false); }},
+      {QStringLiteral("invoice-client-suggestions"), tall, [] { return editor(false); }, pickClientAndSuggest},
+      {QStringLiteral("invoice-lines"), QSize(900, 1500), [] { return editor(false); }, fillLines},
+      {QStringLiteral("invoice-edit"), taller, [] { return editor(true); }},
+      {QStringLiteral("invoice-saving"), taller, [] { return editor(true); }, showSaving},
+  };
+}
+
+}  // namespace venquil::screenshot
