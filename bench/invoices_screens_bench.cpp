@@ -104,11 +104,12 @@ void press(QWidget* editor, Qt::Key key, const QString& text) {
   QApplication::sendEvent(editor, &up);
 }
 
-// One keystroke of typing "1234" into an empty field, round and round: the
-// first key searches every record (each name holds a "1" or not), the next
-// ones search the matches of the keys before; then the list is painted.
+// One keystroke of typing `typed` into an empty field, round and round: the
+// first key searches every record, the next ones search the matches of the
+// keys before; then the list is painted. Argument 1 types only the first key,
+// the costliest, every time; 4 types "1234".
 void keystrokes(benchmark::State& state, ui::SuggestionField* field) {
-  const QString typed = QStringLiteral("1234");
+  const QString typed = QStringLiteral("1234").left(static_cast<int>(state.range(0)));
   int at = 0;
   qsizetype shown = 0;
   field->editor()->setFocus();
@@ -135,7 +136,7 @@ void BM_ClientKeystroke(benchmark::State& state) {
   QCoreApplication::processEvents();
   keystrokes(state, editor.clientField());
 }
-BENCHMARK(BM_ClientKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientKeystroke)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_ItemKeystroke(benchmark::State& state) {
   Workspace& w = workspace();
@@ -145,7 +146,7 @@ void BM_ItemKeystroke(benchmark::State& state) {
   QCoreApplication::processEvents();
   keystrokes(state, editor.itemField(0));
 }
-BENCHMARK(BM_ItemKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemKeystroke)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_TotalsOf200Lines(benchmark::State& state) {
   Workspace& w = workspace();
