@@ -69,7 +69,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   EXPECT_FALSE(shell.usesRail());
   EXPECT_TRUE(shell.bottomBar()->isVisible());
   EXPECT_FALSE(shell.rail()->isVisible());
-  EXPECT_EQ(pageTitle(shell), QStringLiteral("Invoices"));
+  EXPECT_EQ(pageTitle(shell), QStringLiteral("Invoices Dashboard"));
 
   // Ledger, the fourth of five, in the bar.
   QTest::mouseClick(shell.bottomBar(), Qt::LeftButton, {}, QPoint(shell.bottomBar()->width() * 7 / 10, 40));
@@ -96,7 +96,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   EXPECT_TRUE(shell.bottomBar()->isVisible());
   EXPECT_EQ(shell.bottomBar()->currentIndex(), 1);
 
-  const QStringList titles = {QStringLiteral("Invoices"), QStringLiteral("Client Directory"),
+  const QStringList titles = {QStringLiteral("Invoices Dashboard"), QStringLiteral("Client Directory"),
                               QStringLiteral("Product & Service Catalog"), QStringLiteral("Chart of Accounts"),
                               QStringLiteral("Settings")};
   for (int i = 0; i < titles.size(); ++i) {
