@@ -88,6 +88,28 @@ struct Workspace {
                                      .paymentTerms = QString::fromUtf8(p.terms)})));
     }
     const struct {
+      const char* name;
+      const char* sku;
+      double price;
+      double tax;
+    } goods[] = {
+        {"Galvanised Bolt M8", "BLT-M8", 12.5, 18},
+        {"Rope, 10 m coil", "RP-10", 24.0, 5},
+        {"Installation (per hour)", "SVC-1", 85.0, 0},
+        {"Deck Cleat", "CLT-200", 1234.567, 12.5},
+        {"Mooring Line", "RP-25", 61.0, 5},
+    };
+    n = 0;
+    for (const auto& g : goods) {
+      settle(store.addCatalogItem(CatalogItem({.id = QStringLiteral("item%1").arg(++n),
+                                               .companyId = kCompanyId,
+                                               .name = QString::fromUtf8(g.name),
+                                               .description = QStringLiteral("Stocked at the harbour store."),
+                                               .sku = QString::fromUtf8(g.sku),
+                                               .unitPrice = g.price,
+                                               .defaultTaxRate = g.tax})));
+    }
+    const struct {
       const char* customer;
       const char* date;
       const char* description;
@@ -171,6 +193,13 @@ void pickClientAndSuggest(QWidget* content) {
   typeInto(screen->clientField()->editor(), QStringLiteral("birch"));
 }
 
+void suggestItems(QWidget* content) {
+  auto* screen = static_cast<AddInvoiceScreen*>(content);
+  AddInvoiceState* state = screen->state();
+  if (!state->clientSuggestions(QStringLiteral("birch & sons")).isEmpty()) state->pickClient(0);
+  typeInto(screen->itemField(0)->editor(), QStringLiteral("rp-"));
+}
+
 void fillLines(QWidget* content) {
   auto* screen = static_cast<AddInvoiceScreen*>(content);
   AddInvoiceState* state = screen->state();
@@ -211,6 +240,7 @@ QList<Screen> invoiceScreens() {
       {QStringLiteral("invoices-pdf-format"), wide, [] { return page(true, true); }, openPdfFormats},
       {QStringLiteral("invoice-new"), tall, [] { return editor(false); }},
       {QStringLiteral("invoice-client-suggestions"), tall, [] { return editor(false); }, pickClientAndSuggest},
+      {QStringLiteral("invoice-item-suggestions"), tall, [] { return editor(false); }, suggestItems},
       {QStringLiteral("invoice-lines"), QSize(900, 1500), [] { return editor(false); }, fillLines},
       {QStringLiteral("invoice-edit"), taller, [] { return editor(true); }},
       {QStringLiteral("invoice-saving"), taller, [] { return editor(true); }, showSaving},
