@@ -96,6 +96,11 @@ void RecordListPage::showMenu(const QModelIndex& index, const QPoint&) {
   list_->setCurrentIndex(index);
   menu_->clear();
   fillRowMenu(*menu_);
+  // The menu key on a row that offers nothing opens nothing.
+  if (menu_->entries().isEmpty()) {
+    menuRow_ = -1;
+    return;
+  }
   // Under the row's menu button, right edges aligned: the button sits at
   // the page's right edge, and a menu opening rightwards would leave it.
   const QRect button = list_->cardDelegate()->menuRect(list_->visualRect(index));
