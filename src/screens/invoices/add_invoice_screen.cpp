@@ -281,7 +281,9 @@ void AddInvoiceScreen::removeRow(int row) {
   const Row gone = rows_.takeAt(row);
   for (ui::TextField* field : {static_cast<ui::TextField*>(gone.name), gone.description, gone.qty, gone.rate, gone.tax})
     field->bind(nullptr);
-  delete gone.widget;
+  // Its delete button may be the one whose click is running now.
+  gone.widget->hide();
+  gone.widget->deleteLater();
 }
 
 int AddInvoiceScreen::rowOf(const QWidget* widget) const {

@@ -1,0 +1,157 @@
+// The invoices page and the invoice editor bound to their states: what each
+// role sees on a row, the keyboard of the suggestions and of the page, and
+// the line blocks as lines come and go.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "screens/invoices/add_invoice_screen.h"
+#include "screens/invoices/dashboard_page.h"
+#include "support/async.h"
+#include "support/recording_context.h"
+#include "support/store_fixture.h"
+#include "ui/buttons.h"
+#include "ui/card_list.h"
+#include "ui/menus.h"
+#include "ui/suggestion_field.h"
+#include "ui/text_field.h"
+
+namespace venquil {
+namespace {
+
+using test::await;
+using Kind = test::RecordingContext::Kind;
+
+const QString kCompanyId = QStringLiteral("c1");
+
+class InvoiceViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
+ protected:
+  void SetUp() override {
+    store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
+    store.setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Acme")}));
+    actAs(QStringLiteral("owner"));
+    window.resize(900, 1000);
+    for (const char* name : {"Birch Traders", "Birchwood Marine", "Cedar Works"}) {
+      await(store.addClient(Client({.id = QStringLiteral("client") + QString::fromUtf8(name),
+                                    .companyId = kCompanyId,
+                                    .businessName = QString::fromUtf8(name)})));
+    }
+    await(store.addInvoice(Invoice({.id = QStringLiteral("inv1"),
+                                    .companyId = kCompanyId,
+                                    .customerName = QStringLiteral("Cedar Works"),
+                                    .amount = 21,
+                                    .date = QStringLiteral("2025-03-05T00:00:00.000")})));
+  }
+  void actAs(const QString& role) {
+    store.setCurrentStaff(
+        Staff({.id = QStringLiteral("s1"), .companyId = kCompanyId, .name = QStringLiteral("Ann"), .role = role}));
+  }
+  template <typename Page>
+  Page* show(Page* page) {
+    page->setParent(&window);
+    page->resize(window.size());
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    return page;
+  }
+
+  test::RecordingContext context;
+  QWidget window;
+};
+
+TEST_F(InvoiceViewsTest, RowsShowTheMenuToAdministratorsOnlyAndItsEntriesInOrder) {
+  for (const char* role : {"owner", "Staff"}) {
+    SCOPED_TRACE(role);
+    actAs(QString::fromUtf8(role));
+    auto* page = show(new DashboardPage(context, store, [](Invoice, QString) -> QCoro::Task<> { co_return; }));
+    const QModelIndex row = page->model().index(0, 0);
+    const bool admin = store.isAdmin();
+    EXPECT_EQ(row.data(ui::card_role::hasMenu).toBool(), admin);
+    EXPECT_EQ(row.data(ui::card_role::actionTips).toStringList(), QStringList{QStringLiteral("Generate PDF")});
+    EXPECT_NE(page->addButton(), nullptr);
+    page->openRowMenu(0);
+    EXPECT_EQ(page->rowMenu()->isVisible(), admin);
+    if (admin) {
+      const QList<ui::MenuEntry>& entries = page->rowMenu()->entries();
+      ASSERT_EQ(entries.size(), 3);
+      EXPECT_EQ(entries[0].text, QStringLiteral("Edit"));
+      EXPECT_EQ(entries[1].kind, ui::MenuEntry::Kind::divider);
+      EXPECT_EQ(entries[2].text, QStringLiteral("Delete"));
+      EXPECT_TRUE(entries[2].destructive);
+      page->rowMenu()->close();
+    }
+    delete page;
+  }
+}
+
+TEST_F(InvoiceViewsTest, ArrowsAndEnterPickASuggestionAndEscLeavesOnceTheListIsClosed) {
+  auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
+  ui::SuggestionField* client = editor->clientField();
+  client->editor()->setFocus();
+  QTest::keyClicks(client->editor(), QStringLiteral("BIRCH"));
+  ASSERT_TRUE(client->isListShown());
+  EXPECT_EQ(client->suggestions(), (QStringList{QStringLiteral("Birch Traders"), QStringLiteral("Birchwood Marine")}));
+  QTest::keyClick(client->editor(), Qt::Key_Down);
+  QTest::keyClick(client->editor(), Qt::Key_Return);
+  ASSERT_TRUE(editor->state()->selectedClient().has_value());
+  EXPECT_EQ(editor->state()->selectedClient()->businessName(), QStringLiteral("Birchwood Marine"));
+  EXPECT_TRUE(editor->showsBillTo());
+
+  client->setText(QString());
+  QTest::keyClicks(client->editor(), QStringLiteral("cedar"));
+  ASSERT_TRUE(client->isListShown());
+  QTest::keyClick(client->editor(), Qt::Key_Escape);
+  EXPECT_FALSE(client->isListShown());
+  EXPECT_TRUE(context.navigations.empty()) << "the first Esc only closes the list";
+  // Typing alone never changed the client.
+  EXPECT_EQ(editor->state()->selectedClient()->businessName(), QStringLiteral("Birchwood Marine"));
+  QTest::keyClick(client->editor(), Qt::Key_Escape);
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::pop);
+  EXPECT_FALSE(context.navigations[0].result.isValid());
+}
+
+TEST_F(InvoiceViewsTest, LineBlocksFollowTheirLinesWhenOneAboveGoes) {
+  auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
+  editor->addItemButton()->click();
+  editor->addItemButton()->click();
+  ASSERT_EQ(editor->state()->lineCount(), 3);
+  editor->rateField(2)->setText(QString());
+  QTest::keyClicks(editor->rateField(2)->editor(), QStringLiteral("4"));
+  editor->removeButton(1)->click();
+  ASSERT_EQ(editor->state()->lineCount(), 2);
+
+  // The block that moved up edits its own line, and leaving a field writes its plain form.
+  ui::TextField* qty = editor->qtyField(1);
+  qty->editor()->setFocus();
+  qty->setText(QString());
+  QTest::keyClicks(qty->editor(), QStringLiteral("2.5"));
+  EXPECT_EQ(qty->text(), QStringLiteral("2.5"));
+  EXPECT_EQ(editor->lineAmountText(1), QStringLiteral("$10.00"));
+  ui::TextField* tax = editor->taxField(1);
+  tax->editor()->setFocus();
+  tax->setText(QString());
+  QTest::keyClicks(tax->editor(), QStringLiteral("abc"));
+  EXPECT_EQ(tax->text(), QStringLiteral("abc"));
+  QTest::keyClick(tax->editor(), Qt::Key_Tab);
+  EXPECT_EQ(tax->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(qty->text(), QStringLiteral("2.5"));
+  EXPECT_EQ(editor->totalTexts(), (QStringList{QStringLiteral("$10.00"), QStringLiteral("$0.00"),
+                                               QStringLiteral("$10.00"), QStringLiteral("$10.00")}));
+
+  // The only line left keeps its block.
+  editor->removeButton(0)->click();
+  editor->removeButton(0)->click();
+  EXPECT_EQ(editor->state()->lineCount(), 1);
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("At least one item is required.")});
+
+  // Ctrl+Enter saves from anywhere: without a client it says what is missing.
+  QTest::keyClick(editor->qtyField(0)->editor(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(context.noticeTexts().last(), QStringLiteral("Please select a client and add at least one item."));
+}
+
+}  // namespace
+}  // namespace venquil
