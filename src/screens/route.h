@@ -54,6 +54,9 @@ struct JournalEntryEditor {
   bool readOnly = false;
 };
 
+// Pushed from the settings page.
+struct StaffManagement {};
+
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
 struct Message {
@@ -61,6 +64,7 @@ struct Message {
   QString text;
   QString closeLabel = QStringLiteral("Close");
   bool dismissible = true;  // whether a click outside or Esc closes it
+  bool raised = false;      // the button raised rather than a text button
 };
 // A yes/no question; answers true for the confirming button.
 struct Confirm {
@@ -75,11 +79,12 @@ struct Confirm {
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
-                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
-                           routes::CompanySettings, routes::Message, routes::Confirm, routes::JournalEntries,
-                           routes::JournalEntryEditor, routes::ClientEditor, routes::CatalogItemEditor>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
+                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
+                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
+                 routes::CatalogItemEditor, routes::StaffManagement>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {
