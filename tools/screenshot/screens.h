@@ -43,5 +43,7 @@ QList<Screen> screens();
 QList<Screen> ledgerScreens();
 // The client and product pages, kept apart from the list above.
 QList<Screen> recordScreens();
+// Staff management and the settings page.
+QList<Screen> teamScreens();
 
 }  // namespace venquil::screenshot

@@ -1,7 +1,6 @@
 #include "screens/staff/staff_management_screen.h"
 
 #include <QKeyEvent>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "screens/dialog_binding.h"
@@ -16,9 +15,6 @@
 
 namespace venquil {
 namespace {
-
-constexpr int kFieldsPage = 0;
-constexpr int kSavingPage = 1;
 
 // The card list stops short of the floating button, so it never covers the
 // last card's delete button.
@@ -44,11 +40,14 @@ ui::TextField* obscuredPinField(const QString& label) {
 AddStaffDialog::AddStaffDialog(AddStaffState* state, QWidget* parent) : ui::Dialog(parent), state_(state) {
   setTitle(QStringLiteral("Add Staff Member"));
   setContentWidth(400);
+  // The fields or the spinner, one of them shown, so the card fits the one
+  // on show rather than the taller.
   auto* content = new QWidget;
-  pages_ = new QStackedLayout(content);
+  auto* pages = new QVBoxLayout(content);
+  pages->setContentsMargins(0, 0, 0, 0);
 
-  auto* fields = new QWidget;
-  auto* layout = new QVBoxLayout(fields);
+  fields_ = new QWidget;
+  auto* layout = new QVBoxLayout(fields_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   auto* required = new ui::Label(QStringLiteral("Authorized Admin PIN required."), ui::text::errorLine);
@@ -66,17 +65,21 @@ AddStaffDialog::AddStaffDialog(AddStaffState* state, QWidget* parent) : ui::Dial
   role_->setCurrentIndex(static_cast<int>(AddStaffState::roles().indexOf(state->role())));
   connect(role_, &ui::DropDown::activated, state,
           [state](int index) { state->setRole(AddStaffState::roles().value(index)); });
+  connect(state, &AddStaffState::roleChanged, role_, [this](const QString& role) {
+    role_->setCurrentIndex(static_cast<int>(AddStaffState::roles().indexOf(role)));
+  });
   layout->addWidget(role_);
   pin_ = obscuredPinField(QStringLiteral("New Staff PIN"));
   pin_->bind(state->pin());
   layout->addWidget(pin_);
-  pages_->addWidget(fields);
+  pages->addWidget(fields_);
 
-  auto* saving = new QWidget;
-  saving->setFixedHeight(100);
-  auto* savingLayout = new QVBoxLayout(saving);
+  saving_ = new QWidget;
+  saving_->setFixedHeight(100);
+  auto* savingLayout = new QVBoxLayout(saving_);
   savingLayout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
-  pages_->addWidget(saving);
+  saving_->hide();
+  pages->addWidget(saving_);
   setContent(content);
 
   cancel_ = addAction(QStringLiteral("Cancel"));
@@ -95,7 +98,7 @@ AddStaffDialog::AddStaffDialog(AddStaffState* state, QWidget* parent) : ui::Dial
   adminPin_->editor()->setFocus();
 }
 
-bool AddStaffDialog::showsSpinner() const { return pages_->currentIndex() == kSavingPage; }
+bool AddStaffDialog::showsSpinner() const { return !saving_->isHidden(); }
 
 void AddStaffDialog::submit() {
   if (state_) state_->launch(&AddStaffState::_add);
@@ -104,7 +107,8 @@ void AddStaffDialog::submit() {
 void AddStaffDialog::showState() {
   if (!state_) return;
   const bool saving = state_->isSaving();
-  pages_->setCurrentIndex(saving ? kSavingPage : kFieldsPage);
+  fields_->setVisible(!saving);
+  saving_->setVisible(saving);
   // While the PIN is checked the button turns, so a second press is not
   // taken for a slow first one.
   add_->setBusy(state_->isBusy());

@@ -8,8 +8,6 @@
 #include "screens/staff/staff_management_screen_state.h"
 #include "ui/dialogs.h"
 
-class QStackedLayout;
-
 namespace venquil::ui {
 class Button;
 class CardListView;
@@ -42,7 +40,8 @@ class AddStaffDialog : public ui::Dialog {
   void submit();
 
   QPointer<AddStaffState> state_;
-  QStackedLayout* pages_;
+  QWidget* fields_;
+  QWidget* saving_;
   ui::TextField* adminPin_;
   ui::TextField* name_;
   ui::DropDown* role_;
