@@ -13,7 +13,7 @@
 namespace venquil {
 namespace {
 
-const QString kNone = QStringLiteral("None");
+QString none() { return QStringLiteral("None"); }
 
 // A chosen file's text, or why there is none.
 struct FileText {
@@ -52,12 +52,12 @@ SettingsState::SettingsState(ScreenContext& context, MockDbService& store, FileD
 
 QString SettingsState::activeCompany() const {
   const std::optional<Company>& company = store_.currentCompany();
-  return company ? company->name() : kNone;
+  return company ? company->name() : none();
 }
 
 QString SettingsState::activeStaff() const {
   const std::optional<Staff>& staff = store_.currentStaff();
-  return staff ? staff->name() : kNone;
+  return staff ? staff->name() : none();
 }
 
 QCoro::Task<> SettingsState::_openTeam() {
@@ -94,7 +94,7 @@ QCoro::Task<> SettingsState::_importBackup() {
     auto choosing = files_->openFile(title, filter);
     const std::optional<QString> path = co_await std::move(choosing);
     if (!self || !path || path->isEmpty()) co_return;
-    const QString chosen = *path;
+    const QString& chosen = *path;
     const auto work = [chosen] { return readUtf8(chosen); };
     QFuture<FileText> reading = QtConcurrent::run(work);
     const FileText file = co_await reading;
