@@ -130,8 +130,9 @@ TEST_F(TeamViewsTest, AdministratorsGetTheAddButtonsAndADeleteButtonOnEveryCardB
   Q_EMIT page->list()->actionClicked(page->model().index(1, 0), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 1; }, 5000));
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Staff member removed.")});
-  // Esc leaves the page.
-  QTest::keyClick(page, Qt::Key_Escape);
+  // Esc leaves the page, from the cards too.
+  page->list()->setFocus();
+  QTest::keyClick(page->list(), Qt::Key_Escape);
   ASSERT_FALSE(context.navigations.empty());
   EXPECT_EQ(context.navigations.back().kind, Kind::pop);
 }
