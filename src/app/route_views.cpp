@@ -14,6 +14,8 @@
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "screens/records/clients_screen.h"
 #include "screens/records/inventory_screen.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/staff/staff_management_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -37,7 +39,8 @@ QWidget* messageDialog(const routes::Message& message) {
   dialog->setContent(body);
   dialog->setDismissible(message.dismissible);
   dialog->setEscapeCloses(message.dismissible);
-  ui::Button* close = dialog->addAction(message.closeLabel);
+  ui::Button* close =
+      dialog->addAction(message.closeLabel, message.raised ? ui::ButtonKind::elevated : ui::ButtonKind::text);
   QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, QVariant()); });
   return dialog;
 }
@@ -104,7 +107,9 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::ClientsArea&) -> QWidget* { return new ClientsScreen(context, *s.store); },
           [&](const routes::ProductsArea&) -> QWidget* { return new InventoryScreen(context, *s.store); },
           [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
-          [&](const routes::SettingsArea&) -> QWidget* { return areaPage(QStringLiteral("Settings")); },
+          [&](const routes::SettingsArea&) -> QWidget* {
+            return new SettingsScreen(context, *s.store, s.files, s.backups, s.drive);
+          },
           [&](const routes::ProfileSettings&) -> QWidget* {
             return new PushedPlaceholderPage(
                 QStringLiteral("My Profile"),
@@ -131,6 +136,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
             return new AddInvoiceScreen(context, *s.store, r.invoice);
           },
           [&](const routes::PdfFormatChoice&) -> QWidget* { return pdfFormatDialog(); },
+          [&](const routes::StaffManagement&) -> QWidget* { return new StaffManagementScreen(context, *s.store); },
       },
       route);
 }

@@ -60,6 +60,8 @@ struct JournalEntryEditor {
 struct InvoiceEditor {
   std::optional<Invoice> invoice;
 };
+// Pushed from the settings page.
+struct StaffManagement {};
 
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
@@ -68,6 +70,7 @@ struct Message {
   QString text;
   QString closeLabel = QStringLiteral("Close");
   bool dismissible = true;  // whether a click outside or Esc closes it
+  bool raised = false;      // the button raised rather than a text button
 };
 // A yes/no question; answers true for the confirming button.
 struct Confirm {
@@ -90,7 +93,7 @@ using Route =
                  routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
                  routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
                  routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
-                 routes::CatalogItemEditor, routes::InvoiceEditor, routes::PdfFormatChoice>;
+                 routes::CatalogItemEditor, routes::InvoiceEditor, routes::PdfFormatChoice, routes::StaffManagement>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

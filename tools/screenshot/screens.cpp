@@ -236,6 +236,7 @@ QList<Screen> screens() {
   };
   all << ledgerScreens();
   all << invoiceScreens();
+  all << teamScreens();
   return all;
 }
 

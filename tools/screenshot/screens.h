@@ -45,5 +45,7 @@ QList<Screen> ledgerScreens();
 QList<Screen> recordScreens();
 // The invoices page and the invoice editor.
 QList<Screen> invoiceScreens();
+// Staff management and the settings page.
+QList<Screen> teamScreens();
 
 }  // namespace venquil::screenshot

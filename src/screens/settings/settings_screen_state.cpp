@@ -1,0 +1,184 @@
+#include "screens/settings/settings_screen_state.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "backend/backend_error.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+namespace venquil {
+namespace {
+
+QString none() { return QStringLiteral("None"); }
+
+// A chosen file's text, or why there is none.
+struct FileText {
+  QString text;
+  QString failure;
+};
+
+// Runs on a worker thread: a backup of a large workspace is megabytes.
+FileText readUtf8(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Could not open the file: ") + file.errorString()};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    return {{}, QStringLiteral("Could not read the file: ") + file.errorString()};
+  }
+  QStringDecoder decode(QStringConverter::Utf8);
+  QString text = decode(bytes);
+  // Replacement characters in place of broken bytes would reach the records.
+  if (decode.hasError()) return {{}, QStringLiteral("The file is not UTF-8 text.")};
+  return {std::move(text), {}};
+}
+
+bool isDriveSuccess(const QString& message) {
+  return message == QStringLiteral("\u2705 Backup updated on Google Drive!") ||
+         message == QStringLiteral("\u2705 New backup created on Google Drive!");
+}
+
+}  // namespace
+
+SettingsState::SettingsState(ScreenContext& context, MockDbService& store, FileDialogs* files, BackupFiles* backups,
+                             DriveBackups* drive, QObject* parent)
+    : ScreenState(context, parent), store_(store), files_(files), backups_(backups), drive_(drive) {
+  connect(&ui::themeNotifier(), &ui::ThemeModeNotifier::modeChanged, this, &SettingsState::themeModeChanged);
+  connect(this, &ScreenState::busyChanged, this, &SettingsState::changed);
+}
+
+QString SettingsState::activeCompany() const {
+  const std::optional<Company>& company = store_.currentCompany();
+  return company ? company->name() : none();
+}
+
+QString SettingsState::activeStaff() const {
+  const std::optional<Staff>& staff = store_.currentStaff();
+  return staff ? staff->name() : none();
+}
+
+QCoro::Task<> SettingsState::_openTeam() {
+  if (!showsTeam()) co_return;
+  QPointer<SettingsState> self(this);
+  const Route team = routes::StaffManagement{};
+  auto shown = context().push(team);
+  co_await std::move(shown);
+  if (self) Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsState::_downloadBackup() {
+  if (backups_ == nullptr) co_return;
+  QPointer<SettingsState> self(this);
+  ScreenContext* context = &this->context();
+  auto download = backups_->downloadBackup();
+  auto attempted = attempt(std::move(download), QStringLiteral("Error: "));
+  const bool done = co_await std::move(attempted);
+  // A cancelled save dialog ends here too, and is told the same.
+  if (self && done) context->showSuccess(QStringLiteral("\u2705 Backup process complete!"));
+}
+
+QCoro::Task<> SettingsState::_importBackup() {
+  if (!hasBackupFiles()) co_return;
+  QPointer<SettingsState> self(this);
+  ScreenContext* context = &this->context();
+  BackupFiles* backups = backups_;
+  const std::chrono::milliseconds pause = restartPause_;
+  const QString prefix = QStringLiteral("Import failed: ");
+  const QString title = QStringLiteral("Import Backup");
+  const QString filter = QStringLiteral("JSON backup (*.json)");
+  std::optional<Refusal> answer;
+  try {
+    auto choosing = files_->openFile(title, filter);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!self || !path || path->isEmpty()) co_return;
+    const QString& chosen = *path;
+    const auto work = [chosen] { return readUtf8(chosen); };
+    QFuture<FileText> reading = QtConcurrent::run(work);
+    const FileText file = co_await reading;
+    if (!self) co_return;
+    if (!file.failure.isEmpty()) {
+      context->showError(prefix + file.failure);
+      co_return;
+    }
+    const QString json = file.text;
+    auto importing = backups->importBackup(json);
+    Refusal refusal = co_await std::move(importing);
+    answer = refusal;
+  } catch (const std::exception& error) {
+    if (self) context->showError(prefix + errorText(error));
+    co_return;
+  }
+  if (!self) co_return;
+  if (answer->has_value()) {
+    context->showError(**answer);
+    co_return;
+  }
+  context->showSuccess(QStringLiteral("\u2705 Backup imported! Restarting..."));
+  auto waiting = QCoro::sleepFor(pause);
+  co_await std::move(waiting);
+  if (!self) co_return;
+  const Route shell = routes::MainShell{};
+  coro::detach(context->replaceAll(shell));
+}
+
+QCoro::Task<> SettingsState::_backupToCloud() {
+  if (!canUseDrive()) co_return;
+  QPointer<SettingsState> self(this);
+  ScreenContext* context = &this->context();
+  DriveBackups* drive = drive_;
+  setBusy(true);
+  // The service words its own failures; anything it throws all the same
+  // is shown rather than leaving the buttons disabled for good.
+  QString message;
+  try {
+    auto backup = drive->backupToDrive();
+    message = co_await std::move(backup);
+  } catch (const std::exception& error) {
+    message = errorText(error);
+  }
+  if (!self) co_return;
+  setBusy(false);
+  if (isDriveSuccess(message)) {
+    context->showSuccess(message);
+  } else {
+    context->showError(message);
+  }
+}
+
+QCoro::Task<> SettingsState::_restoreFromCloud() {
+  if (!canUseDrive()) co_return;
+  QPointer<SettingsState> self(this);
+  ScreenContext* context = &this->context();
+  DriveBackups* drive = drive_;
+  setBusy(true);
+  QString message;
+  try {
+    auto restore = drive->restoreFromDrive();
+    message = co_await std::move(restore);
+  } catch (const std::exception& error) {
+    message = errorText(error);
+  }
+  if (!self) co_return;
+  setBusy(false);
+  if (!message.contains(QStringLiteral("Successfully"))) {
+    context->showError(message);
+    co_return;
+  }
+  const Route done = routes::Message{
+      .title = QStringLiteral("Restore Complete"),
+      .text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes."),
+      .closeLabel = QStringLiteral("Restart Now"),
+      .dismissible = false,
+      .raised = true,
+  };
+  auto shown = context->showDialog(done);
+  co_await std::move(shown);
+  if (!self) co_return;
+  const Route shell = routes::MainShell{};
+  coro::detach(context->replaceAll(shell));
+}
+
+}  // namespace venquil

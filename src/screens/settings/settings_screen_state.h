@@ -1,0 +1,68 @@
+#pragma once
+// What the settings page knows and does: who is working, the way to staff
+// management for administrators, the four data actions (a backup file and
+// Google Drive, each both ways) and the theme.
+#include <QCoro/QCoroTask>
+#include <chrono>
+
+#include "screens/screen_state.h"
+#include "services/backup_actions.h"
+#include "services/file_dialogs.h"
+#include "services/mock_db_service.h"
+#include "ui/core/theme_mode.h"
+
+namespace venquil {
+
+class SettingsState : public ScreenState {
+  Q_OBJECT
+ public:
+  // The pause between the notice of an import and the new main shell, so
+  // the notice can be read.
+  static constexpr std::chrono::milliseconds kRestartPause{1000};
+
+  // `context` and `store` must outlive this state; so must the services,
+  // each of which may be null when this build has none: its actions are
+  // then unavailable.
+  SettingsState(ScreenContext& context, MockDbService& store, FileDialogs* files, BackupFiles* backups,
+                DriveBackups* drive, QObject* parent = nullptr);
+
+  // The names of the current company and staff member, or "None".
+  [[nodiscard]] QString activeCompany() const;
+  [[nodiscard]] QString activeStaff() const;
+  // Whether "Security & Team" shows.
+  [[nodiscard]] bool showsTeam() const { return store_.isAdmin(); }
+
+  [[nodiscard]] bool hasBackupFiles() const { return backups_ != nullptr && files_ != nullptr; }
+  [[nodiscard]] bool hasDrive() const { return drive_ != nullptr; }
+  // isBusy(): a Drive backup or restore runs; both Drive buttons wait.
+  [[nodiscard]] bool canUseDrive() const { return hasDrive() && !isBusy(); }
+
+  // The mode whose row carries the check mark: the program's mode now.
+  [[nodiscard]] static ui::ThemeMode themeMode() { return ui::themeNotifier().mode(); }
+  static void chooseTheme(ui::ThemeMode mode) { ui::themeNotifier().setMode(mode); }
+
+  // "Manage Team": staff management over the shell; the page reads the
+  // store again when it closes.
+  QCoro::Task<> _openTeam();
+  QCoro::Task<> _downloadBackup();
+  QCoro::Task<> _importBackup();
+  QCoro::Task<> _backupToCloud();
+  QCoro::Task<> _restoreFromCloud();
+
+  // Tests shorten the pause.
+  void setRestartPause(std::chrono::milliseconds pause) { restartPause_ = pause; }
+
+ Q_SIGNALS:
+  // What the rows show may differ: the view reads them again.
+  void changed();
+  void themeModeChanged(venquil::ui::ThemeMode mode);
+
+ private:
+  MockDbService& store_;
+  FileDialogs* files_;
+  BackupFiles* backups_;
+  DriveBackups* drive_;
+  std::chrono::milliseconds restartPause_ = kRestartPause;
+};
+
+}  // namespace venquil

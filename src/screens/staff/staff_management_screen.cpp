@@ -1,0 +1,196 @@
+#include "screens/staff/staff_management_screen.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "screens/dialog_binding.h"
+#include "ui/buttons.h"
+#include "ui/card_list.h"
+#include "ui/label.h"
+#include "ui/menus.h"
+#include "ui/scaffold.h"
+#include "ui/spinner.h"
+#include "ui/text_field.h"
+#include "ui/text_styles.h"
+
+namespace venquil {
+namespace {
+
+// The card list stops short of the floating button, so it never covers the
+// last card's delete button.
+class StaffList : public ui::CardListView {
+ public:
+  explicit StaffList(bool roomForButton) {
+    if (roomForButton) setViewportMargins(0, 0, 0, 72);
+  }
+};
+
+ui::TextField* obscuredPinField(const QString& label) {
+  auto* field = new ui::TextField(label);
+  field->setLeadingIcon(ui::Icon::lock);
+  field->setObscured(true);
+  field->setInputKind(ui::InputKind::number);
+  return field;
+}
+
+}  // namespace
+
+// ---- the dialog ----
+
+AddStaffDialog::AddStaffDialog(AddStaffState* state, QWidget* parent) : ui::Dialog(parent), state_(state) {
+  setTitle(QStringLiteral("Add Staff Member"));
+  setContentWidth(400);
+  // The fields or the spinner, one of them shown, so the card fits the one
+  // on show rather than the taller.
+  auto* content = new QWidget;
+  auto* pages = new QVBoxLayout(content);
+  pages->setContentsMargins(0, 0, 0, 0);
+
+  fields_ = new QWidget;
+  auto* layout = new QVBoxLayout(fields_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  auto* required = new ui::Label(QStringLiteral("Authorized Admin PIN required."), ui::text::errorLine);
+  layout->addWidget(required);
+  adminPin_ = obscuredPinField(QStringLiteral("YOUR Admin PIN"));
+  adminPin_->bind(state->adminPin());
+  layout->addWidget(adminPin_);
+  layout->addWidget(new ui::Divider);
+  name_ = new ui::TextField(QStringLiteral("Staff Name"));
+  name_->setLeadingIcon(ui::Icon::person);
+  name_->bind(state->name());
+  layout->addWidget(name_);
+  role_ = new ui::DropDown(QStringLiteral("Role"));
+  role_->setItems(AddStaffState::roles());
+  role_->setCurrentIndex(static_cast<int>(AddStaffState::roles().indexOf(state->role())));
+  connect(role_, &ui::DropDown::activated, state,
+          [state](int index) { state->setRole(AddStaffState::roles().value(index)); });
+  connect(state, &AddStaffState::roleChanged, role_, [this](const QString& role) {
+    role_->setCurrentIndex(static_cast<int>(AddStaffState::roles().indexOf(role)));
+  });
+  layout->addWidget(role_);
+  pin_ = obscuredPinField(QStringLiteral("New Staff PIN"));
+  pin_->bind(state->pin());
+  layout->addWidget(pin_);
+  pages->addWidget(fields_);
+
+  saving_ = new QWidget;
+  saving_->setFixedHeight(100);
+  auto* savingLayout = new QVBoxLayout(saving_);
+  savingLayout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
+  saving_->hide();
+  pages->addWidget(saving_);
+  setContent(content);
+
+  cancel_ = addAction(QStringLiteral("Cancel"));
+  connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+  add_ = addAction(QStringLiteral("Add Staff"), ui::ButtonKind::filled);
+  connect(add_, &QAbstractButton::clicked, this, &AddStaffDialog::submit);
+  // Enter walks the fields top to bottom and adds from the last one.
+  connect(adminPin_, &ui::TextField::submitted, this, [this] { name_->editor()->setFocus(Qt::TabFocusReason); });
+  connect(name_, &ui::TextField::submitted, this, [this] { pin_->editor()->setFocus(Qt::TabFocusReason); });
+  connect(pin_, &ui::TextField::submitted, this, &AddStaffDialog::submit);
+
+  connect(state, &AddStaffState::savingChanged, this, &AddStaffDialog::showState);
+  connect(state, &AddStaffState::busyChanged, this, &AddStaffDialog::showState);
+  bindDialogState(this, state);
+  showState();
+  adminPin_->editor()->setFocus();
+}
+
+bool AddStaffDialog::showsSpinner() const { return !saving_->isHidden(); }
+
+void AddStaffDialog::submit() {
+  if (state_) state_->launch(&AddStaffState::_add);
+}
+
+void AddStaffDialog::showState() {
+  if (!state_) return;
+  const bool saving = state_->isSaving();
+  fields_->setVisible(!saving);
+  saving_->setVisible(saving);
+  // While the PIN is checked the button turns, so a second press is not
+  // taken for a slow first one.
+  add_->setBusy(state_->isBusy());
+  add_->setEnabled(!saving && !state_->isBusy());
+}
+
+// ---- the page ----
+
+StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbService& store, QWidget* parent)
+    : QWidget(parent), context_(context), state_(new StaffManagementState(context, store, this)) {
+  auto* scaffold = new ui::Scaffold;
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scaffold);
+
+  bar_ = new ui::TitleBar(QStringLiteral("Staff Management"));
+  bar_->setStyle(ui::TitleBarStyle::elevated);
+  bar_->setBackButton(true);
+  connect(bar_, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+  const bool admin = state_->isAdmin();
+  if (admin) {
+    addAction_ = bar_->addIconAction(ui::Icon::personAdd, QStringLiteral("Add Staff Member"));
+    connect(addAction_, &QAbstractButton::clicked, state_, [this] { state_->_showAddStaffDialog(); });
+    add_ = new ui::FloatingButton(ui::Icon::add, QStringLiteral("New Staff"));
+    connect(add_, &QAbstractButton::clicked, state_, [this] { state_->_showAddStaffDialog(); });
+    scaffold->setFloatingButton(add_);
+  }
+  scaffold->setTitleBar(bar_);
+
+  StaffManagementState* state = state_;
+  model_ = new RecordListModel<Staff>(
+      [state](const Staff& member, int role) -> QVariant {
+        switch (role) {
+          case ui::card_role::title:
+            return member.name();
+          case ui::card_role::subtitle:
+            return QStringLiteral("Role: ") + member.role();
+          case ui::card_role::avatarIcon:
+            return static_cast<int>(ui::Icon::person);
+          case ui::card_role::actions:
+            if (!state->canRemove(member)) return {};
+            return QVariantList{static_cast<int>(ui::Icon::deleteOutline)};
+          case ui::card_role::actionTones:
+            return QVariantList{static_cast<int>(ui::RowTone::danger)};
+          case ui::card_role::actionTips:
+            return QStringList{QStringLiteral("Remove")};
+          default:
+            return {};
+        }
+      },
+      this);
+  list_ = new StaffList(admin);
+  list_->setModel(model_);
+  scaffold->setBody(list_);
+  connect(list_, &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) { removeAt(index); });
+
+  connect(state_, &StaffManagementState::staffChanged, this, [this] { model_->setRecords(state_->staff()); });
+  connect(state_, &StaffManagementState::addStaffOpened, this, &StaffManagementScreen::openDialog);
+  model_->setRecords(state_->staff());
+  // The page takes the focus, so Esc leaves at once.
+  setFocusPolicy(Qt::StrongFocus);
+  setFocus();
+}
+
+void StaffManagementScreen::removeAt(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= model_->size()) return;
+  const Staff member = model_->at(index.row());
+  if (!state_->canRemove(member)) return;
+  state_->launch(&StaffManagementState::_remove, member);
+}
+
+void StaffManagementScreen::openDialog(AddStaffState* state) {
+  dialog_ = new AddStaffDialog(state, this);
+  dialog_->open();
+}
+
+void StaffManagementScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    context_.pop();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace venquil

@@ -1,0 +1,134 @@
+#include "screens/staff/staff_management_screen_state.h"
+
+#include <QPointer>
+
+#include "backend/backend_error.h"
+#include "core/ids.h"
+#include "services/pin_checks.h"
+
+namespace venquil {
+
+// ---- the page ----
+
+StaffManagementState::StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent)
+    : ScreenState(context, parent), store_(store) {
+  _loadStaff();
+}
+
+bool StaffManagementState::canRemove(const Staff& member) const {
+  if (!store_.isAdmin()) return false;
+  const std::optional<Staff>& me = store_.currentStaff();
+  return !me || me->id() != member.id();
+}
+
+void StaffManagementState::_loadStaff() {
+  const std::optional<Company>& company = store_.currentCompany();
+  if (!company) return;
+  staff_ = store_.getStaffForCompany(company->id());
+  Q_EMIT staffChanged();
+}
+
+QCoro::Task<> StaffManagementState::_remove(Staff member) {
+  QPointer<StaffManagementState> self(this);
+  ScreenContext* context = &this->context();
+  auto deleting = store_.deleteStaff(member.id());
+  auto attempted = attempt(std::move(deleting), QStringLiteral("Error removing staff: "));
+  const std::optional<Refusal> answer = co_await std::move(attempted);
+  if (!self) co_return;
+  if (answer && answer->has_value()) {
+    context->showError(**answer);
+    co_return;
+  }
+  // A failed cloud write may still have taken the member out of memory:
+  // the list shows what the store holds either way.
+  _loadStaff();
+  if (answer) context->showNotice(QStringLiteral("Staff member removed."));
+}
+
+AddStaffState* StaffManagementState::_showAddStaffDialog() {
+  if (!isAdmin()) return nullptr;
+  auto* dialog = new AddStaffState(*this);
+  Q_EMIT addStaffOpened(dialog);
+  return dialog;
+}
+
+// ---- the dialog ----
+
+AddStaffState::AddStaffState(StaffManagementState& screen)
+    : DialogState(screen),
+      screen_(screen),
+      adminPin_(new ui::TextController(this)),
+      name_(new ui::TextController(this)),
+      pin_(new ui::TextController(this)) {}
+
+QStringList AddStaffState::roles() {
+  return {QStringLiteral("Staff"), QStringLiteral("Manager"), QStringLiteral("Admin")};
+}
+
+void AddStaffState::setRole(const QString& role) {
+  if (role == role_ || !roles().contains(role)) return;
+  role_ = role;
+  Q_EMIT roleChanged(role_);
+}
+
+QCoro::Task<> AddStaffState::_add() {
+  // A second press while the PIN is checked or the profile saved would add
+  // the member twice.
+  if (isBusy() || isSaving() || isClosed()) co_return;
+  QPointer<AddStaffState> self(this);
+  QPointer<StaffManagementState> screen(&screen_);
+  MockDbService* store = &screen_.store_;
+  ScreenContext* context = &this->context();
+  const std::optional<Staff> me = store->currentStaff();
+  const QString entered = adminPin_->text();
+
+  // A hashed PIN takes a full key derivation: off the UI thread.
+  bool authorized = false;
+  if (me) {
+    setBusy(true);
+    const QString storedPin = me->pin();
+    auto check = pins::matchesOffThread(storedPin, entered);
+    authorized = co_await std::move(check);
+    if (!self || isClosed()) co_return;
+    setBusy(false);
+  }
+  if (!authorized) {
+    context->showError(QStringLiteral("Invalid Admin PIN"));
+    co_return;
+  }
+  const QString newPin = pin_->text();
+  if (newPin.size() < kMinPinLength) {
+    context->showError(QStringLiteral("PIN must be at least 4 digits."));
+    co_return;
+  }
+
+  setSaving(true);
+  const std::optional<Company>& company = store->currentCompany();
+  QString failure;
+  try {
+    const Staff member({
+        .id = ids::make(ids::kNoPrefix),
+        .companyId = company ? company->id() : QString(),
+        .name = name_->text(),
+        .role = role_,
+        .pin = newPin,
+    });
+    auto adding = store->addStaff(member);
+    co_await std::move(adding);
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
+  // The member may be in the store even when the cloud write failed, and
+  // whether or not the dialog is still open: the page shows the store.
+  if (screen) screen->_loadStaff();
+  if (!self || isClosed()) co_return;
+  if (!failure.isEmpty()) {
+    setSaving(false);
+    context->showError(QStringLiteral("Error adding staff: ") + failure);
+    co_return;
+  }
+  finish();
+  context->showNotice(QStringLiteral("Staff member added!"));
+}
+
+}  // namespace venquil

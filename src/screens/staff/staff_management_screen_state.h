@@ -1,0 +1,88 @@
+#pragma once
+// What the staff management page knows and does: the current company's
+// staff profiles, removing one, and the add-staff dialog that asks for the
+// acting administrator's own PIN before it makes a profile.
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include "models/staff.h"
+#include "screens/dialog_state.h"
+#include "services/mock_db_service.h"
+#include "ui/core/text_controller.h"
+
+namespace venquil {
+
+class AddStaffState;
+
+class StaffManagementState : public ScreenState {
+  Q_OBJECT
+ public:
+  // `context` and `store` must outlive this state. The list is loaded at once.
+  StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent = nullptr);
+
+  // In the store's order.
+  [[nodiscard]] const QList<Staff>& staff() const { return staff_; }
+  // Whether the add buttons show.
+  [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
+  // Whether the member's card has a delete button: administrators, on every
+  // card but their own.
+  [[nodiscard]] bool canRemove(const Staff& member) const;
+
+  // Takes the current company's staff from the store; without a company the
+  // list stays as it is.
+  void _loadStaff();
+  // A card's delete button. There is no question first: the store refuses
+  // what the member may not do.
+  QCoro::Task<> _remove(Staff member);
+  // The add buttons: a fresh dialog state, also announced through
+  // addStaffOpened; null for a member who may not add.
+  AddStaffState* _showAddStaffDialog();
+
+ Q_SIGNALS:
+  void staffChanged();
+  void addStaffOpened(venquil::AddStaffState* dialog);
+
+ private:
+  friend class AddStaffState;
+
+  MockDbService& store_;
+  QList<Staff> staff_;
+};
+
+// The add-staff dialog, made fresh each time it opens. isBusy() while the
+// acting administrator's PIN is checked, isSaving() while the profile is added.
+class AddStaffState : public DialogState {
+  Q_OBJECT
+ public:
+  // The shortest PIN a new profile may have: a shorter one (an empty one
+  // above all) would be a profile anyone can log into.
+  static constexpr int kMinPinLength = 4;
+
+  explicit AddStaffState(StaffManagementState& screen);
+
+  [[nodiscard]] ui::TextController* adminPin() const { return adminPin_; }
+  [[nodiscard]] ui::TextController* name() const { return name_; }
+  [[nodiscard]] ui::TextController* pin() const { return pin_; }
+
+  // "Staff", "Manager" and "Admin": stored exactly so.
+  static QStringList roles();
+  [[nodiscard]] const QString& role() const { return role_; }
+  // A text outside roles() is ignored.
+  void setRole(const QString& role);
+
+  // "Add Staff".
+  QCoro::Task<> _add();
+
+ Q_SIGNALS:
+  void roleChanged(const QString& role);
+
+ private:
+  StaffManagementState& screen_;
+  ui::TextController* adminPin_;
+  ui::TextController* name_;
+  ui::TextController* pin_;
+  QString role_ = QStringLiteral("Staff");
+};
+
+}  // namespace venquil

@@ -1,0 +1,393 @@
+// The settings page on its state: the rows by role, the theme, and the four
+// data actions through fakes of the file dialog, the backup file and Drive.
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+#include "screens/settings/settings_screen_state.h"
+#include "support/async.h"
+#include "support/recording_context.h"
+#include "support/store_fixture.h"
+
+namespace venquil {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::await;
+using Kind = test::RecordingContext::Kind;
+
+// A call that does not answer until the test lets it go, as a slow Drive or
+// a save dialog left open does.
+class Hold {
+ public:
+  void arm() {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setSingleShot(true);
+    timer_->start(std::chrono::hours(1));
+  }
+  [[nodiscard]] bool armed() const { return timer_ != nullptr; }
+  void release() { timer_->start(0); }
+  QCoro::Task<> passed() {
+    QTimer* timer = timer_.get();
+    auto timeout = qCoro(timer).waitForTimeout();
+    co_await std::move(timeout);
+  }
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+};
+
+class FakeFiles : public FileDialogs {
+ public:
+  std::optional<QString> chosen;
+  QStringList asked;
+  QCoro::Task<std::optional<QString>> openFile(QString title, QString filter) override {
+    asked << title + u" | "_s + filter;
+    const std::optional<QString> answer = chosen;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
+};
+
+class FakeBackups : public BackupFiles {
+ public:
+  Hold hold;
+  QString failure;  // thrown when set
+  Refusal refusal;
+  QStringList imported;
+  int downloads = 0;
+
+  QCoro::Task<void> downloadBackup() override {
+    ++downloads;
+    if (hold.armed()) {
+      auto wait = hold.passed();
+      co_await std::move(wait);
+    }
+    if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+  }
+  QCoro::Task<std::optional<QString>> importBackup(QString json) override {
+    imported << json;
+    if (hold.armed()) {
+      auto wait = hold.passed();
+      co_await std::move(wait);
+    }
+    if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+    const Refusal answer = refusal;
+    co_return answer;
+  }
+};
+
+class FakeDrive : public DriveBackups {
+ public:
+  Hold hold;
+  QString message;
+  int calls = 0;
+  QCoro::Task<QString> backupToDrive() override { return answer(); }
+  QCoro::Task<QString> restoreFromDrive() override { return answer(); }
+
+ private:
+  QCoro::Task<QString> answer() {
+    ++calls;
+    if (hold.armed()) {
+      auto wait = hold.passed();
+      co_await std::move(wait);
+    }
+    const QString text = message;
+    co_return text;
+  }
+};
+
+class SettingsTest : public ::testing::Test, public test::StoreOverFakes<> {
+ protected:
+  void SetUp() override {
+    store.setCurrentUserEmail(u"ann@example.com"_s);
+    store.setCurrentCompany(company);
+    logIn(u"owner"_s);
+  }
+  void TearDown() override { ui::themeNotifier().setMode(ui::ThemeMode::system); }
+
+  void logIn(const QString& role) {
+    store.setCurrentStaff(Staff({.id = u"s1"_s, .companyId = u"c1"_s, .name = u"Corin Halvey"_s, .role = role}));
+  }
+  std::unique_ptr<SettingsState> page() {
+    auto state = std::make_unique<SettingsState>(context, store, &files, &backups, &drive);
+    state->setRestartPause(std::chrono::milliseconds(20));
+    return state;
+  }
+  // A file in the test's folder with these bytes.
+  QString file(const QByteArray& bytes) {
+    const QString path = dir.filePath(u"backup.json"_s);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    return path;
+  }
+  // Lets the event loop run for a while, for work a test does not await.
+  static void spin(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    QSignalSpy done(&timer, &QTimer::timeout);
+    done.wait(ms + 1000);
+  }
+  [[nodiscard]] bool restarted() const {
+    return !context.navigations.empty() && context.navigations.back().kind == Kind::replaceAll &&
+           std::holds_alternative<routes::MainShell>(context.navigations.back().route);
+  }
+
+  Company company{{.id = u"c1"_s, .name = u"Harbour Supplies"_s}};
+  test::RecordingContext context;
+  FakeFiles files;
+  FakeBackups backups;
+  FakeDrive drive;
+  QTemporaryDir dir;
+};
+
+TEST_F(SettingsTest, TheRowsAndTheTeamSectionFollowWhoIsWorking) {
+  const struct {
+    const char* role;  // none: nobody logged in
+    bool team;
+  } cases[] = {{"owner", true}, {"Admin", true}, {"manager", false}, {"Staff", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    if (c.role != nullptr) {
+      logIn(QString::fromUtf8(c.role));
+    } else {
+      store.setCurrentStaff(std::nullopt);
+    }
+    auto state = page();
+    EXPECT_EQ(state->activeCompany(), u"Harbour Supplies"_s);
+    EXPECT_EQ(state->activeStaff(), c.role ? u"Corin Halvey"_s : u"None"_s) << c.role;
+    EXPECT_EQ(state->showsTeam(), c.team) << c.role;
+    context.navigations.clear();
+    await(state->_openTeam());
+    EXPECT_EQ(context.navigations.size(), c.team ? 1u : 0u) << c.role;
+  }
+  store.setCurrentCompany(std::nullopt);
+  EXPECT_EQ(page()->activeCompany(), u"None"_s);
+}
+
+TEST_F(SettingsTest, ManageTeamPushesStaffManagementAndReadsTheRowsAgainAfter) {
+  auto state = page();
+  QSignalSpy changed(state.get(), &SettingsState::changed);
+  await(state->_openTeam());
+  ASSERT_EQ(context.navigations.size(), 1u);
+  EXPECT_EQ(context.navigations[0].kind, Kind::push);
+  EXPECT_TRUE(std::holds_alternative<routes::StaffManagement>(context.navigations[0].route));
+  EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(SettingsTest, TheThemeRowsSetTheProgramsModeAndTheCheckMarkFollows) {
+  auto state = page();
+  QSignalSpy followed(state.get(), &SettingsState::themeModeChanged);
+  EXPECT_EQ(SettingsState::themeMode(), ui::ThemeMode::system);
+  SettingsState::chooseTheme(ui::ThemeMode::dark);
+  EXPECT_EQ(ui::themeNotifier().mode(), ui::ThemeMode::dark);
+  // Changed elsewhere (another page's menu), the mark follows too.
+  ui::themeNotifier().setMode(ui::ThemeMode::light);
+  EXPECT_EQ(SettingsState::themeMode(), ui::ThemeMode::light);
+  EXPECT_EQ(followed.size(), 2);
+}
+
+TEST_F(SettingsTest, DownloadSaysCompleteUnlessItFailsAndThenShowsWhy) {
+  auto state = page();
+  await(state->_downloadBackup());
+  backups.failure = u"The disk is full."_s;
+  await(state->_downloadBackup());
+  ASSERT_EQ(context.noticeTexts(), (QStringList{u"\u2705 Backup process complete!"_s, u"Error: The disk is full."_s}));
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::success);
+  EXPECT_EQ(context.notices[1].style, ui::NoticeStyle::error);
+  EXPECT_FALSE(state->isBusy());
+}
+
+TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
+  const QString valid = u"{\"companies\":[{\"name\":\"Caf\u00e9\"}]}"_s;
+  const struct {
+    const char* what;
+    std::optional<QByteArray> bytes;  // none: the dialog is cancelled
+    const char* failure;              // thrown by the import
+    Refusal refusal;
+    const char* notice;  // none: nothing shown
+  } cases[] = {
+      {"cancelled", std::nullopt, "", std::nullopt, nullptr},
+      {"refused", valid.toUtf8(), "", u"Invalid backup format."_s, "Invalid backup format."},
+      {"not json", "hello", "", u"Restore error: not JSON"_s, "Restore error: not JSON"},
+      {"throws", valid.toUtf8(), "The store is gone.", std::nullopt, "Import failed: The store is gone."},
+      {"not utf-8", QByteArray("{\"name\":\"\xff\xfe\"}"), "", std::nullopt,
+       "Import failed: The file is not UTF-8 text."},
+  };
+  for (const auto& c : cases) {
+    context.notices.clear();
+    backups.imported.clear();
+    files.chosen = c.bytes ? std::optional(file(*c.bytes)) : std::nullopt;
+    backups.failure = QString::fromUtf8(c.failure);
+    backups.refusal = c.refusal;
+    auto state = page();
+    await(state->_importBackup());
+    if (c.notice == nullptr) {
+      EXPECT_TRUE(context.notices.empty()) << c.what;
+    } else {
+      ASSERT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.notice)}) << c.what;
+      EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error) << c.what;
+    }
+    const bool reachedImport = c.bytes && std::string_view(c.what) != "not utf-8";
+    EXPECT_EQ(backups.imported.size(), reachedImport ? 1 : 0) << c.what;
+    if (c.bytes && reachedImport) {
+      EXPECT_EQ(backups.imported.value(0), QString::fromUtf8(*c.bytes)) << c.what;
+    }
+  }
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_EQ(files.asked.value(0), u"Import Backup | JSON backup (*.json)"_s);
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsAnImportFailure) {
+  files.chosen = dir.filePath(u"missing.json"_s);
+  auto state = page();
+  await(state->_importBackup());
+  ASSERT_EQ(context.notices.size(), 1u);
+  EXPECT_TRUE(context.notices[0].message.startsWith(u"Import failed: Could not open the file: "_s))
+      << context.notices[0].message.toStdString();
+  EXPECT_TRUE(backups.imported.isEmpty());
+}
+
+TEST_F(SettingsTest, ASuccessfulImportRestartsIntoANewShellAfterAPause) {
+  files.chosen = file("{}");
+  auto state = page();
+  state->setRestartPause(std::chrono::milliseconds(300));
+  state->launch(&SettingsState::_importBackup);
+  spin(100);
+  ASSERT_EQ(context.noticeTexts(), QStringList{u"\u2705 Backup imported! Restarting..."_s});
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::success);
+  EXPECT_TRUE(context.navigations.empty());  // still in the pause
+  spin(400);
+  EXPECT_TRUE(restarted());
+}
+
+TEST_F(SettingsTest, APageLeftDuringTheImportsPauseDoesNotRestart) {
+  files.chosen = file("{}");
+  auto state = page();
+  state->setRestartPause(std::chrono::milliseconds(100));
+  state->launch(&SettingsState::_importBackup);
+  spin(30);
+  ASSERT_EQ(context.notices.size(), 1u);
+  state.reset();
+  spin(200);
+  EXPECT_TRUE(context.navigations.empty());
+}
+
+TEST_F(SettingsTest, DriveBackupMessagesAreGreenOnlyForTheTwoSuccesses) {
+  const struct {
+    const char* message;
+    ui::NoticeStyle style;
+  } cases[] = {
+      {"\u2705 Backup updated on Google Drive!", ui::NoticeStyle::success},
+      {"\u2705 New backup created on Google Drive!", ui::NoticeStyle::success},
+      {"Sign-in failed or was cancelled.", ui::NoticeStyle::error},
+      {"Backup failed: quota exceeded", ui::NoticeStyle::error},
+  };
+  auto state = page();
+  for (const auto& c : cases) {
+    context.notices.clear();
+    drive.message = QString::fromUtf8(c.message);
+    await(state->_backupToCloud());
+    ASSERT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.message)});
+    EXPECT_EQ(context.notices[0].style, c.style) << c.message;
+  }
+}
+
+TEST_F(SettingsTest, ADriveActionKeepsBothDriveButtonsWaitingButNotTheFileOnes) {
+  auto state = page();
+  QSignalSpy changed(state.get(), &SettingsState::changed);
+  drive.hold.arm();
+  drive.message = u"\u2705 Backup updated on Google Drive!"_s;
+  state->launch(&SettingsState::_backupToCloud);
+  EXPECT_TRUE(state->isBusy());
+  EXPECT_FALSE(state->canUseDrive());
+  EXPECT_EQ(changed.size(), 1);
+  // A second Drive action waits; a file export does not.
+  await(state->_restoreFromCloud());
+  await(state->_backupToCloud());
+  EXPECT_EQ(drive.calls, 1);
+  await(state->_downloadBackup());
+  EXPECT_EQ(backups.downloads, 1);
+  EXPECT_TRUE(state->isBusy());
+
+  drive.hold.release();
+  QSignalSpy idle(state.get(), &ScreenState::busyChanged);
+  ASSERT_TRUE(idle.wait(5000));
+  EXPECT_FALSE(state->isBusy());
+  EXPECT_TRUE(state->canUseDrive());
+  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(context.noticeTexts().last(), u"\u2705 Backup updated on Google Drive!"_s);
+}
+
+TEST_F(SettingsTest, ADriveRestoreAsksForARestartThatCannotBeDismissed) {
+  auto state = page();
+  drive.message = u"Restore failed: Invalid backup format."_s;
+  await(state->_restoreFromCloud());
+  ASSERT_EQ(context.noticeTexts(), QStringList{u"Restore failed: Invalid backup format."_s});
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_TRUE(context.navigations.empty());
+
+  drive.message = u"Successfully restored from Google Drive!"_s;
+  await(state->_restoreFromCloud());
+  EXPECT_EQ(context.notices.size(), 1u);
+  ASSERT_EQ(context.navigations.size(), 2u);
+  EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
+  const auto* dialog = std::get_if<routes::Message>(&context.navigations[0].route);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title, u"Restore Complete"_s);
+  EXPECT_EQ(dialog->text, u"Data restored from Google Drive. The app will restart to apply changes."_s);
+  EXPECT_EQ(dialog->closeLabel, u"Restart Now"_s);
+  EXPECT_FALSE(dialog->dismissible);
+  EXPECT_TRUE(restarted());
+  EXPECT_FALSE(state->isBusy());
+}
+
+TEST_F(SettingsTest, NothingIsShownForAnActionThatEndsAfterThePageWasLeft) {
+  files.chosen = file("{}");
+  const std::function<void(SettingsState&)> actions[] = {
+      [](SettingsState& s) { s.launch(&SettingsState::_downloadBackup); },
+      [](SettingsState& s) { s.launch(&SettingsState::_importBackup); },
+      [](SettingsState& s) { s.launch(&SettingsState::_backupToCloud); },
+      [](SettingsState& s) { s.launch(&SettingsState::_restoreFromCloud); },
+  };
+  drive.message = u"Successfully restored from Google Drive!"_s;
+  for (const auto& start : actions) {
+    backups.hold.arm();
+    drive.hold.arm();
+    auto state = page();
+    start(*state);
+    spin(20);  // the import reads its file on a worker first
+    state.reset();
+    backups.hold.release();
+    drive.hold.release();
+    spin(50);
+  }
+  EXPECT_EQ(backups.downloads, 1);
+  EXPECT_EQ(backups.imported.size(), 1);
+  EXPECT_EQ(drive.calls, 2);
+  EXPECT_TRUE(context.notices.empty());
+  EXPECT_TRUE(context.navigations.empty());
+}
+
+TEST_F(SettingsTest, WithoutTheServicesTheDataActionsAreUnavailable) {
+  SettingsState state(context, store, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(state.hasBackupFiles());
+  EXPECT_FALSE(state.hasDrive());
+  EXPECT_FALSE(state.canUseDrive());
+  await(state._downloadBackup());
+  await(state._importBackup());
+  await(state._backupToCloud());
+  await(state._restoreFromCloud());
+  EXPECT_TRUE(context.notices.empty());
+  EXPECT_TRUE(context.navigations.empty());
+}
+
+}  // namespace
+}  // namespace venquil

@@ -1,0 +1,210 @@
+// The staff management and settings views' binding to their states: the
+// buttons each role gets, the add dialog's role and spinner, the Drive card
+// while it works, and the theme rows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QTest>
+#include <QTimer>
+
+#include "core/pin_hash.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/staff/staff_management_screen.h"
+#include "support/async.h"
+#include "support/recording_context.h"
+#include "support/store_fixture.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/card_list.h"
+#include "ui/menus.h"
+#include "ui/scaffold.h"
+#include "ui/spinner.h"
+#include "ui/text_field.h"
+
+namespace venquil {
+namespace {
+
+using test::await;
+using Kind = test::RecordingContext::Kind;
+
+const QString kCompanyId = QStringLiteral("c1");
+
+// A Drive whose every call waits until the test lets it go.
+class HeldDrive : public DriveBackups {
+ public:
+  HeldDrive() {
+    gate_.setSingleShot(true);
+    gate_.start(std::chrono::hours(1));
+  }
+  void release() { gate_.start(0); }
+  QCoro::Task<QString> backupToDrive() override { return answer(); }
+  QCoro::Task<QString> restoreFromDrive() override { return answer(); }
+
+ private:
+  QCoro::Task<QString> answer() {
+    auto wait = qCoro(&gate_).waitForTimeout();
+    co_await std::move(wait);
+    co_return QStringLiteral("\u2705 Backup updated on Google Drive!");
+  }
+  QTimer gate_;
+};
+
+class IdleBackups : public BackupFiles {
+ public:
+  QCoro::Task<void> downloadBackup() override { co_return; }
+  QCoro::Task<std::optional<QString>> importBackup(QString) override { co_return std::nullopt; }
+};
+
+class IdleFiles : public FileDialogs {
+ public:
+  QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
+};
+
+class TeamViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
+ protected:
+  void SetUp() override {
+    store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
+    store.setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Acme")}));
+    for (const Staff& s : {me, other})
+      await(store.addStaff(s));
+    store.setCurrentStaff(me);
+    window.resize(800, 700);
+  }
+  void TearDown() override { ui::themeNotifier().setMode(ui::ThemeMode::system); }
+
+  template <typename Page>
+  Page* show(Page* page) {
+    page->setParent(&window);
+    page->resize(window.size());
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    return page;
+  }
+  void actAs(const QString& role) {
+    store.setCurrentStaff(Staff({.id = me.id(), .companyId = kCompanyId, .role = role, .pin = me.pin()}));
+  }
+  static QVariantList actionsOf(const StaffManagementScreen& page, int row) {
+    return page.model().index(row, 0).data(ui::card_role::actions).toList();
+  }
+
+  // The owner's PIN is in clear, so the admin check answers at once.
+  Staff me{{.id = QStringLiteral("s1"),
+            .companyId = kCompanyId,
+            .name = QStringLiteral("Ann"),
+            .role = QStringLiteral("owner"),
+            .pin = QStringLiteral("2468")}};
+  Staff other{{.id = QStringLiteral("m1"),
+               .companyId = kCompanyId,
+               .name = QStringLiteral("Bo"),
+               .role = QStringLiteral("Staff"),
+               .pin = hashPin(QStringLiteral("1357"), 1000)}};
+  test::RecordingContext context;
+  IdleFiles files;
+  IdleBackups backups;
+  HeldDrive drive;
+  QWidget window;
+};
+
+TEST_F(TeamViewsTest, AdministratorsGetTheAddButtonsAndADeleteButtonOnEveryCardButTheirOwn) {
+  for (const char* role : {"Admin", "manager"}) {
+    SCOPED_TRACE(role);
+    actAs(QString::fromUtf8(role));
+    const bool admin = QString::fromUtf8(role) == QStringLiteral("Admin");
+    auto* page = show(new StaffManagementScreen(context, store));
+    EXPECT_EQ(page->titleBar()->title(), QStringLiteral("Staff Management"));
+    ASSERT_EQ(page->model().rowCount(), 2);
+    EXPECT_EQ(page->model().index(1, 0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: Staff"));
+    EXPECT_EQ(page->addAction() != nullptr, admin);
+    EXPECT_EQ(page->addButton() != nullptr, admin);
+    EXPECT_TRUE(actionsOf(*page, 0).isEmpty());
+    EXPECT_EQ(actionsOf(*page, 1).size(), admin ? 1 : 0);
+    delete page;
+  }
+  // The delete button removes at once, without a question.
+  actAs(QStringLiteral("owner"));
+  auto* page = show(new StaffManagementScreen(context, store));
+  Q_EMIT page->list()->actionClicked(page->model().index(1, 0), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 1; }, 5000));
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Staff member removed.")});
+  // Esc leaves the page, from the cards too.
+  page->list()->setFocus();
+  QTest::keyClick(page->list(), Qt::Key_Escape);
+  ASSERT_FALSE(context.navigations.empty());
+  EXPECT_EQ(context.navigations.back().kind, Kind::pop);
+}
+
+TEST_F(TeamViewsTest, TheAddDialogTakesTheRoleFromItsDropDownAndShowsItsSpinnerWhileSaving) {
+  auto* page = show(new StaffManagementScreen(context, store));
+  page->addButton()->click();
+  AddStaffDialog* dialog = page->dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->roleField()->items(), AddStaffState::roles());
+  EXPECT_EQ(dialog->roleField()->currentText(), QStringLiteral("Staff"));
+  QTest::keyClick(dialog->roleField(), Qt::Key_Down);
+  QTest::keyClick(dialog->roleField(), Qt::Key_Down);
+  EXPECT_EQ(dialog->state()->role(), QStringLiteral("Admin"));
+  dialog->adminPinField()->setText(QStringLiteral("2468"));
+  dialog->nameField()->setText(QStringLiteral("Cy"));
+  dialog->pinField()->setText(QStringLiteral("4321"));
+  EXPECT_FALSE(dialog->showsSpinner());
+  dialog->addButton()->click();
+  // The new PIN is hashed off the UI thread: the dialog waits with its spinner.
+  EXPECT_TRUE(dialog->showsSpinner());
+  EXPECT_FALSE(dialog->addButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dialog() == nullptr; }, 10000));
+  ASSERT_EQ(page->model().rowCount(), 3);
+  EXPECT_EQ(page->model().index(2, 0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: Admin"));
+}
+
+TEST_F(TeamViewsTest, TheDriveCardWaitsWhileDriveWorksAndTheFileButtonsDoNot) {
+  auto* page = show(new SettingsScreen(context, store, &files, &backups, &drive));
+  EXPECT_TRUE(page->driveSpinner()->isHidden());
+  page->driveRestoreButton()->click();
+  EXPECT_FALSE(page->driveSpinner()->isHidden());
+  EXPECT_FALSE(page->driveBackupButton()->isEnabled());
+  EXPECT_FALSE(page->driveRestoreButton()->isEnabled());
+  EXPECT_TRUE(page->downloadButton()->isEnabled());
+  EXPECT_TRUE(page->importButton()->isEnabled());
+  drive.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state()->isBusy(); }, 5000));
+  EXPECT_TRUE(page->driveSpinner()->isHidden());
+  EXPECT_TRUE(page->driveBackupButton()->isEnabled());
+  EXPECT_TRUE(page->driveRestoreButton()->isEnabled());
+}
+
+TEST_F(TeamViewsTest, TheThemeRowsMoveTheCheckMarkAndEachRoleSeesItsSections) {
+  auto* page = show(new SettingsScreen(context, store, &files, &backups, &drive));
+  const ui::ThemeMode modes[] = {ui::ThemeMode::dark, ui::ThemeMode::light, ui::ThemeMode::system};
+  const auto checked = [&] {
+    QList<ui::ThemeMode> out;
+    for (ui::ThemeMode mode : modes) {
+      if (page->isChecked(mode)) out << mode;
+    }
+    return out;
+  };
+  EXPECT_EQ(checked(), QList<ui::ThemeMode>{ui::ThemeMode::system});
+  ASSERT_EQ(page->themeRows().size(), 3);
+  page->themeRows()[0]->click();
+  EXPECT_EQ(ui::themeNotifier().mode(), ui::ThemeMode::dark);
+  EXPECT_EQ(checked(), QList<ui::ThemeMode>{ui::ThemeMode::dark});
+  EXPECT_FALSE(page->teamSection()->isHidden());
+  page->manageTeamRow()->click();
+  ASSERT_EQ(context.navigations.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<routes::StaffManagement>(context.navigations[0].route));
+
+  actAs(QStringLiteral("manager"));
+  auto* member = show(new SettingsScreen(context, store, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(member->teamSection()->isHidden());
+  // A build without the backup services offers none of their buttons.
+  for (ui::Button* button :
+       {member->downloadButton(), member->importButton(), member->driveBackupButton(), member->driveRestoreButton()}) {
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace venquil

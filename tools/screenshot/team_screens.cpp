@@ -1,0 +1,181 @@
+// Staff management and the settings page, for the screenshots: a company
+// with four profiles, shown to its owner or to a manager; a second store
+// whose cloud never answers keeps the add-staff dialog saving, and a Drive
+// that never answers keeps the Drive card busy.
+#include <QCoro/QCoroTimer>
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include "app/route_views.h"
+#include "backend/document_database.h"
+#include "backend/embedded/embedded_backend.h"
+#include "core/pin_hash.h"
+#include "screens.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/staff/staff_management_screen.h"
+#include "services/firestore_service.h"
+#include "services/mock_db_service.h"
+#include "ui/buttons.h"
+
+namespace venquil::screenshot {
+namespace {
+
+const QString kCompanyId = QStringLiteral("c1");
+
+QCoro::Task<> never() {
+  auto wait = QCoro::sleepFor(std::chrono::hours(24));
+  co_await std::move(wait);
+}
+
+// A cloud that takes every call and answers none.
+class StalledDatabase : public backend::DocumentDatabase {
+ public:
+  QCoro::Task<backend::Documents> get(QString, QString) override {
+    co_await never();
+    co_return backend::Documents();
+  }
+  QCoro::Task<backend::Documents> query(QString, backend::FieldFilter) override {
+    co_await never();
+    co_return backend::Documents();
+  }
+  QCoro::Task<> remove(QString, QString) override { return never(); }
+  QCoro::Task<> commit(backend::DeleteBatch) override { return never(); }
+
+ protected:
+  QCoro::Task<> setDocument(QString, QString, std::string) override { return never(); }
+};
+
+class StalledDrive : public DriveBackups {
+ public:
+  QCoro::Task<QString> backupToDrive() override {
+    co_await never();
+    co_return QString();
+  }
+  QCoro::Task<QString> restoreFromDrive() override {
+    co_await never();
+    co_return QString();
+  }
+};
+
+// Only its presence matters: the pictures press none of its buttons.
+class IdleBackups : public BackupFiles {
+ public:
+  QCoro::Task<void> downloadBackup() override { co_return; }
+  QCoro::Task<std::optional<QString>> importBackup(QString) override { co_return std::nullopt; }
+};
+
+class IdleFiles : public FileDialogs {
+ public:
+  QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
+};
+
+Staff member(const char* id, const char* name, const char* role) {
+  // Hashed with a low count here: only the pictures see these.
+  return Staff({.id = QString::fromUtf8(id),
+                .companyId = kCompanyId,
+                .name = QString::fromUtf8(name),
+                .role = QString::fromUtf8(role),
+                .pin = hashPin(QStringLiteral("1234"), 1000)});
+}
+
+struct Team {
+  Team() {
+    for (MockDbService* s : {&store, &stalledStore}) {
+      s->setLogSink([](const QString&) {});
+      s->setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Harbour Supplies")}));
+    }
+    const Staff people[] = {member("s1", "Corin Halvey", "owner"), member("2", "Mara Stenlund", "Admin"),
+                            member("3", "Tobias Reyne", "Manager"), member("4", "Ines Marlow", "Staff")};
+    for (MockDbService* s : {&store, &stalledStore}) {
+      s->setCurrentUserEmail(kGuestEmail.toString());
+      for (const Staff& person : people)
+        (void)QCoro::waitFor(s->addStaff(person));
+    }
+    // Signed in, so its writes go to the cloud that never answers; the
+    // owner's PIN in clear is checked at once.
+    stalledStore.setCurrentUserEmail(QStringLiteral("corin@harbour.example"));
+    stalledStore.setCurrentStaff(Staff({.id = QStringLiteral("s1"),
+                                        .companyId = kCompanyId,
+                                        .name = QStringLiteral("Corin Halvey"),
+                                        .role = QStringLiteral("owner"),
+                                        .pin = QStringLiteral("1234")}));
+  }
+  QTemporaryDir dir;
+  backend::embedded::EmbeddedBackend engine{
+      backend::embedded::Options{.path = dir.filePath(QStringLiteral("team.sqlite"))}};
+  FirestoreService cloud{engine.documents()};
+  MockDbService store{engine.signIn(), cloud, engine.preferences()};
+  StalledDatabase stalled;
+  FirestoreService stalledCloud{stalled};
+  MockDbService stalledStore{engine.signIn(), stalledCloud, engine.preferences()};
+  StalledDrive drive;
+  IdleBackups backups;
+  IdleFiles files;
+  StillContext context;
+};
+
+Team& team(const char* role = "owner") {
+  static Team t;
+  for (const Staff& person : t.store.getStaffForCompany(kCompanyId)) {
+    if (person.role().compare(QString::fromUtf8(role), Qt::CaseInsensitive) == 0) t.store.setCurrentStaff(person);
+  }
+  return t;
+}
+
+// The add-staff dialog over the page, filled in as an owner would.
+void fillDialog(StaffManagementScreen* screen) {
+  AddStaffState* dialog = screen->state()->_showAddStaffDialog();
+  dialog->adminPin()->setText(QStringLiteral("1234"));
+  dialog->name()->setText(QStringLiteral("Dee Ray"));
+  dialog->setRole(QStringLiteral("Manager"));
+  dialog->pin()->setText(QStringLiteral("4321"));
+}
+
+SettingsScreen* settings(const char* role) {
+  Team& t = team(role);
+  return new SettingsScreen(t.context, t.store, &t.files, &t.backups, &t.drive);
+}
+
+}  // namespace
+
+QList<Screen> teamScreens() {
+  return {
+      {QStringLiteral("staff-admin"), QSize(900, 560),
+       [] { return new StaffManagementScreen(team().context, team().store); }},
+      {QStringLiteral("staff-member"), QSize(900, 560),
+       [] { return new StaffManagementScreen(team("manager").context, team("manager").store); }},
+      {QStringLiteral("staff-add"), QSize(900, 700),
+       [] { return new StaffManagementScreen(team().context, team().store); },
+       [](QWidget* content) { fillDialog(static_cast<StaffManagementScreen*>(content)); }},
+      {QStringLiteral("staff-saving"), QSize(900, 700),
+       [] { return new StaffManagementScreen(team().context, team().stalledStore); },
+       [](QWidget* content) {
+         auto* screen = static_cast<StaffManagementScreen*>(content);
+         fillDialog(screen);
+         screen->dialog()->addButton()->click();
+       }},
+      {QStringLiteral("settings-admin"), QSize(900, 1240), [] { return settings("owner"); }},
+      {QStringLiteral("settings-member"), QSize(900, 1100), [] { return settings("manager"); }},
+      {QStringLiteral("settings-narrow"), QSize(400, 1340), [] { return settings("owner"); }},
+      {QStringLiteral("settings-drive-busy"), QSize(900, 1240), [] { return settings("owner"); },
+       [](QWidget* content) { static_cast<SettingsScreen*>(content)->driveBackupButton()->click(); }},
+      {QStringLiteral("restore-complete"), QSize(900, 700), [] { return settings("owner"); },
+       [](QWidget* content) {
+         Team& t = team();
+         const RouteViews views(RouteServices{.store = &t.store});
+         const Route done = routes::Message{
+             .title = QStringLiteral("Restore Complete"),
+             .text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes."),
+             .closeLabel = QStringLiteral("Restart Now"),
+             .dismissible = false,
+             .raised = true,
+         };
+         auto* dialog = qobject_cast<QDialog*>(views(done, t.context));
+         dialog->setParent(content, dialog->windowFlags());
+         dialog->open();
+       }},
+  };
+}
+
+}  // namespace venquil::screenshot
