@@ -12,6 +12,8 @@
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "screens/records/clients_screen.h"
 #include "screens/records/inventory_screen.h"
+#include "screens/settings/company_settings_screen.h"
+#include "screens/settings/profile_settings_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -91,14 +93,10 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::LedgerArea&) -> QWidget* { return new ChartOfAccountsScreen(context, *s.store); },
           [&](const routes::SettingsArea&) -> QWidget* { return areaPage(QStringLiteral("Settings")); },
           [&](const routes::ProfileSettings&) -> QWidget* {
-            return new PushedPlaceholderPage(
-                QStringLiteral("My Profile"),
-                QStringLiteral("Your name, picture, contact details and PIN are edited here."), context);
+            return new ProfileSettingsScreen(context, *s.store, s.files);
           },
           [&](const routes::CompanySettings&) -> QWidget* {
-            return new PushedPlaceholderPage(
-                QStringLiteral("Company Settings"),
-                QStringLiteral("The company's name, address, currency and terms are edited here."), context);
+            return new CompanySettingsScreen(context, *s.auth, *s.store, s.files);
           },
           [&](const routes::JournalEntries&) -> QWidget* { return new JournalEntriesScreen(context, *s.store); },
           [&](const routes::JournalEntryEditor& r) -> QWidget* {
