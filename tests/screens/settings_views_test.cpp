@@ -118,7 +118,11 @@ TEST_F(SettingsViewsTest, OnlyTheOwnerHasTheDangerZone) {
   store.setCurrentCompany(std::nullopt);
   CompanySettingsScreen* empty = companyScreen();
   EXPECT_EQ(empty->saveButton(), nullptr);
-  EXPECT_FALSE(empty->findChild<ui::Label*>()->text().isEmpty());
+  EXPECT_EQ(empty->findChild<ui::Label*>()->text(), u"No active company.");
+  // Without a title bar, Esc is the way back.
+  QTest::keyClick(empty, Qt::Key_Escape);
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, test::RecordingContext::Kind::pop);
 }
 
 TEST_F(SettingsViewsTest, TheDeletionDialogsFollowOneAnother) {

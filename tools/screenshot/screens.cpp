@@ -235,6 +235,7 @@ QList<Screen> screens() {
        [](QWidget* content) { static_cast<MainShell*>(content)->avatar()->openMenu(); }},
   };
   all << ledgerScreens();
+  all << settingsScreens();
   return all;
 }
 

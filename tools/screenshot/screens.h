@@ -43,5 +43,7 @@ QList<Screen> screens();
 QList<Screen> ledgerScreens();
 // The client and product pages, kept apart from the list above.
 QList<Screen> recordScreens();
+// The company and profile settings with their dialogs.
+QList<Screen> settingsScreens();
 
 }  // namespace venquil::screenshot

@@ -1,6 +1,7 @@
 #include "screens/settings/company_settings_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -102,6 +103,7 @@ void LogoBox::paintEvent(QPaintEvent*) {
 CompanySettingsScreen::CompanySettingsScreen(ScreenContext& context, AuthService auth, MockDbService& store,
                                              FileDialogs* files, QWidget* parent)
     : QWidget(parent), state_(new CompanySettingsState(context, std::move(auth), store, files, this)) {
+  setFocusPolicy(Qt::ClickFocus);
   auto* scaffold = new ui::Scaffold;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -110,6 +112,7 @@ CompanySettingsScreen::CompanySettingsScreen(ScreenContext& context, AuthService
     auto* message = new ui::Label(QStringLiteral("No active company."), ui::text::mutedLine);
     message->setAlignment(Qt::AlignCenter);
     scaffold->setBody(message);
+    setFocus();
     return;
   }
   auto* bar = new ui::TitleBar(QStringLiteral("Company Settings"));
@@ -249,6 +252,7 @@ void CompanySettingsScreen::showDeleteStep(DeleteCompanyState* deletion) {
     previous->deleteLater();
   }
   auto* dialog = new ui::Dialog(this);
+  dialog->setContentWidth(400);
   deleteDialog_ = dialog;
   const QString name = deletion->companyName();
   ui::Button* cancel = nullptr;
@@ -330,6 +334,14 @@ void CompanySettingsScreen::showDeleteStep(DeleteCompanyState* deletion) {
       deletion, &DeleteCompanyState::stepChanged, this, [this, deletion] { showDeleteStep(deletion); },
       Qt::SingleShotConnection);
   dialog->open();
+}
+
+void CompanySettingsScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    state_->context().pop();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace venquil

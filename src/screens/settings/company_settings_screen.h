@@ -56,6 +56,11 @@ class CompanySettingsScreen : public QWidget {
   // What the currency field's tap does.
   CurrencyPickerSheet* openCurrencyPicker();
 
+ protected:
+  // Esc leaves, as the back arrow does (the page without a company or
+  // member has no arrow).
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QWidget* makeDetails();
   QWidget* makeDangerZone();

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "ui/label.h"
@@ -9,6 +11,55 @@
 #include "ui/text_styles.h"
 
 namespace venquil {
+namespace {
+
+constexpr int kRowHeight = 40;
+constexpr int kCodeWidth = 56;
+constexpr int kSymbolWidth = 64;
+
+// A row: the code in bold, the sign, the name; the current row on the
+// secondary container, as the kit's lists show a choice.
+class CurrencyRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), kRowHeight};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const ui::ColorScheme& scheme = ui::colors();
+    const QStringList parts = index.data(Qt::UserRole).toStringList();
+    if (parts.size() != 3) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool current = option.state & QStyle::State_Selected;
+    const QColor ink = current ? scheme.onSecondaryContainer : scheme.onSurface;
+    if (current) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(scheme.secondaryContainer);
+      p->drawRoundedRect(QRectF(option.rect).adjusted(0, 2, 0, -2), 8, 8);
+    }
+    QRect text = option.rect.adjusted(12, 0, -12, 0);
+    QFont font = ui::fontFor(ui::text::cardTitle.textStyle());
+    p->setFont(font);
+    p->setPen(ink);
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, parts[0]);
+    font.setBold(false);
+    p->setFont(font);
+    p->setPen(current ? ink : scheme.primary);
+    p->drawText(text.adjusted(kCodeWidth, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(parts[1], Qt::ElideRight, kSymbolWidth - 8));
+    p->setFont(ui::fontFor(ui::text::mutedLine.textStyle()));
+    p->setPen(current ? ink : scheme.onSurfaceVariant);
+    const QRect name = text.adjusted(kCodeWidth + kSymbolWidth, 0, 0, 0);
+    p->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                p->fontMetrics().elidedText(parts[2], Qt::ElideRight, name.width()));
+    p->restore();
+  }
+};
+
+}  // namespace
 
 CurrencyPickerSheet::CurrencyPickerSheet(const QString& current, QWidget* parent, QList<Currency> currencies)
     : ui::BottomSheet(parent), all_(std::move(currencies)) {
@@ -25,7 +76,11 @@ CurrencyPickerSheet::CurrencyPickerSheet(const QString& current, QWidget* parent
   list_->setFrameShape(QFrame::NoFrame);
   list_->setUniformItemSizes(true);
   list_->setFocusPolicy(Qt::NoFocus);
-  list_->setMinimumHeight(320);
+  list_->setMinimumHeight(8 * kRowHeight);
+  list_->setItemDelegate(new CurrencyRowDelegate(list_));
+  // The sheet's own surface shows through; the rows paint themselves.
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setAutoFillBackground(false);
   column->addWidget(list_, 1);
   setContent(content);
   setContentScrollable(false);
@@ -51,7 +106,9 @@ void CurrencyPickerSheet::applyFilter(const QString& query) {
   shown_ = filterCurrencies(all_, query);
   list_->clear();
   for (const Currency& currency : shown_) {
-    list_->addItem(QStringLiteral("%1   %2   %3").arg(currency.code, currency.symbol, currency.name));
+    auto* item = new QListWidgetItem(QStringLiteral("%1 %2 %3").arg(currency.code, currency.symbol, currency.name));
+    item->setData(Qt::UserRole, QStringList{currency.code, currency.symbol, currency.name});
+    list_->addItem(item);
   }
   if (!shown_.isEmpty()) list_->setCurrentRow(0);
 }

@@ -1,5 +1,6 @@
 #include "screens/settings/profile_settings_screen.h"
 
+#include <QKeyEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -46,6 +47,7 @@ void chain(const QList<ui::TextField*>& fields, ui::Button* last) {
 ProfileSettingsScreen::ProfileSettingsScreen(ScreenContext& context, MockDbService& store, FileDialogs* files,
                                              QWidget* parent)
     : QWidget(parent), state_(new ProfileSettingsState(context, store, files, this)) {
+  setFocusPolicy(Qt::ClickFocus);
   auto* scaffold = new ui::Scaffold;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -54,6 +56,7 @@ ProfileSettingsScreen::ProfileSettingsScreen(ScreenContext& context, MockDbServi
     auto* message = new ui::Label(QStringLiteral("No active session."), ui::text::mutedLine);
     message->setAlignment(Qt::AlignCenter);
     scaffold->setBody(message);
+    setFocus();
     return;
   }
   auto* bar = new ui::TitleBar(QStringLiteral("My Profile"));
@@ -190,6 +193,14 @@ ui::DatePickerDialog* ProfileSettingsScreen::openDatePicker() {
   datePicker_ = picker;
   picker->open();
   return picker;
+}
+
+void ProfileSettingsScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    state_->context().pop();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace venquil

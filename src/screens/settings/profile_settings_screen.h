@@ -43,6 +43,11 @@ class ProfileSettingsScreen : public QWidget {
   // What a tap on the date of birth does.
   ui::DatePickerDialog* openDatePicker();
 
+ protected:
+  // Esc leaves, as the back arrow does (the page without a company or
+  // member has no arrow).
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QWidget* makeGeneral();
   QWidget* makeSecurity();
