@@ -157,7 +157,7 @@ TEST_F(CompanySettingsStateTest, APickedLogoIsHeldUntilTheSaveAndAFailedPickKeep
   EXPECT_EQ(context.noticeTexts(),
             (QStringList{QStringLiteral("Error: notes.txt is not a picture this program can read."),
                          QStringLiteral("Error: No file dialog here.")}));
-  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::standard);
 
   await(state->_saveCompanyDetails());
   EXPECT_EQ(stored().logoPath(), std::optional<QString>(value));
@@ -250,6 +250,22 @@ TEST_F(CompanySettingsStateTest, TheOwnersPinDeletesClearsTheSessionSignsOutAndS
   EXPECT_EQ(router.notices[0].style, ui::NoticeStyle::error);
   EXPECT_FALSE(store.currentStaff().has_value());
   EXPECT_TRUE(store.getStaffForCompany(QStringLiteral("c1")).isEmpty());
+}
+
+TEST_F(CompanySettingsStateTest, APageThatGoesDuringTheCheckStillLeavesNoSessionOfTheDeletedCompany) {
+  // A hashed PIN: the check runs on a worker thread while the page goes.
+  Staff::Changes hashed;
+  hashed.pin = MockDbService::hashPin(QStringLiteral("1234"));
+  owner = owner.copyWith(hashed);
+  open(acme);
+  auto state = screen();
+  deleteWithPin(*state, QStringLiteral("1234"));
+  state.reset();
+  ASSERT_TRUE(spinUntil([&] { return !signIn.currentUser().has_value(); }));
+  EXPECT_TRUE(store.allCompanies().isEmpty());
+  EXPECT_FALSE(preferences.values.contains(QStringLiteral("userEmail")));
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_TRUE(context.notices.empty());
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST_F(ProfileSettingsStateTest, AFileThatIsNotAPictureIsRefusedWithTheReason) {
   await(state->_pickImage());
   EXPECT_EQ(context.noticeTexts(),
             QStringList{QStringLiteral("Error picking image: notes.txt is not a picture this program can read.")});
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::standard);
   EXPECT_FALSE(state->picture().has_value());
 }
 

@@ -44,15 +44,27 @@ QCoro::Task<> CompanySettingsState::_pickLogo() {
   // One file dialog at a time: a second tap while one is open does nothing.
   if (!company_ || files_ == nullptr || pickingLogo_) co_return;
   QPointer<CompanySettingsState> self(this);
+  ScreenContext* context = &context_;
   pickingLogo_ = true;
   const QString title = QStringLiteral("Choose a logo");
-  auto picking = pictures::pickPicture(*files_, title, pictures::kLogoMaxSide);
-  auto attempting = attempt(std::move(picking), QStringLiteral("Error: "));
-  const std::optional<std::optional<QString>> picked = co_await std::move(attempting);
+  std::optional<QString> picked;
+  QString failure;
+  try {
+    auto picking = pictures::pickPicture(*files_, title, pictures::kLogoMaxSide);
+    const std::optional<QString> answer = co_await std::move(picking);
+    picked = answer;
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
   if (!self) co_return;
   pickingLogo_ = false;
-  if (!picked || !*picked) co_return;
-  logo_ = **picked;
+  // In the notice's plain colours: nothing was lost, the old logo stays.
+  if (!failure.isEmpty()) {
+    context->showNotice(QStringLiteral("Error: ") + failure);
+    co_return;
+  }
+  if (!picked) co_return;
+  logo_ = *picked;
   Q_EMIT logoChanged();
 }
 
@@ -108,24 +120,26 @@ QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
   auto deletion = store->deleteCompany(companyId, pin);
   auto attempting = attempt(std::move(deletion), QStringLiteral("Could not delete the company: "));
   const std::optional<Refusal> answer = co_await std::move(attempting);
-  if (!self) co_return;
-  setBusy(false);
-  if (deletion_) deletion_->close();
+  if (self) {
+    setBusy(false);
+    if (deletion_) deletion_->close();
+  }
   if (!answer) co_return;
   if (*answer) {
-    context->showError(**answer);
+    if (self) context->showError(**answer);
     co_return;
   }
-  // The company is gone; the store already forgot it and its member. A
-  // session key left behind would only point at nothing, so a failure to
-  // clear it does not keep the user in a company that no longer exists.
+  // The company is gone and the store has forgotten it and its member; the
+  // session goes and the user is signed out even if this page went
+  // meanwhile, so nothing of the deleted company stays reachable. A session
+  // key left behind would only point at nothing: a failure to clear it does
+  // not keep the user in a company that no longer exists.
   try {
     auto clear = store->clearSession();
     co_await std::move(clear);
   } catch (const std::exception& error) {
     logLine(QStringLiteral("Could not clear the session after deleting the company: ") + errorText(error));
   }
-  if (!self) co_return;
   auto signOut = auth.signOut();
   co_await std::move(signOut);
   if (!self) co_return;

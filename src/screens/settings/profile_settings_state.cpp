@@ -39,15 +39,27 @@ void ProfileSettingsState::pickBirthDate(QDate date) {
 QCoro::Task<> ProfileSettingsState::_pickImage() {
   if (!staff_ || files_ == nullptr || pickingImage_) co_return;
   QPointer<ProfileSettingsState> self(this);
+  ScreenContext* context = &context_;
   pickingImage_ = true;
   const QString title = QStringLiteral("Choose a picture");
-  auto picking = pictures::pickPicture(*files_, title, pictures::kProfileMaxSide);
-  auto attempting = attempt(std::move(picking), QStringLiteral("Error picking image: "));
-  const std::optional<std::optional<QString>> picked = co_await std::move(attempting);
+  std::optional<QString> picked;
+  QString failure;
+  try {
+    auto picking = pictures::pickPicture(*files_, title, pictures::kProfileMaxSide);
+    const std::optional<QString> answer = co_await std::move(picking);
+    picked = answer;
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
   if (!self) co_return;
   pickingImage_ = false;
-  if (!picked || !*picked) co_return;
-  picture_ = **picked;
+  // In the notice's plain colours: nothing was lost, the old picture stays.
+  if (!failure.isEmpty()) {
+    context->showNotice(QStringLiteral("Error picking image: ") + failure);
+    co_return;
+  }
+  if (!picked) co_return;
+  picture_ = *picked;
   Q_EMIT pictureChanged();
 }
 
