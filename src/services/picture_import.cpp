@@ -105,8 +105,7 @@ QCoro::Task<std::optional<QString>> pickPicture(FileDialogs& files, QString titl
   auto asking = files.openFile(title, filter);
   const std::optional<QString> path = co_await std::move(asking);
   if (!path) co_return std::nullopt;
-  const QString chosen = *path;
-  auto importing = importOffThread(chosen, maxSide);
+  auto importing = importOffThread(*path, maxSide);
   const QString value = co_await std::move(importing);
   co_return value;
 }

@@ -15,7 +15,7 @@ class FileDialogs;
 
 namespace pictures {
 
-inline constexpr qint64 kKeptAsIsBytes = 256 * 1024;
+inline constexpr qint64 kKeptAsIsBytes = 256LL * 1024;
 // The longest side, in pixels, of a picture that had to be scaled.
 inline constexpr int kLogoMaxSide = 256;
 inline constexpr int kProfileMaxSide = 512;

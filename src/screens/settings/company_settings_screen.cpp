@@ -54,7 +54,7 @@ LogoBox::LogoBox(QWidget* parent) : ui::KitButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setToolTip(QStringLiteral("Choose a logo"));
-  setFixedSize(sizeHint());
+  setFixedSize(kBox + kCameraOutside, kBox + kCameraOutside);
 }
 
 QSize LogoBox::sizeHint() const { return {kBox + kCameraOutside, kBox + kCameraOutside}; }
