@@ -120,13 +120,12 @@ QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
   auto deletion = store->deleteCompany(companyId, pin);
   auto attempting = attempt(std::move(deletion), QStringLiteral("Could not delete the company: "));
   const std::optional<Refusal> answer = co_await std::move(attempting);
-  if (self) {
-    setBusy(false);
-    if (deletion_) deletion_->close();
-  }
-  if (!answer) co_return;
-  if (*answer) {
-    if (self) context->showError(**answer);
+  if (self && deletion_) deletion_->close();
+  // Refused or failed: the page is usable again. After a deletion it stays
+  // busy until the router replaces it.
+  if (!answer || *answer) {
+    if (self) setBusy(false);
+    if (self && answer) context->showError(**answer);
     co_return;
   }
   // The company is gone and the store has forgotten it and its member; the
