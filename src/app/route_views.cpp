@@ -2,7 +2,6 @@
 
 #include "app/app_startup.h"
 #include "app/main_shell.h"
-#include "app/placeholder_page.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
@@ -16,6 +15,8 @@
 #include "screens/records/inventory_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/staff/staff_management_screen.h"
+#include "screens/settings/company_settings_screen.h"
+#include "screens/settings/profile_settings_screen.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
@@ -71,14 +72,6 @@ QWidget* pdfFormatDialog() {
   return dialog;
 }
 
-// Stand-ins with the area's title until each area's screen exists.
-QWidget* areaPage(const QString& title) {
-  auto* page = new ui::Scaffold;
-  page->setTitleBar(new ui::TitleBar(title));
-  page->setBody(new QWidget);
-  return page;
-}
-
 }  // namespace
 
 QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) const {
@@ -111,14 +104,10 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
             return new SettingsScreen(context, *s.store, s.files, s.backups, s.drive);
           },
           [&](const routes::ProfileSettings&) -> QWidget* {
-            return new PushedPlaceholderPage(
-                QStringLiteral("My Profile"),
-                QStringLiteral("Your name, picture, contact details and PIN are edited here."), context);
+            return new ProfileSettingsScreen(context, *s.store, s.files);
           },
           [&](const routes::CompanySettings&) -> QWidget* {
-            return new PushedPlaceholderPage(
-                QStringLiteral("Company Settings"),
-                QStringLiteral("The company's name, address, currency and terms are edited here."), context);
+            return new CompanySettingsScreen(context, *s.auth, *s.store, s.files);
           },
           [&](const routes::JournalEntries&) -> QWidget* { return new JournalEntriesScreen(context, *s.store); },
           [&](const routes::JournalEntryEditor& r) -> QWidget* {

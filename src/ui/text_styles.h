@@ -92,6 +92,13 @@ inline constexpr NamedStyle errorLine{
 inline constexpr NamedStyle statusLine{.type = &Typography::titleSmall, .weight = QFont::Bold};
 // The label of a form's full-width main button ("POST JOURNAL ENTRY").
 inline constexpr NamedStyle mainActionLabel{.type = &Typography::labelLarge, .weight = QFont::Bold, .pixelSize = 16};
+// The heading of a box of irreversible actions ("Danger Zone") and its warning line.
+inline constexpr NamedStyle dangerHeading{
+    .type = &Typography::titleMedium, .weight = QFont::Bold, .pixelSize = 16, .colorRole = &ColorScheme::error};
+inline constexpr NamedStyle dangerLine{.type = &Typography::bodyMedium, .colorRole = &ColorScheme::error};
+// A member's role under their picture, upper-cased by the screen.
+inline constexpr NamedStyle roleLine{
+    .type = &Typography::titleSmall, .weight = QFont::Bold, .colorRole = &ColorScheme::primary};
 }  // namespace text
 
 // One line of text, elided to fit, in a named style and its colour.

@@ -47,9 +47,7 @@ QString profileInitials(const std::optional<Staff>& staff) {
   return initials.toUpper();
 }
 
-namespace {
-
-QImage decodePicture(const QString& form) {
+QImage decodePicture(const QString& form, int side) {
   const std::optional<QByteArray> bytes = pictureBytes(form);
   if (!bytes) return {};
   QBuffer buffer;
@@ -60,11 +58,13 @@ QImage decodePicture(const QString& form) {
   reader.setAutoTransform(true);
   QImage image = reader.read();
   if (image.isNull()) return {};
-  if (image.width() > kPictureSide && image.height() > kPictureSide) {
-    image = image.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  if (image.width() > side && image.height() > side) {
+    image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
   }
   return image;
 }
+
+namespace {
 
 // The last picture decoded. The shell builds its avatar again at every change
 // of area; the same picture is then not read and decoded again. A file is
@@ -91,7 +91,7 @@ QImage profilePicture(const std::optional<Staff>& staff) {
   // Widgets live on the one user-interface thread.
   static LastPicture last;
   if (!form.isEmpty() && last.form == form && last.modified == modified && last.size == size) return last.image;
-  last = LastPicture{form, modified, size, decodePicture(form)};
+  last = LastPicture{form, modified, size, decodePicture(form, kPictureSide)};
   return last.image;
 }
 

@@ -27,6 +27,11 @@ inline constexpr QStringView kSupportEmail = u"support@venquil.app";
 // doubled or leading blank never makes an empty word.
 QString profileInitials(const std::optional<Staff>& staff);
 
+// The picture of a picture value (any of its three forms), decoded, turned
+// upright and shrunk until its shorter side is `side` pixels when larger;
+// null when it cannot be read or decoded.
+QImage decodePicture(const QString& form, int side);
+
 // The staff member's picture, decoded and shrunk for the avatar; null without
 // a staff member or picture, or when the picture cannot be read or decoded.
 QImage profilePicture(const std::optional<Staff>& staff);

@@ -8,7 +8,6 @@
 
 #include "app/app_backend.h"
 #include "app/app_startup.h"
-#include "app/placeholder_page.h"
 #include "app/venquil_accounts_app.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"

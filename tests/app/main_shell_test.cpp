@@ -10,11 +10,12 @@
 #include "app/app_backend.h"
 #include "app/app_startup.h"
 #include "app/main_shell.h"
-#include "app/placeholder_page.h"
 #include "app/route_views.h"
 #include "app/venquil_accounts_app.h"
 #include "core/picture.h"
 #include "screens/auth/login_screen.h"
+#include "screens/settings/company_settings_screen.h"
+#include "screens/settings/profile_settings_screen.h"
 #include "support/async.h"
 #include "support/recording_context.h"
 #include "support/store_fixture.h"
@@ -126,9 +127,9 @@ TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack
   shell->state()->select(3);
 
   chooseInMenu(shell->avatar(), QStringLiteral("profile"));
-  auto* profile = qobject_cast<PushedPlaceholderPage*>(nav->top());
+  auto* profile = qobject_cast<ProfileSettingsScreen*>(nav->top());
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(profile->title(), QStringLiteral("My Profile"));
+  EXPECT_EQ(profile->findChild<ui::TitleBar*>()->title(), QStringLiteral("My Profile"));
   // What the profile page would save.
   QImage picture(8, 8, QImage::Format_ARGB32);
   picture.fill(Qt::red);
@@ -141,17 +142,18 @@ TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack
                                             .name = QStringLiteral("Bea Cole"),
                                             .role = QStringLiteral("owner"),
                                             .profilePicturePath = embeddedPicture(bytes)}));
-  QTest::mouseClick(profile->backButton(), Qt::LeftButton);
+  QTest::mouseClick(profile->findChild<ui::TitleBar*>()->backButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return nav->top() == shell && shell->avatar()->content().text == u"BC"; }, 5000));
   EXPECT_FALSE(shell->avatar()->content().image.isNull()) << "the new picture shows at once";
   EXPECT_EQ(shell->state()->selectedIndex(), 3);
   EXPECT_EQ(pageTitle(*shell), QStringLiteral("Chart of Accounts"));
 
   chooseInMenu(shell->avatar(), QStringLiteral("company"));
-  auto* company = qobject_cast<PushedPlaceholderPage*>(nav->top());
+  // No company is open here: the page says so, and Esc leaves it.
+  auto* company = qobject_cast<CompanySettingsScreen*>(nav->top());
   ASSERT_NE(company, nullptr);
-  EXPECT_EQ(company->title(), QStringLiteral("Company Settings"));
-  QTest::mouseClick(company->backButton(), Qt::LeftButton);
+  EXPECT_FALSE(company->state()->hasCompany());
+  QTest::keyClick(company, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return nav->top() == shell; }, 5000));
 
   chooseInMenu(shell->avatar(), QStringLiteral("logout"));

@@ -237,6 +237,7 @@ QList<Screen> screens() {
   all << ledgerScreens();
   all << invoiceScreens();
   all << teamScreens();
+  all << settingsScreens();
   return all;
 }
 

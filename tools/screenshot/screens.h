@@ -47,5 +47,7 @@ QList<Screen> recordScreens();
 QList<Screen> invoiceScreens();
 // Staff management and the settings page.
 QList<Screen> teamScreens();
+// The company and profile settings with their dialogs.
+QList<Screen> settingsScreens();
 
 }  // namespace venquil::screenshot

@@ -1,0 +1,184 @@
+#include "screens/settings/company_settings_state.h"
+
+#include "core/log.h"
+#include "services/picture_import.h"
+
+namespace venquil {
+
+// ---- the screen ----
+
+CompanySettingsState::CompanySettingsState(ScreenContext& context, AuthService auth, MockDbService& store,
+                                           FileDialogs* files, QObject* parent)
+    : ScreenState(context, parent),
+      context_(context),
+      auth_(std::move(auth)),
+      store_(store),
+      files_(files),
+      company_(store.currentCompany()),
+      owner_(company_ && store.isOwner()),
+      name_(new ui::TextController(this)),
+      address_(new ui::TextController(this)),
+      phone_(new ui::TextController(this)),
+      taxId_(new ui::TextController(this)),
+      customTerms_(new ui::TextController(this)) {
+  if (!company_) return;
+  const Company& c = *company_;
+  name_->setText(c.name());
+  address_->setText(c.address().value_or(QString()));
+  phone_->setText(c.phone().value_or(QString()));
+  taxId_->setText(c.taxId().value_or(QString()));
+  customTerms_->setText(c.customTerms().value_or(QString()));
+  currencyCode_ = c.currency().isEmpty() ? QStringLiteral("USD") : c.currency();
+  currencySymbol_ = c.currencySymbol().isEmpty() ? QStringLiteral("$") : c.currencySymbol();
+  logo_ = c.logoPath();
+}
+
+void CompanySettingsState::pickCurrency(const QString& code, const QString& symbol) {
+  if (code.isEmpty()) return;
+  currencyCode_ = code;
+  currencySymbol_ = symbol.isEmpty() ? code : symbol;
+  Q_EMIT currencyChanged();
+}
+
+QCoro::Task<> CompanySettingsState::_pickLogo() {
+  // One file dialog at a time: a second tap while one is open does nothing.
+  if (!company_ || files_ == nullptr || pickingLogo_) co_return;
+  QPointer<CompanySettingsState> self(this);
+  ScreenContext* context = &context_;
+  pickingLogo_ = true;
+  const QString title = QStringLiteral("Choose a logo");
+  std::optional<QString> picked;
+  QString failure;
+  try {
+    auto picking = pictures::pickPicture(*files_, title, pictures::kLogoMaxSide);
+    const std::optional<QString> answer = co_await std::move(picking);
+    picked = answer;
+  } catch (const std::exception& error) {
+    failure = errorText(error);
+  }
+  if (!self) co_return;
+  pickingLogo_ = false;
+  // In the notice's plain colours: nothing was lost, the old logo stays.
+  if (!failure.isEmpty()) {
+    context->showNotice(QStringLiteral("Error: ") + failure);
+    co_return;
+  }
+  if (!picked) co_return;
+  logo_ = *picked;
+  Q_EMIT logoChanged();
+}
+
+QCoro::Task<> CompanySettingsState::_saveCompanyDetails() {
+  if (!company_ || isBusy()) co_return;
+  const QString name = name_->text().trimmed();
+  if (name.isEmpty()) co_return;
+  QPointer<CompanySettingsState> self(this);
+  MockDbService* store = &store_;
+  ScreenContext* context = &context_;
+  const QString companyId = company_->id();
+  MockDbService::CompanyChanges changes;
+  changes.name = name;
+  changes.address = address_->text().trimmed();
+  changes.phone = phone_->text().trimmed();
+  changes.customTerms = customTerms_->text().trimmed();
+  changes.taxId = taxId_->text().trimmed();
+  changes.currency = currencyCode_;
+  changes.currencySymbol = currencySymbol_;
+  changes.logoPath = logo_;
+  setBusy(true);
+  auto update = store->updateCompany(companyId, changes);
+  auto attempting = attempt(std::move(update), QStringLiteral("Could not save the company: "));
+  const std::optional<Refusal> answer = co_await std::move(attempting);
+  if (!self) co_return;
+  setBusy(false);
+  if (!answer) co_return;
+  if (*answer) {
+    context->showError(**answer);
+    co_return;
+  }
+  Q_EMIT saved();
+  context->showSuccess(QStringLiteral("✅ Company settings saved."));
+}
+
+DeleteCompanyState* CompanySettingsState::_initiateDeleteCompany() {
+  if (!company_ || !owner_ || isBusy() || deletion_) return nullptr;
+  auto* dialog = new DeleteCompanyState(*this);
+  deletion_ = dialog;
+  Q_EMIT deleteOpened(dialog);
+  return dialog;
+}
+
+QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
+  if (!company_ || isBusy()) co_return;
+  QPointer<CompanySettingsState> self(this);
+  // The sign-out may end this state: what is needed after it is held here.
+  MockDbService* store = &store_;
+  AuthService auth = auth_;
+  ScreenContext* context = &context_;
+  const QString companyId = company_->id();
+  setBusy(true);
+  auto deletion = store->deleteCompany(companyId, pin);
+  auto attempting = attempt(std::move(deletion), QStringLiteral("Could not delete the company: "));
+  const std::optional<Refusal> answer = co_await std::move(attempting);
+  if (self && deletion_) deletion_->close();
+  // Refused or failed: the page is usable again. After a deletion it stays
+  // busy until the router replaces it.
+  if (!answer || *answer) {
+    if (self) setBusy(false);
+    if (self && answer) context->showError(**answer);
+    co_return;
+  }
+  // The company is gone and the store has forgotten it and its member; the
+  // session goes and the user is signed out even if this page went
+  // meanwhile, so nothing of the deleted company stays reachable. A session
+  // key left behind would only point at nothing: a failure to clear it does
+  // not keep the user in a company that no longer exists.
+  try {
+    auto clear = store->clearSession();
+    co_await std::move(clear);
+  } catch (const std::exception& error) {
+    logLine(QStringLiteral("Could not clear the session after deleting the company: ") + errorText(error));
+  }
+  auto signOut = auth.signOut();
+  co_await std::move(signOut);
+  if (!self) co_return;
+  context->showError(QStringLiteral("Company permanently deleted."));
+  const Route next = routes::AppStartup{};
+  coro::detach(context->replaceAll(next));
+}
+
+// ---- the deletion's dialogs ----
+
+DeleteCompanyState::DeleteCompanyState(CompanySettingsState& screen)
+    : DialogState(screen),
+      screen_(screen),
+      companyName_(screen.companyName()),
+      typedName_(new ui::TextController(this)),
+      pin_(new ui::TextController(this)) {
+  connect(typedName_, &ui::TextController::textChanged, this, [this] { Q_EMIT nameMatchChanged(canConfirmName()); });
+}
+
+void DeleteCompanyState::setStep(Step step) {
+  if (step == step_) return;
+  step_ = step;
+  Q_EMIT stepChanged(step);
+}
+
+void DeleteCompanyState::proceed() {
+  if (isClosed() || step_ != Step::warning) return;
+  setStep(Step::typeName);
+}
+
+void DeleteCompanyState::confirmName() {
+  if (isClosed() || step_ != Step::typeName || !canConfirmName()) return;
+  setStep(Step::pin);
+}
+
+void DeleteCompanyState::deleteForever() {
+  if (isClosed() || step_ != Step::pin || isSaving() || screen_.isBusy()) return;
+  setSaving(true);
+  const QString typed = pin_->text();
+  screen_.launch(&CompanySettingsState::_finalPinConfirmation, typed);
+}
+
+}  // namespace venquil
