@@ -10,6 +10,7 @@
 #include "app/native_file_dialogs.h"
 #include "backend/google/google_sign_in.h"
 #include "core/coro_rules.h"
+#include "services/backup_service.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
 #include "ui/navigator.h"
@@ -66,6 +67,9 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
     services.auth.emplace(backend_->signIn(), backend_->google());
     services.store = &backend_->store();
     services.signIn = &backend_->signIn();
+    saver_ = std::make_unique<FileSaver>(*files_);
+    backups_ = std::make_unique<BackupService>(backend_->store(), *saver_);
+    services.backups = backups_.get();
   }
   views_ = std::make_unique<RouteViews>(std::move(services));
   context_ = std::make_unique<NavigatorContext>(

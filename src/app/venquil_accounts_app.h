@@ -17,6 +17,8 @@ class Navigator;
 namespace venquil {
 
 class AppBackend;
+class BackupService;
+class FileSaver;
 class NativeFileDialogs;
 
 inline constexpr int kThemeFadeMs = 200;
@@ -48,6 +50,8 @@ class VenquilAccountsApp : public QMainWindow {
   QString backendError_;
   ui::Navigator* navigator_;
   std::unique_ptr<NativeFileDialogs> files_;
+  std::unique_ptr<FileSaver> saver_;
+  std::unique_ptr<BackupService> backups_;
   std::unique_ptr<RouteViews> views_;
   std::unique_ptr<NavigatorContext> context_;
   QPointer<QDialog> browserWait_;
