@@ -13,6 +13,9 @@
 namespace venquil::ui {
 class Navigator;
 }
+namespace venquil::backend::google {
+class GoogleAccountSignIn;
+}
 
 namespace venquil {
 
@@ -43,8 +46,9 @@ class VenquilAccountsApp : public QMainWindow {
   // Applies the brightness the mode stands for now; with `fade`, the old
   // look fades out over the new one.
   void applyThemeMode(bool fade);
-  // Shows or ends the note that the browser is open for a Google sign-in.
-  void showBrowserWait(bool waiting);
+  // Shows or ends the note that the browser is open for a Google account
+  // choice, which Cancel gives up.
+  void showBrowserWait(backend::google::GoogleAccountSignIn* google, bool waiting);
 
   AppBackend* backend_;
   QString backendError_;
