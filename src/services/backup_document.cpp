@@ -27,11 +27,35 @@ void appendIndented(std::string& out, const std::string& pretty) {
   }
 }
 
+// Collects the text and hands it on in pieces.
+class PieceWriter {
+ public:
+  static constexpr std::size_t kPieceBytes = 1 << 20;
+  explicit PieceWriter(const std::function<bool(std::string_view)>& sink) : sink_(sink) {
+    buffer_.reserve(kPieceBytes + kPieceBytes / 4);
+  }
+  std::string& buffer() { return buffer_; }
+  // False once the sink has asked to stop.
+  bool flushIfFull() { return buffer_.size() < kPieceBytes || flush(); }
+  bool flush() {
+    if (!ok_) return false;
+    if (!buffer_.empty()) ok_ = sink_(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+
+ private:
+  const std::function<bool(std::string_view)>& sink_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
 template <typename T>
-void appendPrettyArray(std::string& out, const QList<T>& list) {
+bool appendPrettyArray(PieceWriter& writer, const QList<T>& list) {
+  std::string& out = writer.buffer();
   if (list.isEmpty()) {
     out += "[]";
-    return;
+    return true;
   }
   out += "[\n";
   json::Document holder;
@@ -40,8 +64,10 @@ void appendPrettyArray(std::string& out, const QList<T>& list) {
     const json::Value value = list[i].toJson(holder.GetAllocator());
     appendIndented(out, json::toPretty(value));
     holder.GetAllocator().Clear();
+    if (!writer.flushIfFull()) return false;
   }
   out += "\n  ]";
+  return true;
 }
 
 template <typename T>
@@ -80,16 +106,30 @@ bool readList(const json::Value* array, std::size_t kind, QList<T>& out, QString
 
 }  // namespace
 
-std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedAt) {
-  std::string out;
-  out.reserve(static_cast<std::size_t>(lists.recordCount()) * 600 + 512);
+bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
+                   const std::function<bool(std::string_view piece)>& sink) {
+  PieceWriter writer(sink);
+  std::string& out = writer.buffer();
   out += "{\n  \"version\": " + quotedText(kFileVersion) + ",\n  \"exportedAt\": " + quotedText(exportedAt);
+  bool ok = true;
   forEachRecordKind([&]<typename T>() {
+    if (!ok) return;
     out += ",\n  " + keyOf(RecordKind<T>::index) + ": ";
-    appendPrettyArray(out, lists.of<T>());
+    ok = appendPrettyArray(writer, lists.of<T>());
   });
+  if (!ok) return false;
   out += "\n}";
-  return out;
+  return writer.flush();
+}
+
+std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedAt) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(lists.recordCount()) * 600 + 512);
+  writeFileForm(lists, exportedAt, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
 }
 
 std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp) {

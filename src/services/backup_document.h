@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ inline const QString kFileVersion = QStringLiteral("1.0");
 // Two-space indented, "version" and "exportedAt" before the lists. Written a
 // record at a time: the text is the only large thing it holds.
 std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedAt);
+// The same text handed to `sink` a piece at a time (pieces of about a
+// megabyte), so that a large workspace can go to a file without the whole
+// text in memory. `sink` returns false to stop; this then returns false.
+bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
+                   const std::function<bool(std::string_view piece)>& sink);
 // Compact, the lists and then "timestamp".
 std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp);
 

@@ -108,8 +108,13 @@ QCoro::Task<> BackupService::downloadBackup() {
   lists.of<JournalEntry>() = store_.allJournalEntries();
   const QString name = proposedFileName();
   const auto encode = [lists, exportedAt] {
-    const std::string text = backup::encodeFileForm(lists, exportedAt);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray bytes;
+    bytes.reserve(lists.recordCount() * 600 + 512);
+    backup::writeFileForm(lists, exportedAt, [&bytes](std::string_view piece) {
+      bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+      return true;
+    });
+    return bytes;
   };
   QByteArray bytes;
   if (lists.recordCount() > kBackgroundRecords) {

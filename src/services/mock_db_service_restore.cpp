@@ -75,12 +75,12 @@ struct CopyResult {
 // A new file only its owner may read (it holds the staff's PIN hashes),
 // named with the time so the newest sort last; then all but the newest few
 // go.
-CopyResult writeSafetyCopy(const QString& folderPath, const std::string& text, int kept) {
+CopyResult writeSafetyCopy(const QString& folderPath, const WorkspaceLists& lists, const QString& exportedAt,
+                           int kept) {
   QDir folder(folderPath);
   if (!folder.mkpath(QStringLiteral(".")))
     return {{}, QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folderPath))};
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
   CopyResult result;
   for (int n = 0; n < 100 && result.path.isEmpty(); ++n) {
     // "_" sorts after ".": a second copy within the same millisecond still
@@ -91,7 +91,12 @@ CopyResult writeSafetyCopy(const QString& folderPath, const std::string& text, i
       if (file.exists()) continue;
       return {{}, file.errorString()};
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // Written as it is made: the text of a large workspace is never whole
+    // in memory.
+    const auto sink = [&file](std::string_view piece) {
+      return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
+    };
+    if (!backup::writeFileForm(lists, exportedAt, sink) || !file.flush()) {
       const QString error = file.errorString();
       file.close();
       file.remove();
@@ -118,9 +123,7 @@ QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
                                                      : safetyCopyFolder_;
   const QString exportedAt = DateTime::now().toIso8601();
   const int kept = kSafetyCopiesKept;
-  const auto work = [lists, folder, exportedAt, kept] {
-    return writeSafetyCopy(folder, backup::encodeFileForm(lists, exportedAt), kept);
-  };
+  const auto work = [lists, folder, exportedAt, kept] { return writeSafetyCopy(folder, lists, exportedAt, kept); };
   QFuture<CopyResult> future = QtConcurrent::run(work);
   const CopyResult result = co_await future;
   if (!result.error.isEmpty()) {
