@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/backend_error.h"
 #include "core/date_time.h"
@@ -9,12 +10,17 @@
 #include "services/backup_document.h"
 #include "services/mock_db_service.h"
 
+#include <QCoro/QCoroFuture>
+
 namespace venquil {
 namespace {
 
 GoogleDriveService* sharedInstance = nullptr;
 
 const QString kSignInFailed = QStringLiteral("Sign-in failed or was cancelled.");
+
+// Past this many records the document is encoded on a worker thread.
+constexpr qsizetype kBackgroundRecords = 2000;
 
 }  // namespace
 
@@ -64,8 +70,18 @@ QCoro::Task<QString> GoogleDriveService::backupToDrive() {
     lists.of<CatalogItem>() = store_.allCatalogItems();
     lists.of<Account>() = store_.allAccounts();
     lists.of<JournalEntry>() = store_.allJournalEntries();
-    const std::string text = backup::encodeDriveForm(lists, timestamp);
-    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    const auto encode = [lists, timestamp] {
+      const std::string text = backup::encodeDriveForm(lists, timestamp);
+      return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    QByteArray bytes;
+    if (lists.recordCount() > kBackgroundRecords) {
+      QFuture<QByteArray> future = QtConcurrent::run(encode);
+      bytes = co_await future;
+      if (!self) co_return QString();
+    } else {
+      bytes = encode();
+    }
     const QString name = kFileName;
 
     auto finding = drive->findFiles(name);
