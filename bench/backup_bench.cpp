@@ -228,7 +228,8 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   store.setCurrentUserEmail(kGuestEmail.toString());
   // About 12 MB in the Drive form.
   WorkspaceLists lists = hundredThousand();
-  lists.of<JournalEntry>() = lists.of<JournalEntry>().mid(0, 15'200);
+  lists.of<Invoice>() = lists.of<Invoice>().mid(0, 8'500);
+  lists.of<JournalEntry>().clear();
   const QString text = QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("t")));
   if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
   GoogleDriveService service(store, auth, options);

@@ -153,8 +153,14 @@ std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestam
   return out;
 }
 
+json::Document parse(std::string_view utf8) { return json::parse(utf8); }
+
 ReadBackup read(std::string_view utf8) {
   const json::Document root = json::parse(utf8);
+  return read(root);
+}
+
+ReadBackup read(const json::Document& root) {
   if (!root.IsObject()) throw json::ReadError("a backup must be a JSON object");
   std::array<const json::Value*, kRecordKindCount> arrays{};
   for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json.h"
 #include "services/workspace_lists.h"
 
 namespace venquil::backup {
@@ -48,5 +49,9 @@ struct ReadBackup {
 // without "companies" or "staff" gives hasCompaniesAndStaff false and
 // nothing read.
 ReadBackup read(std::string_view utf8);
+// The same in two steps, so that the text can be let go before the records
+// are made: parse (throws json::ParseError), then read the parsed document.
+json::Document parse(std::string_view utf8);
+ReadBackup read(const json::Document& root);
 
 }  // namespace venquil::backup

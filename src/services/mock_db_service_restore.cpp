@@ -1,5 +1,6 @@
 // The store's restore from a backup document, kept apart from the record
 // operations it shares nothing with but the lists.
+#include <rapidjson/document.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,13 @@ struct Reading {
 Reading readText(const QString& json) {
   Reading reading;
   try {
-    const QByteArray utf8 = json.toUtf8();
-    reading.read = backup::read(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    QByteArray utf8 = json.toUtf8();
+    const json::Document root =
+        backup::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // The parsed document holds copies of every text: the bytes can go
+    // before the records are made.
+    utf8 = QByteArray();
+    reading.read = backup::read(root);
   } catch (const std::exception& e) {
     reading.error = errorText(e);
   }
