@@ -28,12 +28,19 @@ AppBackend::AppBackend(const BackendOptions& options) {
   browser_ = std::make_unique<backend::google::SystemBrowserOpener>();
   google_ = std::make_unique<backend::google::LoopbackGoogleSignIn>(
       backend::google::GoogleSignInOptions::fromBuildSettings(), *browser_);
+  backend::google::GoogleSignInOptions drive = backend::google::GoogleSignInOptions::fromBuildSettings();
+  drive.scopes = QStringLiteral("email ") + backend::google::kDriveFileScope;
+  driveAuth_ = std::make_unique<backend::google::ApiAuthorization>(drive, *browser_);
+  drive_ = std::make_unique<GoogleDriveService>(*store_, *driveAuth_,
+                                                backend::google::DriveClientOptions::fromBuildSettings());
   MockDbService::setInstance(store_.get());
+  GoogleDriveService::setInstance(drive_.get());
   AuthService::setDefaults(&embedded_->signIn(), google_.get());
 }
 
 AppBackend::~AppBackend() {
   AuthService::setDefaults(nullptr, nullptr);
+  if (drive_) GoogleDriveService::setInstance(nullptr);
   if (store_) MockDbService::setInstance(nullptr);
 }
 

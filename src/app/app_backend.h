@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "backend/embedded/embedded_backend.h"
+#include "backend/google/api_authorization.h"
 #include "backend/google/google_sign_in.h"
 #include "services/firestore_service.h"
+#include "services/google_drive_service.h"
 #include "services/mock_db_service.h"
 
 namespace venquil {
@@ -37,6 +39,9 @@ class AppBackend {
   [[nodiscard]] backend::SignInService& signIn() { return embedded_->signIn(); }
   [[nodiscard]] MockDbService& store() { return *store_; }
   [[nodiscard]] backend::google::GoogleAccountSignIn* google() { return google_.get(); }
+  [[nodiscard]] GoogleDriveService* drive() { return drive_.get(); }
+  // The Google account choice of the Drive backups, apart from the sign-in's.
+  [[nodiscard]] backend::google::GoogleAccountSignIn* driveSignIn() { return &driveAuth_->signIn(); }
 
  private:
   std::unique_ptr<backend::embedded::EmbeddedBackend> embedded_;
@@ -44,6 +49,8 @@ class AppBackend {
   std::unique_ptr<MockDbService> store_;
   std::unique_ptr<backend::google::BrowserOpener> browser_;
   std::unique_ptr<backend::google::LoopbackGoogleSignIn> google_;
+  std::unique_ptr<backend::google::ApiAuthorization> driveAuth_;
+  std::unique_ptr<GoogleDriveService> drive_;
 };
 
 }  // namespace venquil

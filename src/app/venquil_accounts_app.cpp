@@ -10,6 +10,7 @@
 #include "app/native_file_dialogs.h"
 #include "backend/google/google_sign_in.h"
 #include "core/coro_rules.h"
+#include "services/backup_service.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
 #include "ui/navigator.h"
@@ -66,6 +67,10 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
     services.auth.emplace(backend_->signIn(), backend_->google());
     services.store = &backend_->store();
     services.signIn = &backend_->signIn();
+    saver_ = std::make_unique<FileSaver>(*files_);
+    backups_ = std::make_unique<BackupService>(backend_->store(), *saver_);
+    services.backups = backups_.get();
+    services.drive = backend_->drive();
   }
   views_ = std::make_unique<RouteViews>(std::move(services));
   context_ = std::make_unique<NavigatorContext>(
@@ -77,16 +82,19 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, [this] { applyThemeMode(true); });
 #endif
 
-  if (backend_ != nullptr && backend_->google() != nullptr) {
-    connect(backend_->google(), &backend::google::GoogleAccountSignIn::waitingChanged, this,
-            &VenquilAccountsApp::showBrowserWait);
+  if (backend_ != nullptr) {
+    for (backend::google::GoogleAccountSignIn* google : {backend_->google(), backend_->driveSignIn()}) {
+      if (google == nullptr) continue;
+      connect(google, &backend::google::GoogleAccountSignIn::waitingChanged, this,
+              [this, google](bool waiting) { showBrowserWait(google, waiting); });
+    }
   }
 
   const Route home = routes::AppStartup{};
   coro::detach(context_->replaceAll(home));
 }
 
-void VenquilAccountsApp::showBrowserWait(bool waiting) {
+void VenquilAccountsApp::showBrowserWait(backend::google::GoogleAccountSignIn* google, bool waiting) {
   if (!waiting) {
     if (browserWait_) {
       browserWait_->accept();
@@ -106,7 +114,6 @@ void VenquilAccountsApp::showBrowserWait(bool waiting) {
   dialog->setContent(body);
   dialog->setDismissible(false);
   ui::Button* cancel = dialog->addAction(QStringLiteral("Cancel"));
-  backend::google::GoogleAccountSignIn* google = backend_->google();
   connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->reject(); });
   // Cancel and Esc both give the choice up.
   connect(dialog, &QDialog::rejected, google, [google] {

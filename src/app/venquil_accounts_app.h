@@ -13,10 +13,15 @@
 namespace venquil::ui {
 class Navigator;
 }
+namespace venquil::backend::google {
+class GoogleAccountSignIn;
+}
 
 namespace venquil {
 
 class AppBackend;
+class BackupService;
+class FileSaver;
 class NativeFileDialogs;
 
 inline constexpr int kThemeFadeMs = 200;
@@ -41,13 +46,16 @@ class VenquilAccountsApp : public QMainWindow {
   // Applies the brightness the mode stands for now; with `fade`, the old
   // look fades out over the new one.
   void applyThemeMode(bool fade);
-  // Shows or ends the note that the browser is open for a Google sign-in.
-  void showBrowserWait(bool waiting);
+  // Shows or ends the note that the browser is open for a Google account
+  // choice, which Cancel gives up.
+  void showBrowserWait(backend::google::GoogleAccountSignIn* google, bool waiting);
 
   AppBackend* backend_;
   QString backendError_;
   ui::Navigator* navigator_;
   std::unique_ptr<NativeFileDialogs> files_;
+  std::unique_ptr<FileSaver> saver_;
+  std::unique_ptr<BackupService> backups_;
   std::unique_ptr<RouteViews> views_;
   std::unique_ptr<NavigatorContext> context_;
   QPointer<QDialog> browserWait_;

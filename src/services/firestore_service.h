@@ -54,6 +54,11 @@ class FirestoreService {
   QCoro::Task<> saveCatalogItem(const CatalogItem& item);
   QCoro::Task<> saveAccount(const Account& account);
   QCoro::Task<> saveJournalEntry(const JournalEntry& entry);
+  // Records [from, from + count) of the list in one round trip, together on
+  // a database that can write them so. The records are copied before the
+  // call returns.
+  template <typename T>
+  QCoro::Task<> saveBatch(const QList<T>& records, qsizetype from, qsizetype count);
 
   // Deleting a record that is not there is no error.
   template <typename T>
@@ -81,6 +86,20 @@ QCoro::Task<> FirestoreService::save(const T& record) {
   json::Document holder;
   const json::Value data = record.toJson(holder.GetAllocator());
   return db_.set(collections::of<T>(), record.id(), data);
+}
+
+// Not a coroutine either, for the same reason.
+template <typename T>
+QCoro::Task<> FirestoreService::saveBatch(const QList<T>& records, qsizetype from, qsizetype count) {
+  const QString collection = collections::of<T>();
+  backend::WriteBatch batch;
+  json::Document holder;
+  for (qsizetype i = from; i < from + count && i < records.size(); ++i) {
+    const json::Value data = records[i].toJson(holder.GetAllocator());
+    batch.set(collection, records[i].id(), json::toCompact(data));
+    holder.GetAllocator().Clear();
+  }
+  return db_.commitWrites(std::move(batch));
 }
 
 }  // namespace venquil

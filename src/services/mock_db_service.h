@@ -61,6 +61,14 @@ class MockDbService : public QObject {
   // Where copies of a damaged guest backup go; the application-data folder
   // unless set.
   void setDamagedBackupFolder(QString folder) { backup_->setDamagedCopyFolder(std::move(folder)); }
+  // Where the guest's workspace is copied before a restore replaces it; the
+  // application-data folder unless set.
+  void setSafetyCopyFolder(QString folder) { safetyCopyFolder_ = std::move(folder); }
+
+  // Records a restore sends to the cloud in one round trip.
+  static constexpr qsizetype kRestoreBatchSize = 500;
+  // Safety copies kept; the oldest go.
+  static constexpr int kSafetyCopiesKept = 5;
 
   // ---- who is working ----
   // Addresses are compared trimmed and lower-cased; this is the one place
@@ -180,6 +188,13 @@ class MockDbService : public QObject {
   QCoro::Task<Refusal> updateJournalEntry(JournalEntry entry);
   QCoro::Task<Refusal> deleteJournalEntry(QString entryId);
 
+  // ---- backups ----
+  // Replaces the seven lists with a backup document's (either form), adopts
+  // its companies for the signed-in account and writes everything through.
+  // None on success, else "Invalid backup format." or "Restore error: " and
+  // the reason; never throws. Nothing is current afterwards.
+  QCoro::Task<Refusal> restoreFromBackup(QString json);
+
   // The guest's backup document for the lists as they are now.
   [[nodiscard]] std::string guestBackupJson() const;
 
@@ -191,6 +206,11 @@ class MockDbService : public QObject {
   QCoro::Task<> _saveLocalBackup();
   QCoro::Task<> _loadLocalBackup();
   QCoro::Task<> _loadRemainingData(QString companyId);
+  // Writes the guest's lists as a backup file the guest can import again;
+  // throws when it cannot.
+  QCoro::Task<> _keepGuestSafetyCopy();
+  template <typename T>
+  QCoro::Task<> restoreList(QList<T> records, bool toCloud);
   // The tail of every change: the cloud for a signed-in user, then the
   // guest's backup (which does nothing for a signed-in user).
   template <typename T>
@@ -222,6 +242,7 @@ class MockDbService : public QObject {
   QList<JournalEntry>& journalEntries_ = lists_.of<JournalEntry>();
 
   std::unique_ptr<GuestBackup> backup_;
+  QString safetyCopyFolder_;
 };
 
 }  // namespace venquil

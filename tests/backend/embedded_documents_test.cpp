@@ -254,6 +254,50 @@ TEST_F(DocumentStore, ABatchDeletesEverythingOrNothing) {
   EXPECT_TRUE(await(db.query(u"companies"_qs, FieldFilter::equals(u"ownerUid"_qs, annUid_))).isEmpty());
 }
 
+TEST_F(DocumentStore, ABatchOfWritesIsJudgedLikeSetsAndLandsWholeOrNotAtAll) {
+  auto& db = backend_->documents();
+  signInAs("ann@example.com");
+  const auto batchOf = [](std::initializer_list<std::pair<const char*, std::string>> writes) {
+    backend::WriteBatch batch;
+    for (const auto& [id, data] : writes)
+      batch.set(u"invoices"_qs, QString::fromUtf8(id), data);
+    return batch;
+  };
+  const auto dataOf = [&](const char* id) {
+    const Documents got = await(db.get(u"invoices"_qs, QString::fromUtf8(id)));
+    return got.isEmpty() ? std::string("none") : text(got.data(0));
+  };
+
+  // A write Ann may not make (into Bob's company) takes the whole batch down.
+  const auto e = refusal([&] {
+    await(db.commitWrites(batchOf({{"new1", R"({"companyId":"cA","n":2})"},
+                                   {"invoices-a1", R"({"companyId":"cA","n":3})"},
+                                   {"bob-new", R"({"companyId":"cB"})"}})));
+  });
+  EXPECT_TRUE(e.text().startsWith(u"permission-denied"));
+  EXPECT_EQ(dataOf("new1"), "none");
+  EXPECT_EQ(dataOf("invoices-a1"), R"({"companyId":"cA","n":1})");
+
+  // Moving one of Ann's records out of her company is refused as a set is.
+  EXPECT_TRUE(refusal([&] {
+                await(db.commitWrites(batchOf({{"invoices-a1", R"({"companyId":"cB"})"}})));
+              })
+                  .text()
+                  .startsWith(u"permission-denied"));
+
+  await(db.commitWrites(
+      batchOf({{"new1", R"({"companyId":"cA","n":2})"}, {"invoices-a1", R"({"companyId":"cA","n":3})"}})));
+  EXPECT_EQ(dataOf("new1"), R"({"companyId":"cA","n":2})");
+  EXPECT_EQ(dataOf("invoices-a1"), R"({"companyId":"cA","n":3})");
+
+  await(backend_->signIn().signOut());
+  EXPECT_TRUE(refusal([&] {
+                await(db.commitWrites(batchOf({{"x", R"({"companyId":"cA"})"}})));
+              })
+                  .text()
+                  .startsWith(u"permission-denied"));
+}
+
 TEST_F(DocumentStore, AnotherAccountCanNeitherReadNorWriteAnnsRecords) {
   signInAs("bob@example.com");
   auto& db = backend_->documents();

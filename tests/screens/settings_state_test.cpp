@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,8 +219,7 @@ TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
       {"refused", valid.toUtf8(), "", u"Invalid backup format."_s, "Invalid backup format."},
       {"not json", "hello", "", u"Restore error: not JSON"_s, "Restore error: not JSON"},
       {"throws", valid.toUtf8(), "The store is gone.", std::nullopt, "Import failed: The store is gone."},
-      {"not utf-8", QByteArray("{\"name\":\"\xff\xfe\"}"), "", std::nullopt,
-       "Import failed: The file is not UTF-8 text."},
+      {"not utf-8", QByteArray("{\"name\":\"\xff\xfe\"}"), "", std::nullopt, "Import failed: %1 is not UTF-8 text."},
   };
   for (const auto& c : cases) {
     context.notices.clear();
@@ -232,7 +232,10 @@ TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
     if (c.notice == nullptr) {
       EXPECT_TRUE(context.notices.empty()) << c.what;
     } else {
-      ASSERT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.notice)}) << c.what;
+      // %1 stands for the chosen file's path.
+      const QString expected =
+          QString::fromUtf8(c.notice).replace(u"%1"_s, QDir::toNativeSeparators(dir.filePath(u"backup.json"_s)));
+      ASSERT_EQ(context.noticeTexts(), QStringList{expected}) << c.what;
       EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error) << c.what;
     }
     const bool reachedImport = c.bytes && std::string_view(c.what) != "not utf-8";
@@ -250,7 +253,8 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsAnImportFailure) {
   auto state = page();
   await(state->_importBackup());
   ASSERT_EQ(context.notices.size(), 1u);
-  EXPECT_TRUE(context.notices[0].message.startsWith(u"Import failed: Could not open the file: "_s))
+  EXPECT_EQ(context.notices[0].message,
+            u"Import failed: "_s + QDir::toNativeSeparators(dir.filePath(u"missing.json"_s)) + u" does not exist."_s)
       << context.notices[0].message.toStdString();
   EXPECT_TRUE(backups.imported.isEmpty());
 }

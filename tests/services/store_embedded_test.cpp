@@ -1,6 +1,7 @@
 // The store over the real embedded engine, through a restart of the program.
 #include "backend/embedded/data_file_report.h"
 #include "core/coro_rules.h"
+#include "services/backup_document.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "support/embedded_fixture.h"
@@ -100,6 +101,35 @@ TEST_F(StoreOnEmbeddedEngine, AWorkingDayAcrossARestart) {
       QRegularExpression::MultilineOption);
   EXPECT_FALSE(leftover.match(report).hasMatch()) << report.toStdString();
   EXPECT_TRUE(report.contains(QStringLiteral("Documents per collection:"))) << report.toStdString();
+}
+
+TEST_F(StoreOnEmbeddedEngine, ARestoredBackupIsTheAccountsAfterARestart) {
+  auto program = start();
+  const backend::User ann = await(program->backend->signIn().createUserWithEmailAndPassword(
+      QStringLiteral("ann@example.com"), QStringLiteral("secret1")));
+  await(program->store.loadCloudData(QStringLiteral("ann@example.com")));
+  // Another account's company with more invoices than one batch holds.
+  const QString companyId = QStringLiteral("c1700000000000");
+  WorkspaceLists lists;
+  lists.of<Company>() = {Company({.id = companyId, .name = QStringLiteral("Acme"), .ownerEmail = u"bob@x.org"_qs})};
+  lists.of<Staff>() = {Staff({.id = u"s1"_qs, .companyId = companyId, .role = u"owner"_qs, .pin = u"1234"_qs})};
+  for (int i = 0; i < 1200; ++i) {
+    lists.of<Invoice>().append(Invoice({.id = QStringLiteral("inv%1").arg(i), .companyId = companyId}));
+  }
+  lists.of<Client>() = {Client({.id = u"k1"_qs, .companyId = companyId, .businessName = u"Bo"_qs})};
+  const QString text = QString::fromStdString(backup::encodeFileForm(lists, QStringLiteral("2025-03-05T10:00:00.000")));
+  EXPECT_EQ(await(program->store.restoreFromBackup(text)), std::nullopt);
+
+  program.reset();
+  program = start();
+  await(program->store.loadCloudData(QStringLiteral("ann@example.com")));
+  ASSERT_EQ(program->store.allCompanies().size(), 1);
+  EXPECT_EQ(program->store.allCompanies()[0].ownerUid(), ann.uid());
+  await(program->store.loadCompanyData(companyId, false));
+  EXPECT_EQ(program->store.allInvoices().size(), 1200);
+  EXPECT_EQ(program->store.allClients(), lists.of<Client>());
+  ASSERT_EQ(program->store.allStaff().size(), 1);
+  EXPECT_TRUE(MockDbService::pinMatches(program->store.allStaff()[0], QStringLiteral("1234")));
 }
 
 TEST_F(StoreOnEmbeddedEngine, TheGuestsChangesStartedTogetherAreAllKeptAcrossARestart) {

@@ -26,6 +26,8 @@ using backend::google::codeChallengeS256;
 inline const QString kClientId = QStringLiteral("desktop-client.apps.example");
 inline const QString kCode = QStringLiteral("4/one-time+code");
 inline const QString kAccessToken = QStringLiteral("access-token-value");
+inline const QString kRefreshToken = QStringLiteral("refresh-token-value");
+inline const QString kRenewedAccessToken = QStringLiteral("renewed-access-token");
 inline const QString kSubject = QStringLiteral("g-42");
 inline const QString kEmail = QStringLiteral("Gail@Example.com");
 
@@ -99,6 +101,8 @@ class FakeGoogle {
   std::chrono::milliseconds tokenDelay{0};
   std::function<void()> onTokenRequest;
   QString issuedIdToken;  // the last one
+  // Whether the refresh token still renews the access token.
+  bool refreshTokenValid = true;
   test::LoopbackHttpServer server;
 
   FakeGoogle() {
@@ -151,6 +155,15 @@ class FakeGoogle {
 
   std::optional<HttpResponse> token(const HttpRequest& r) {
     if (onTokenRequest) onTokenRequest();
+    if (r.formValue(QStringLiteral("grant_type")) == u"refresh_token") {
+      if (!refreshTokenValid || r.formValue(QStringLiteral("refresh_token")) != kRefreshToken ||
+          r.formValue(QStringLiteral("client_id")) != kClientId) {
+        return HttpResponse::json(400, R"({"error":"invalid_grant","error_description":"Token has been revoked."})");
+      }
+      return HttpResponse::json(200, QStringLiteral(R"({"access_token":"%1","expires_in":3599,"token_type":"Bearer"})")
+                                         .arg(kRenewedAccessToken)
+                                         .toUtf8());
+    }
     const auto auth = last("/auth");
     const QString verifier = r.formValue(QStringLiteral("code_verifier"));
     const bool valid =
@@ -172,11 +185,11 @@ class FakeGoogle {
             googleClaims(auth->queryValue(QStringLiteral("client_id")), auth->queryValue(QStringLiteral("nonce")));
         if (editClaims) editClaims(claims);
         issuedIdToken = jwt(claims);
-        HttpResponse answer =
-            HttpResponse::json(200, QStringLiteral(R"({"access_token":"%1","id_token":"%2","expires_in":3599,)"
-                                                   R"("token_type":"Bearer","scope":"openid email profile"})")
-                                        .arg(kAccessToken, issuedIdToken)
-                                        .toUtf8());
+        HttpResponse answer = HttpResponse::json(
+            200, QStringLiteral(R"({"access_token":"%1","id_token":"%2","expires_in":3599,)"
+                                R"("refresh_token":"%3","token_type":"Bearer","scope":"%4"})")
+                     .arg(kAccessToken, issuedIdToken, kRefreshToken, auth->queryValue(QStringLiteral("scope")))
+                     .toUtf8());
         answer.delay = tokenDelay;
         return answer;
       }

@@ -44,6 +44,8 @@ struct HttpResponse {
   QList<std::pair<QByteArray, QByteArray>> headers;
   // Sent this long after the request came, as a slow server would.
   std::chrono::milliseconds delay{0};
+  // The connection is cut instead of answered, as a network that drops would.
+  bool drop = false;
 
   static HttpResponse redirect(const QUrl& to) {
     HttpResponse r{.status = 302};
@@ -75,6 +77,9 @@ class LoopbackHttpServer : public QObject {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
   }
   void on(const QByteArray& path, Handler handler) { handlers_.insert(path, std::move(handler)); }
+  // For every path that starts with `prefix` and has no handler of its own;
+  // the longest prefix wins.
+  void onPrefix(const QByteArray& prefix, Handler handler) { prefixes_.insert(prefix, std::move(handler)); }
 
   QList<HttpRequest> requests;
 
@@ -104,11 +109,21 @@ class LoopbackHttpServer : public QObject {
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     requests.append(request);
 
-    const auto handler = handlers_.constFind(request.path);
-    std::optional<HttpResponse> response = handler == handlers_.constEnd()
-                                               ? std::optional(HttpResponse{.status = 404, .body = "not found"})
-                                               : (*handler)(request);
+    const Handler* handler = nullptr;
+    if (const auto exact = handlers_.constFind(request.path); exact != handlers_.constEnd()) {
+      handler = &*exact;
+    } else {
+      for (auto it = prefixes_.constBegin(); it != prefixes_.constEnd(); ++it) {
+        if (request.path.startsWith(it.key())) handler = &*it;  // keys ascend: the longest match comes last
+      }
+    }
+    std::optional<HttpResponse> response =
+        handler == nullptr ? std::optional(HttpResponse{.status = 404, .body = "not found"}) : (*handler)(request);
     if (!response) return;
+    if (response->drop) {
+      socket->abort();
+      return;
+    }
     if (response->delay.count() > 0) {
       QTimer::singleShot(response->delay, socket, [socket, answer = *response] { send(socket, answer); });
     } else {
@@ -128,6 +143,7 @@ class LoopbackHttpServer : public QObject {
   }
 
   QMap<QByteArray, Handler> handlers_;
+  QMap<QByteArray, Handler> prefixes_;
   QHash<QTcpSocket*, QByteArray> buffers_;
   // Last, so that it and its sockets go first: a socket says it disconnected
   // while it is destroyed, and the handler uses the members above.

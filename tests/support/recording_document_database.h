@@ -15,7 +15,8 @@ namespace venquil::test {
 class RecordingDocumentDatabase : public backend::DocumentDatabase {
  public:
   // One line per call: "query staff companyId in [c1,c2]", "set invoices/inv1",
-  // "remove clients/k1", "commit companies/c1 staff/s1".
+  // "remove clients/k1", "commit companies/c1 staff/s1", and for a batch of
+  // writes its size and first document: "batch 500 invoices/inv1".
   QStringList calls;
   // Fails the call whose line starts with this text, with this code and text.
   QString failOn;
@@ -65,6 +66,16 @@ class RecordingDocumentDatabase : public backend::DocumentDatabase {
     record(QStringLiteral("commit ") + targets.join(u' '));
     for (const auto& t : batch.targets())
       data[t.collection].remove(t.id);
+    co_return;
+  }
+
+  QCoro::Task<> commitWrites(backend::WriteBatch batch) override {
+    const auto& writes = batch.writes();
+    record(QStringLiteral("batch %1 %2")
+               .arg(writes.size())
+               .arg(writes.isEmpty() ? QString() : writes.first().collection + u'/' + writes.first().id));
+    for (const auto& w : writes)
+      data[w.collection][w.id] = w.data;
     co_return;
   }
 

@@ -186,10 +186,9 @@ Documents getDocument(Connection& c, const QString& uid, const QString& collecti
   return results.take();
 }
 
-void setDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
-                   const std::string& data) {
-  Transaction transaction(c);
-  Rules rules(c, uid);
+// The rules of a set: the account may own the document as it will be, and
+// the one it replaces.
+void checkWrite(Connection& c, Rules& rules, const QString& collection, const QString& id, const std::string& data) {
   Ownership incoming;
   {
     Statement& s = c.prepare("SELECT json_extract(?1, '$.companyId'), json_extract(?1, '$.ownerUid')");
@@ -202,6 +201,9 @@ void setDocumentIn(Connection& c, const QString& uid, const QString& collection,
   if (!rules.mayUse(collection, incoming) || (existing && !rules.mayUse(collection, *existing))) {
     throw denied(QStringLiteral("this account may not write \"%1\" document \"%2\".").arg(collection, id));
   }
+}
+
+void writeDocument(Connection& c, const QString& collection, const QString& id, const std::string& data) {
   c.prepare(
        "INSERT INTO documents(collection, id, data) VALUES (?1, ?2, ?3) "
        "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
@@ -209,6 +211,26 @@ void setDocumentIn(Connection& c, const QString& uid, const QString& collection,
       .bind(2, id)
       .bind(3, std::string_view(data))
       .run();
+}
+
+void setDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
+                   const std::string& data) {
+  Transaction transaction(c);
+  Rules rules(c, uid);
+  checkWrite(c, rules, collection, id, data);
+  writeDocument(c, collection, id, data);
+  transaction.commit();
+}
+
+void setDocumentsIn(Connection& c, const QString& uid, const QList<WriteBatch::Write>& writes) {
+  Transaction transaction(c);
+  Rules rules(c, uid);
+  // All judged before any is written, as a cloud database judges a batch:
+  // a company in the batch does not yet make its records the account's.
+  for (const WriteBatch::Write& w : writes)
+    checkWrite(c, rules, w.collection, w.id, w.data);
+  for (const WriteBatch::Write& w : writes)
+    writeDocument(c, w.collection, w.id, w.data);
   transaction.commit();
 }
 
@@ -261,6 +283,18 @@ QCoro::Task<> EmbeddedDocumentDatabase::commit(DeleteBatch batch) {
   }
   if (batch.size() == 0) co_return;
   auto work = [uid, targets = batch.targets()](Connection& c) { deleteDocuments(c, uid, targets); };
+  co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::commitWrites(WriteBatch batch) {
+  const QString uid = callerUid();
+  if (uid.isEmpty()) throw nobodySignedIn();
+  for (const WriteBatch::Write& w : batch.writes()) {
+    checkCaller(uid, w.collection);
+    checkDocumentId(w.id);
+  }
+  if (batch.size() == 0) co_return;
+  auto work = [uid, writes = batch.writes()](Connection& c) { setDocumentsIn(c, uid, writes); };
   co_await engine_.run(std::move(work));
 }
 

@@ -18,6 +18,9 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
   QCoro::Task<Documents> query(QString collection, FieldFilter filter) override;
   QCoro::Task<> remove(QString collection, QString id) override;
   QCoro::Task<> commit(DeleteBatch batch) override;
+  // One transaction per batch, every write judged by the rules of a single
+  // set against the file as it was before the batch.
+  QCoro::Task<> commitWrites(WriteBatch batch) override;
 
  protected:
   QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;

@@ -170,7 +170,7 @@ class LoopbackFlow : public QObject {
         {QStringLiteral("response_type"), QStringLiteral("code")},
         {QStringLiteral("client_id"), options_.clientId},
         {QStringLiteral("redirect_uri"), redirectUri_},
-        {QStringLiteral("scope"), LoopbackGoogleSignIn::scopes()},
+        {QStringLiteral("scope"), options_.scopes.isEmpty() ? LoopbackGoogleSignIn::scopes() : options_.scopes},
         {QStringLiteral("state"), state_},
         {QStringLiteral("nonce"), nonce_},
         {QStringLiteral("code_challenge"), codeChallengeS256(verifier_)},
@@ -307,6 +307,7 @@ class LoopbackFlow : public QObject {
         const json::ObjectReader reader(*document);
         tokens.accessToken = reader.text("access_token");
         tokens.idToken = reader.text("id_token");
+        tokens.refreshToken = reader.text("refresh_token");
       } catch (const json::Error&) {
         tokens = {};
       }

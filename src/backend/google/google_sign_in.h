@@ -25,6 +25,8 @@ class LoopbackFlow;
 struct GoogleTokens {
   QString accessToken;
   QString idToken;
+  // Renews the access token; empty when Google gave none.
+  QString refreshToken;
 };
 
 // The interactive choice of a Google account, behind an interface so that
@@ -69,6 +71,8 @@ struct GoogleSignInOptions {
   QString clientSecret;
   QUrl authorizationEndpoint;
   QUrl tokenEndpoint;
+  // Space-separated; empty asks for the account's identity and address.
+  QString scopes;
   // How long the app waits for the browser to come back.
   std::chrono::milliseconds timeout = kDefaultChoiceTimeout;
   RedirectListenerLimits listener;
@@ -97,7 +101,8 @@ class LoopbackGoogleSignIn : public GoogleAccountSignIn {
 
   [[nodiscard]] bool isConfigured() const { return !options_.clientId.isEmpty(); }
 
-  // The scopes asked for: the account's identity and its address, nothing more.
+  // The scopes asked for unless the options name others: the account's
+  // identity and its address, nothing more.
   static QString scopes();
 
  private:

@@ -1,40 +1,16 @@
 #include "screens/settings/settings_screen_state.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/backend_error.h"
+#include "services/backup_service.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 namespace venquil {
 namespace {
 
 QString none() { return QStringLiteral("None"); }
-
-// A chosen file's text, or why there is none.
-struct FileText {
-  QString text;
-  QString failure;
-};
-
-// Runs on a worker thread: a backup of a large workspace is megabytes.
-FileText readUtf8(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Could not open the file: ") + file.errorString()};
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    return {{}, QStringLiteral("Could not read the file: ") + file.errorString()};
-  }
-  QStringDecoder decode(QStringConverter::Utf8);
-  QString text = decode(bytes);
-  // Replacement characters in place of broken bytes would reach the records.
-  if (decode.hasError()) return {{}, QStringLiteral("The file is not UTF-8 text.")};
-  return {std::move(text), {}};
-}
 
 bool isDriveSuccess(const QString& message) {
   return message == QStringLiteral("\u2705 Backup updated on Google Drive!") ||
@@ -94,16 +70,12 @@ QCoro::Task<> SettingsState::_importBackup() {
     auto choosing = files_->openFile(title, filter);
     const std::optional<QString> path = co_await std::move(choosing);
     if (!self || !path || path->isEmpty()) co_return;
-    const QString& chosen = *path;
-    const auto work = [chosen] { return readUtf8(chosen); };
-    QFuture<FileText> reading = QtConcurrent::run(work);
-    const FileText file = co_await reading;
+    // Off the UI thread, and refusing what is no regular file (a pipe would
+    // block, a device would never end) or no UTF-8 text.
+    const QString chosen = *path;
+    auto reading = backup::readFile(chosen);
+    const QString json = co_await std::move(reading);
     if (!self) co_return;
-    if (!file.failure.isEmpty()) {
-      context->showError(prefix + file.failure);
-      co_return;
-    }
-    const QString json = file.text;
     auto importing = backups->importBackup(json);
     Refusal refusal = co_await std::move(importing);
     answer = refusal;

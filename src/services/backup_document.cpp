@@ -1,0 +1,188 @@
+#include "services/backup_document.h"
+
+#include <rapidjson/document.h>
+#include <array>
+
+#include "core/json.h"
+
+namespace venquil::backup {
+namespace {
+
+std::string quotedText(const QString& text) {
+  json::Document holder;
+  const json::Value value = json::textValue(text, holder.GetAllocator());
+  return json::toCompact(value);
+}
+
+std::string keyOf(std::size_t kind) { return '"' + kCollectionNames[kind].toString().toStdString() + '"'; }
+
+// One record pretty-printed at the depth of an array element inside the top
+// object. JSON strings hold no raw line breaks, so every break in the text
+// is one of the writer's and may take the extra indent.
+void appendIndented(std::string& out, const std::string& pretty) {
+  out += "    ";
+  for (const char c : pretty) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+}
+
+// Collects the text and hands it on in pieces.
+class PieceWriter {
+ public:
+  static constexpr std::size_t kPieceBytes = 1 << 20;
+  explicit PieceWriter(const std::function<bool(std::string_view)>& sink) : sink_(sink) {
+    buffer_.reserve(kPieceBytes + kPieceBytes / 4);
+  }
+  std::string& buffer() { return buffer_; }
+  // False once the sink has asked to stop.
+  bool flushIfFull() { return buffer_.size() < kPieceBytes || flush(); }
+  bool flush() {
+    if (!ok_) return false;
+    if (!buffer_.empty()) ok_ = sink_(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+
+ private:
+  const std::function<bool(std::string_view)>& sink_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+template <typename T>
+bool appendPrettyArray(PieceWriter& writer, const QList<T>& list) {
+  std::string& out = writer.buffer();
+  if (list.isEmpty()) {
+    out += "[]";
+    return true;
+  }
+  out += "[\n";
+  json::Document holder;
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ",\n";
+    const json::Value value = list[i].toJson(holder.GetAllocator());
+    appendIndented(out, json::toPretty(value));
+    holder.GetAllocator().Clear();
+    if (!writer.flushIfFull()) return false;
+  }
+  out += "\n  ]";
+  return true;
+}
+
+template <typename T>
+std::string compactArray(const QList<T>& list) {
+  json::CompactArrayWriter writer;
+  for (const T& record : list)
+    writer.add(record.toJson(writer.allocator()));
+  return writer.finish();
+}
+
+const json::Value* listValue(const json::Value& root, std::size_t kind) {
+  const std::string key = kCollectionNames[kind].toString().toStdString();
+  const auto it = root.FindMember(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+  if (it == root.MemberEnd() || it->value.IsNull()) return nullptr;
+  return &it->value;
+}
+
+// Reads every element of one list; false, with the reason, at the first that
+// does not read.
+template <typename T>
+bool readList(const json::Value* array, std::size_t kind, QList<T>& out, QString& failure) {
+  if (array == nullptr) return true;
+  out.reserve(array->Size());
+  rapidjson::SizeType index = 0;
+  for (const json::Value& element : array->GetArray()) {
+    try {
+      out.append(T::fromJson(element));
+    } catch (const json::Error& e) {
+      failure = e.text() + QStringLiteral(" in record %1 of \"%2\"").arg(index + 1).arg(kCollectionNames[kind]);
+      return false;
+    }
+    ++index;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
+                   const std::function<bool(std::string_view piece)>& sink) {
+  PieceWriter writer(sink);
+  std::string& out = writer.buffer();
+  out += "{\n  \"version\": " + quotedText(kFileVersion) + ",\n  \"exportedAt\": " + quotedText(exportedAt);
+  bool ok = true;
+  forEachRecordKind([&]<typename T>() {
+    if (!ok) return;
+    out += ",\n  " + keyOf(RecordKind<T>::index) + ": ";
+    ok = appendPrettyArray(writer, lists.of<T>());
+  });
+  if (!ok) return false;
+  out += "\n}";
+  return writer.flush();
+}
+
+std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedAt) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(lists.recordCount()) * 600 + 512);
+  writeFileForm(lists, exportedAt, [&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
+std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp) {
+  std::array<std::string, kRecordKindCount> arrays;
+  std::size_t size = 64;
+  forEachRecordKind([&]<typename T>() {
+    std::string& text = arrays[RecordKind<T>::index];
+    text = compactArray(lists.of<T>());
+    size += text.size() + 24;
+  });
+  std::string out;
+  out.reserve(size);
+  out += '{';
+  for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
+    if (kind > 0) out += ',';
+    out += keyOf(kind) + ':';
+    out += arrays[kind];
+    std::string().swap(arrays[kind]);
+  }
+  out += ",\"timestamp\":" + quotedText(timestamp) + '}';
+  return out;
+}
+
+json::Document parse(std::string_view utf8) { return json::parse(utf8); }
+
+ReadBackup read(std::string_view utf8) {
+  const json::Document root = json::parse(utf8);
+  return read(root);
+}
+
+ReadBackup read(const json::Document& root) {
+  if (!root.IsObject()) throw json::ReadError("a backup must be a JSON object");
+  std::array<const json::Value*, kRecordKindCount> arrays{};
+  for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
+    arrays[kind] = listValue(root, kind);
+    if (arrays[kind] != nullptr && !arrays[kind]->IsArray()) {
+      throw json::ReadError("\"" + kCollectionNames[kind].toString().toStdString() + "\" must be an array");
+    }
+  }
+  ReadBackup result;
+  result.hasCompaniesAndStaff =
+      arrays[RecordKind<Company>::index] != nullptr && arrays[RecordKind<Staff>::index] != nullptr;
+  if (!result.hasCompaniesAndStaff) return result;
+  bool reading = true;
+  forEachRecordKind([&]<typename T>() {
+    constexpr std::size_t kind = RecordKind<T>::index;
+    if (!reading) return;
+    if (!readList(arrays[kind], kind, result.lists.of<T>(), result.failure)) {
+      result.failedKind = kind;
+      reading = false;
+    }
+  });
+  return result;
+}
+
+}  // namespace venquil::backup

@@ -1,0 +1,57 @@
+// The backup document: the seven record lists as one JSON object, written in
+// two forms (the file form, pretty, with "version" and "exportedAt" first; the
+// Drive form, compact, with "timestamp" last) and read back by one reader
+// that accepts either. Qt Core and the records only, so the reader can be
+// fuzzed on its own.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "services/workspace_lists.h"
+
+namespace venquil::backup {
+
+inline const QString kFileVersion = QStringLiteral("1.0");
+
+// Two-space indented, "version" and "exportedAt" before the lists. Written a
+// record at a time: the text is the only large thing it holds.
+std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedAt);
+// The same text handed to `sink` a piece at a time (pieces of about a
+// megabyte), so that a large workspace can go to a file without the whole
+// text in memory. `sink` returns false to stop; this then returns false.
+bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
+                   const std::function<bool(std::string_view piece)>& sink);
+// Compact, the lists and then "timestamp".
+std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp);
+
+// A document as read. The lists are read in table order; the first element
+// that does not read stops the reading: its list holds the elements before
+// it, and the lists after it stay empty.
+struct ReadBackup {
+  // "companies" and "staff" are both there and not null.
+  bool hasCompaniesAndStaff = false;
+  WorkspaceLists lists;
+  // The kind whose element did not read, and why (where in the document
+  // included).
+  std::optional<std::size_t> failedKind;
+  QString failure;
+};
+
+// Throws json::Error, with a text a user can read, when the text is not
+// JSON, its top level is not an object, or a list's key holds something
+// other than an array or null: all before any record is read. A document
+// without "companies" or "staff" gives hasCompaniesAndStaff false and
+// nothing read.
+ReadBackup read(std::string_view utf8);
+// The same in two steps, so that the text can be let go before the records
+// are made: parse (throws json::ParseError), then read the parsed document.
+json::Document parse(std::string_view utf8);
+ReadBackup read(const json::Document& root);
+
+}  // namespace venquil::backup

@@ -1,0 +1,144 @@
+#include "services/backup_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "backend/backend_error.h"
+#include "core/clock.h"
+#include "core/date_time.h"
+#include "services/backup_document.h"
+#include "services/mock_db_service.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace venquil {
+namespace {
+
+// Past this many records the document is encoded on a worker thread.
+constexpr qsizetype kBackgroundRecords = 2000;
+
+backend::BackendError fileError(const QString& text) { return {backend::codes::kUnavailable, text}; }
+
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Empty on success, else why not.
+QString writeWhole(const QString& path, const QByteArray& bytes) {
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile()) return QStringLiteral("%1 is not a regular file.").arg(shownPath(path));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), file.errorString());
+  }
+  if (file.write(bytes) != bytes.size()) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), error);
+  }
+  if (!file.commit()) {
+    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), file.errorString());
+  }
+  return {};
+}
+
+struct FileText {
+  QString text;
+  QString error;
+};
+
+FileText readWhole(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return {{}, QStringLiteral("%1 does not exist.").arg(shownPath(path))};
+  // A folder, a device or a pipe: reading one could hang or never end.
+  if (!info.isFile()) return {{}, QStringLiteral("%1 is not a regular file.").arg(shownPath(path))};
+  if (info.size() > backup::kMaxFileBytes) {
+    return {{},
+            QStringLiteral("%1 is larger than %2 MB, too large for a backup.")
+                .arg(shownPath(path))
+                .arg(backup::kMaxFileBytes >> 20)};
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {{}, QStringLiteral("%1 could not be read (%2).").arg(shownPath(path), file.errorString())};
+  }
+  const QByteArray bytes = file.read(backup::kMaxFileBytes + 1);
+  if (bytes.size() > backup::kMaxFileBytes) {
+    return {{},
+            QStringLiteral("%1 is larger than %2 MB, too large for a backup.")
+                .arg(shownPath(path))
+                .arg(backup::kMaxFileBytes >> 20)};
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return {{}, QStringLiteral("%1 is not UTF-8 text.").arg(shownPath(path))};
+  return {std::move(text), {}};
+}
+
+}  // namespace
+
+QCoro::Task<> FileSaver::save(QString fileName, QByteArray bytes) {
+  const QString title = kTitle;
+  const QString filter = kFilter;
+  auto choose = dialogs_.saveFile(title, fileName, filter);
+  const std::optional<QString> path = co_await std::move(choose);
+  if (!path || path->isEmpty()) co_return;
+  const QString target = *path;
+  const auto work = [target, bytes] { return writeWhole(target, bytes); };
+  QFuture<QString> future = QtConcurrent::run(work);
+  const QString error = co_await future;
+  if (!error.isEmpty()) throw fileError(error);
+}
+
+QString BackupService::proposedFileName() {
+  return QStringLiteral("venquil_backup_") + QString::number(clock::nowMs()) + QStringLiteral(".json");
+}
+
+QCoro::Task<> BackupService::downloadBackup() {
+  const QString exportedAt = DateTime::now().toIso8601();
+  WorkspaceLists lists;
+  lists.of<Company>() = store_.allCompanies();
+  lists.of<Staff>() = store_.allStaff();
+  lists.of<Invoice>() = store_.allInvoices();
+  lists.of<Client>() = store_.allClients();
+  lists.of<CatalogItem>() = store_.allCatalogItems();
+  lists.of<Account>() = store_.allAccounts();
+  lists.of<JournalEntry>() = store_.allJournalEntries();
+  const QString name = proposedFileName();
+  const auto encode = [lists, exportedAt] {
+    QByteArray bytes;
+    bytes.reserve(lists.recordCount() * 600 + 512);
+    backup::writeFileForm(lists, exportedAt, [&bytes](std::string_view piece) {
+      bytes.append(piece.data(), static_cast<qsizetype>(piece.size()));
+      return true;
+    });
+    return bytes;
+  };
+  QByteArray bytes;
+  if (lists.recordCount() > kBackgroundRecords) {
+    QFuture<QByteArray> future = QtConcurrent::run(encode);
+    bytes = co_await future;
+  } else {
+    bytes = encode();
+  }
+  auto save = saver_.save(name, std::move(bytes));
+  co_await std::move(save);
+}
+
+QCoro::Task<std::optional<QString>> BackupService::importBackup(QString json) {
+  auto restore = store_.restoreFromBackup(std::move(json));
+  std::optional<QString> message = co_await std::move(restore);
+  co_return message;
+}
+
+QCoro::Task<QString> backup::readFile(QString path) {
+  const auto work = [path] { return readWhole(path); };
+  QFuture<FileText> future = QtConcurrent::run(work);
+  FileText read = co_await future;
+  if (!read.error.isEmpty()) throw fileError(read.error);
+  co_return std::move(read.text);
+}
+
+}  // namespace venquil

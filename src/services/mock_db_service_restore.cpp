@@ -1,0 +1,216 @@
+// The store's restore from a backup document, kept apart from the record
+// operations it shares nothing with but the lists.
+#include <rapidjson/document.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "backend/backend_error.h"
+#include "core/date_time.h"
+#include "core/json.h"
+#include "core/pin_hash.h"
+#include "services/backup_document.h"
+#include "services/mock_db_service.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace venquil {
+namespace {
+
+// Past this size the document is read on a worker thread, so a large backup
+// never stalls the window.
+constexpr qsizetype kBackgroundChars = 512 * 1024;
+
+const QString kSafetyCopyPrefix = QStringLiteral("guest-before-restore-");
+
+struct Reading {
+  backup::ReadBackup read;
+  std::optional<QString> error;
+};
+
+Reading readText(const QString& json) {
+  Reading reading;
+  try {
+    QByteArray utf8 = json.toUtf8();
+    const json::Document root =
+        backup::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    // The parsed document holds copies of every text: the bytes can go
+    // before the records are made.
+    utf8 = QByteArray();
+    reading.read = backup::read(root);
+  } catch (const std::exception& e) {
+    reading.error = errorText(e);
+  }
+  return reading;
+}
+
+QCoro::Task<Reading> readOffThread(QString json) {
+  if (json.size() <= kBackgroundChars) co_return readText(json);
+  const auto work = [json] { return readText(json); };
+  QFuture<Reading> future = QtConcurrent::run(work);
+  Reading reading = co_await future;
+  co_return reading;
+}
+
+Staff withHashedPin(const Staff& member) {
+  if (isPinHash(member.pin())) return member;
+  Staff::Changes changes;
+  changes.pin = hashPin(member.pin());
+  return member.copyWith(changes);
+}
+
+// Every PIN in clear becomes its hash form, several at once on the workers.
+QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff) {
+  const bool anyInClear = std::any_of(staff.cbegin(), staff.cend(), [](const Staff& s) { return !isPinHash(s.pin()); });
+  if (!anyInClear) co_return staff;
+  QFuture<Staff> future = QtConcurrent::mapped(staff, withHashedPin);
+  co_await future;
+  co_return future.results();
+}
+
+struct CopyResult {
+  QString path;
+  QString error;
+};
+
+// A new file only its owner may read (it holds the staff's PIN hashes),
+// named with the time so the newest sort last; then all but the newest few
+// go.
+CopyResult writeSafetyCopy(const QString& folderPath, const WorkspaceLists& lists, const QString& exportedAt,
+                           int kept) {
+  QDir folder(folderPath);
+  if (!folder.mkpath(QStringLiteral(".")))
+    return {{}, QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folderPath))};
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  CopyResult result;
+  for (int n = 0; n < 100 && result.path.isEmpty(); ++n) {
+    // "_" sorts after ".": a second copy within the same millisecond still
+    // sorts after the first.
+    const QString suffix = n == 0 ? QString() : QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0'));
+    QFile file(folder.filePath(kSafetyCopyPrefix + stamp + suffix + QStringLiteral(".json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      if (file.exists()) continue;
+      return {{}, file.errorString()};
+    }
+    // Written as it is made: the text of a large workspace is never whole
+    // in memory.
+    const auto sink = [&file](std::string_view piece) {
+      return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
+    };
+    if (!backup::writeFileForm(lists, exportedAt, sink) || !file.flush()) {
+      const QString error = file.errorString();
+      file.close();
+      file.remove();
+      return {{}, error};
+    }
+    file.close();
+    result.path = file.fileName();
+  }
+  if (result.path.isEmpty())
+    return {{}, QStringLiteral("no free file name in %1").arg(QDir::toNativeSeparators(folderPath))};
+  QStringList copies =
+      folder.entryList({kSafetyCopyPrefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::Reversed);
+  for (qsizetype i = kept; i < copies.size(); ++i)
+    folder.remove(copies[i]);
+  return result;
+}
+
+}  // namespace
+
+QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
+  const WorkspaceLists lists = lists_;
+  if (lists.recordCount() == 0) co_return;
+  const QString folder = safetyCopyFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                                     : safetyCopyFolder_;
+  const QString exportedAt = DateTime::now().toIso8601();
+  const int kept = kSafetyCopiesKept;
+  const auto work = [lists, folder, exportedAt, kept] { return writeSafetyCopy(folder, lists, exportedAt, kept); };
+  QFuture<CopyResult> future = QtConcurrent::run(work);
+  const CopyResult result = co_await future;
+  if (!result.error.isEmpty()) {
+    throw backend::BackendError(
+        backend::codes::kResourceExhausted,
+        QStringLiteral("the workspace could not be copied aside before the restore (%1). Nothing was changed.")
+            .arg(result.error));
+  }
+  log(QStringLiteral("[MockDbService] The workspace before the restore was saved to ") +
+      QDir::toNativeSeparators(result.path));
+}
+
+template <typename T>
+QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
+  QPointer<MockDbService> self(this);
+  lists_.of<T>() = records;
+  if (!toCloud) co_return;
+  for (qsizetype from = 0; from < records.size(); from += kRestoreBatchSize) {
+    auto write = cloud_.saveBatch(records, from, kRestoreBatchSize);
+    co_await std::move(write);
+    if (!self) co_return;
+  }
+}
+
+QCoro::Task<Refusal> MockDbService::restoreFromBackup(QString json) {
+  QPointer<MockDbService> self(this);
+  try {
+    auto reading = readOffThread(std::move(json));
+    Reading outcome = co_await std::move(reading);
+    if (!self) co_return std::nullopt;
+    if (outcome.error) throw json::ReadError(outcome.error->toStdString());
+    backup::ReadBackup& read = outcome.read;
+    if (!read.hasCompaniesAndStaff) co_return QStringLiteral("Invalid backup format.");
+
+    const std::optional<backend::User> user = signIn_.currentUser();
+    const std::optional<QString> ownerUid = user ? std::optional<QString>(user->uid()) : std::nullopt;
+    const QString ownerEmail = user && user->email() ? user->email()->toLower() : currentUserEmail_.value_or(QString());
+    const bool guest = isGuest();
+    if (guest) {
+      auto keep = _keepGuestSafetyCopy();
+      co_await std::move(keep);
+      if (!self) co_return std::nullopt;
+    }
+
+    for (Company& company : read.lists.of<Company>()) {
+      Company::Fields fields = company.fields();
+      if (!ownerEmail.isEmpty()) fields.ownerEmail = ownerEmail;
+      if (ownerUid) fields.ownerUid = ownerUid;
+      company = Company(std::move(fields));
+    }
+    const QList<Staff> readStaff = read.lists.of<Staff>();
+    auto hashing = withHashedPins(readStaff);
+    QList<Staff> hashed = co_await std::move(hashing);
+    if (!self) co_return std::nullopt;
+    read.lists.of<Staff>() = std::move(hashed);
+
+    // List by list in table order, each in memory and then in the cloud in
+    // batches. The list whose element did not read holds what read before
+    // it and goes nowhere; the lists after it stay as they were.
+    for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
+      const bool failedHere = read.failedKind == kind;
+      std::optional<QCoro::Task<>> step;
+      forEachRecordKind([&]<typename T>() {
+        if (RecordKind<T>::index == kind) step.emplace(restoreList(read.lists.of<T>(), !guest && !failedHere));
+      });
+      co_await std::move(*step);
+      if (!self) co_return std::nullopt;
+      if (failedHere) throw json::ReadError(read.failure.toStdString());
+    }
+
+    currentCompany_.reset();
+    currentStaff_.reset();
+    auto local = _saveLocalBackup();
+    co_await std::move(local);
+    if (!self) co_return std::nullopt;
+    auto session = saveSession();
+    co_await std::move(session);
+  } catch (const std::exception& error) {
+    co_return QStringLiteral("Restore error: ") + errorText(error);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace venquil

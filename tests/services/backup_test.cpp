@@ -1,0 +1,501 @@
+// The backup file: its text, the restore of either form into the store, the
+// file written and read.
+#include "services/backup_service.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "backend/backend_error.h"
+#include "core/pin_hash.h"
+#include "models/fixtures.h"
+#include "services/backup_document.h"
+#include "services/mock_db_service.h"
+#include "support/async.h"
+#include "support/fake_services.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
+#include "support/test_clock.h"
+
+namespace venquil::test {
+namespace {
+
+const QString kAnn = QStringLiteral("ann@example.com");
+
+// Answers the save dialog with a path chosen by the test, or cancels.
+class AnsweringDialogs : public FileDialogs {
+ public:
+  std::optional<QString> answer;
+  QStringList asked;  // title | proposed name | filter
+
+  QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> saveFile(QString title, QString proposedName, QString filter) override {
+    asked << title + u'|' + proposedName + u'|' + filter;
+    const std::optional<QString> chosen = answer;
+    co_return chosen;
+  }
+};
+
+// A workspace with every kind, from the records' fixtures, and more of
+// some kinds so that lists of several records are covered.
+WorkspaceLists sampleLists(int invoices = 2) {
+  WorkspaceLists lists;
+  lists.of<Company>() = {sampleCompany()};
+  lists.of<Staff>() = {sampleStaff()};
+  for (int i = 0; i < invoices; ++i) {
+    Invoice::Fields f = sampleInvoice().fields();
+    f.id = QStringLiteral("inv%1").arg(i, 4, 10, QLatin1Char('0'));
+    lists.of<Invoice>().append(Invoice(f));
+  }
+  lists.of<Client>() = {sampleClient()};
+  lists.of<CatalogItem>() = {sampleCatalogItem()};
+  lists.of<Account>() = {sampleAccount()};
+  lists.of<JournalEntry>() = {sampleJournalEntry()};
+  return lists;
+}
+
+QString driveText(const WorkspaceLists& lists) {
+  return QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("2025-03-05T10:00:00.000")));
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    store.setLogSink([this](const QString& line) { log << line; });
+    store.setDamagedBackupFolder(folder.filePath(QStringLiteral("damaged")));
+    store.setSafetyCopyFolder(folder.filePath(QStringLiteral("safety")));
+  }
+
+  void signInAnn() {
+    signIn.setUser(backend::User(QStringLiteral("uid-ann"), QStringLiteral("Ann@Example.com")));
+    store.setCurrentUserEmail(kAnn);
+  }
+
+  [[nodiscard]] WorkspaceLists lists() const {
+    WorkspaceLists l;
+    l.of<Company>() = store.allCompanies();
+    l.of<Staff>() = store.allStaff();
+    l.of<Invoice>() = store.allInvoices();
+    l.of<Client>() = store.allClients();
+    l.of<CatalogItem>() = store.allCatalogItems();
+    l.of<Account>() = store.allAccounts();
+    l.of<JournalEntry>() = store.allJournalEntries();
+    return l;
+  }
+
+  // What a restore on Ann's account turns the sample into: her companies.
+  static WorkspaceLists adoptedByAnn(WorkspaceLists l) {
+    for (Company& c : l.of<Company>()) {
+      Company::Fields f = c.fields();
+      f.ownerEmail = kAnn;
+      f.ownerUid = QStringLiteral("uid-ann");
+      c = Company(f);
+    }
+    return l;
+  }
+
+  std::optional<QString> restore(const QString& text) { return await(store.restoreFromBackup(text)); }
+
+  QTemporaryDir folder;
+  ScriptedSignInService signIn;
+  RecordingDocumentDatabase database;
+  FirestoreService cloud{database};
+  MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  AnsweringDialogs dialogs;
+  FileSaver saver{dialogs};
+  BackupService backups{store, saver};
+  QStringList log;
+};
+
+// ---- the file form ----
+
+TEST_F(BackupTest, TheExportedTextOfASmallWorkspace) {
+  const TestClock clock(1741186800000);  // 2025-03-05 10:00 in New York
+  store.setCurrentUserEmail(kGuestEmail.toString());
+  const Company made = await(store.createCompany(QStringLiteral("Acme"), kGuestEmail.toString()));
+  EXPECT_EQ(await(store.addClient(
+                Client({.id = QStringLiteral("k1"), .companyId = made.id(), .businessName = QStringLiteral("Bo")}))),
+            std::nullopt);
+  dialogs.answer = folder.filePath(QStringLiteral("out.json"));
+
+  await(backups.downloadBackup());
+
+  ASSERT_EQ(dialogs.asked,
+            QStringList{QStringLiteral(
+                "Select where to save the backup:|venquil_backup_1741186800000.json|JSON files (*.json)")});
+  QFile file(*dialogs.answer);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray expected = R"({
+  "version": "1.0",
+  "exportedAt": "2025-03-05T10:00:00.000",
+  "companies": [
+    {
+      "id": "c1741186800000",
+      "name": "Acme",
+      "ownerEmail": "guest@venquil.local",
+      "logoPath": null,
+      "address": null,
+      "phone": null,
+      "currency": "USD",
+      "currencySymbol": "$",
+      "customTerms": null,
+      "taxId": null,
+      "ownerUid": null
+    }
+  ],
+  "staff": [],
+  "invoices": [],
+  "clients": [
+    {
+      "id": "k1",
+      "companyId": "c1741186800000",
+      "businessName": "Bo",
+      "primaryContactName": "",
+      "email": "",
+      "phone": "",
+      "address": "",
+      "paymentTerms": "Due on Receipt",
+      "gstTaxId": null
+    }
+  ],
+  "catalogItems": [],
+  "accounts": [],
+  "journalEntries": []
+})";
+  EXPECT_EQ(file.readAll(), expected);
+}
+
+TEST_F(BackupTest, TheFileFormIsWhatAJsonWriterMakesOfTheWholeDocument) {
+  // The export writes a record at a time; a whole document written at once
+  // must give the same text, records with nested lists included.
+  const WorkspaceLists lists = sampleLists(3);
+  json::Document whole(rapidjson::kObjectType);
+  auto& alloc = whole.GetAllocator();
+  whole.AddMember("version", "1.0", alloc);
+  whole.AddMember("exportedAt", "2025-03-05T10:00:00.000", alloc);
+  forEachRecordKind([&]<typename T>() {
+    json::Value array(rapidjson::kArrayType);
+    for (const T& record : lists.of<T>())
+      array.PushBack(record.toJson(alloc), alloc);
+    json::Value key = json::textValue(RecordKind<T>::collection.toString(), alloc);
+    whole.AddMember(key, array, alloc);
+  });
+  EXPECT_EQ(backup::encodeFileForm(lists, QStringLiteral("2025-03-05T10:00:00.000")), json::toPretty(whole));
+
+  const std::string drive = backup::encodeDriveForm(lists, QStringLiteral("2025-03-05T10:00:00.000"));
+  whole.EraseMember(whole.MemberBegin(), whole.MemberBegin() + 2);
+  whole.AddMember("timestamp", "2025-03-05T10:00:00.000", alloc);
+  EXPECT_EQ(drive, json::toCompact(whole));
+}
+
+// ---- restore ----
+
+TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurrent) {
+  signInAnn();
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  const WorkspaceLists restored = lists();
+  EXPECT_EQ(restored, adoptedByAnn(sampleLists()));
+  dialogs.answer = folder.filePath(QStringLiteral("backup.json"));
+  await(backups.downloadBackup());
+  QFile file(*dialogs.answer);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+
+  // Work goes on, then the file comes back.
+  store.setCurrentCompany(sampleCompany());
+  store.setCurrentStaff(sampleStaff());
+  await(store.addClient(Client({.id = QStringLiteral("k-new"), .companyId = sampleCompany().id()})));
+  EXPECT_EQ(await(backups.importBackup(text)), std::nullopt);
+
+  EXPECT_EQ(lists(), restored);
+  EXPECT_EQ(store.currentCompany(), std::nullopt);
+  EXPECT_EQ(store.currentStaff(), std::nullopt);
+  EXPECT_EQ(preferences.values.value(prefs_keys::kCompanyId), QString());
+  EXPECT_EQ(preferences.values.value(prefs_keys::kStaffId), QString());
+  // Every record is in the cloud under its id.
+  EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 2);
+  EXPECT_TRUE(database.data.value(QStringLiteral("journalEntries")).contains(sampleJournalEntry().id()));
+}
+
+TEST_F(BackupTest, DocumentsThatAreRefusedChangeNothing) {
+  signInAnn();
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  const WorkspaceLists before = lists();
+  struct Case {
+    const char* name;
+    QString text;
+    QString message;  // exact, or the start of it when it ends in "…"
+  };
+  const Case cases[] = {
+      {"no staff", QStringLiteral(R"({"companies":[],"invoices":[]})"), QStringLiteral("Invalid backup format.")},
+      {"null companies", QStringLiteral(R"({"companies":null,"staff":[]})"), QStringLiteral("Invalid backup format.")},
+      {"not JSON", QStringLiteral("version: 1.0"), QStringLiteral("Restore error: the text is not valid JSON…")},
+      {"empty text", QString(), QStringLiteral("Restore error: the text is not valid JSON…")},
+      {"an array", QStringLiteral("[]"), QStringLiteral("Restore error: a backup must be a JSON object")},
+      {"invoices an object", QStringLiteral(R"({"companies":[],"staff":[],"invoices":{}})"),
+       QStringLiteral("Restore error: \"invoices\" must be an array")},
+      {"staff a text", QStringLiteral(R"({"companies":[],"staff":"s1"})"),
+       QStringLiteral("Restore error: \"staff\" must be an array")},
+      {"wrong type before a missing staff", QStringLiteral(R"({"companies":[],"journalEntries":1})"),
+       QStringLiteral("Restore error: \"journalEntries\" must be an array")},
+      {"20 MB of nesting", QString(10'000'000, u'[') + QString(10'000'000, u']'),
+       QStringLiteral("Restore error: the JSON text is nested more than 200 levels deep")},
+      {"a lone surrogate escape", QStringLiteral(R"({"companies":[{"id":"\ud800"}],"staff":[]})"),
+       QStringLiteral("Restore error: the text is not valid JSON…")},
+  };
+  for (const Case& c : cases) {
+    database.calls.clear();
+    const std::optional<QString> message = restore(c.text);
+    ASSERT_TRUE(message) << c.name;
+    if (c.message.endsWith(u'…')) {
+      EXPECT_TRUE(message->startsWith(c.message.chopped(1))) << c.name << ": " << message->toStdString();
+    } else {
+      EXPECT_EQ(*message, c.message) << c.name;
+    }
+    EXPECT_EQ(lists(), before) << c.name;
+    EXPECT_TRUE(database.calls.isEmpty()) << c.name;
+  }
+}
+
+TEST_F(BackupTest, EmptyListsEmptyEverythingAndWriteNothingToTheCloud) {
+  signInAnn();
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  database.calls.clear();
+  EXPECT_EQ(restore(QStringLiteral(R"({"companies": [], "staff": []})")), std::nullopt);
+  EXPECT_EQ(lists().recordCount(), 0);
+  EXPECT_TRUE(database.calls.isEmpty()) << database.calls.join(u'\n').toStdString();
+}
+
+TEST_F(BackupTest, AnotherAccountsBackupBecomesThisAccountsAndItsPinsAreHashed) {
+  signInAnn();
+  WorkspaceLists theirs = sampleLists();
+  Staff::Fields legacy = sampleStaff().fields();
+  legacy.id = QStringLiteral("s-legacy");
+  legacy.pin = QStringLiteral("4321");
+  theirs.of<Staff>().append(Staff(legacy));
+  // Written under another account, in the file form this time.
+  const QString text =
+      QString::fromStdString(backup::encodeFileForm(theirs, QStringLiteral("2024-01-01T00:00:00.000")));
+
+  ASSERT_EQ(restore(text), std::nullopt);
+
+  const QList<Company> companies = store.allCompanies();
+  ASSERT_EQ(companies.size(), 1);
+  EXPECT_EQ(companies[0].ownerEmail(), kAnn);
+  EXPECT_EQ(companies[0].ownerUid(), QStringLiteral("uid-ann"));
+  EXPECT_EQ(companies[0].name(), sampleCompany().name());
+  const QList<Staff> staff = store.allStaff();
+  ASSERT_EQ(staff.size(), 2);
+  EXPECT_EQ(staff[0], sampleStaff());  // other records keep their own fields
+  EXPECT_TRUE(isPinHash(staff[1].pin()));
+  EXPECT_TRUE(MockDbService::pinMatches(staff[1], QStringLiteral("4321")));
+  EXPECT_FALSE(database.data.value(QStringLiteral("staff")).value(QStringLiteral("s-legacy")).find("4321") !=
+               std::string::npos);
+}
+
+TEST_F(BackupTest, TheCloudGetsBatchesAndAFailureMidwayLeavesWhatWasDone) {
+  signInAnn();
+  const WorkspaceLists first = adoptedByAnn(sampleLists(1));
+  ASSERT_EQ(restore(driveText(first)), std::nullopt);
+  const WorkspaceLists large = sampleLists(1200);
+
+  // One round trip per list, and per 500 records of a longer one.
+  database.calls.clear();
+  ASSERT_EQ(restore(driveText(large)), std::nullopt);
+  EXPECT_EQ(database.calls, (QStringList{
+                                QStringLiteral("batch 1 companies/c1700000000000"),
+                                QStringLiteral("batch 1 staff/s1700000000000"),
+                                QStringLiteral("batch 500 invoices/inv0000"),
+                                QStringLiteral("batch 500 invoices/inv0500"),
+                                QStringLiteral("batch 200 invoices/inv1000"),
+                                QStringLiteral("batch 1 clients/client1700000000001"),
+                                QStringLiteral("batch 1 catalogItems/item1700000000002"),
+                                QStringLiteral("batch 1 accounts/1700000000004"),
+                                QStringLiteral("batch 1 journalEntries/1700000000005"),
+                            }));
+
+  // The second invoice batch fails: the invoices read stay in memory, the
+  // first batch stays in the cloud, the lists after are untouched.
+  database.data.clear();
+  ASSERT_EQ(restore(driveText(first)), std::nullopt);
+  database.data.clear();
+  database.failOn = QStringLiteral("batch 500 invoices/inv0500");
+  WorkspaceLists changed = large;
+  changed.of<Client>().clear();
+  EXPECT_EQ(restore(driveText(changed)), QStringLiteral("Restore error: The database is unreachable."));
+  EXPECT_EQ(store.allInvoices(), large.of<Invoice>());
+  EXPECT_EQ(store.allClients(), first.of<Client>());
+  EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 500);
+  EXPECT_FALSE(database.data.contains(QStringLiteral("clients")));
+}
+
+TEST_F(BackupTest, AnElementThatDoesNotReadStopsItsListBeforeItWritesAnything) {
+  signInAnn();
+  const WorkspaceLists first = adoptedByAnn(sampleLists(1));
+  ASSERT_EQ(restore(driveText(first)), std::nullopt);
+  database.data.clear();
+  database.calls.clear();
+  const QString text = QStringLiteral(R"({"companies":[],"staff":[],"invoices":[],)"
+                                      R"("clients":[{"id":"k1","companyId":"c9"},{"id":"k2","companyId":7}],)"
+                                      R"("accounts":[{"id":"a1","companyId":"c9"}]})");
+
+  EXPECT_EQ(restore(text), QStringLiteral("Restore error: key \"companyId\" must be text in record 2 of \"clients\""));
+  EXPECT_EQ(store.allInvoices(), QList<Invoice>());
+  ASSERT_EQ(store.allClients().size(), 1);  // the element read before it
+  EXPECT_EQ(store.allClients()[0].id(), QStringLiteral("k1"));
+  EXPECT_EQ(store.allAccounts(), first.of<Account>());
+  EXPECT_FALSE(database.data.contains(QStringLiteral("clients")));
+  EXPECT_FALSE(database.calls.join(u' ').contains(QStringLiteral("clients")));
+}
+
+TEST_F(BackupTest, TheDriveFormRestoresLikeTheFileForm) {
+  signInAnn();
+  const WorkspaceLists lists = sampleLists();
+  ASSERT_EQ(restore(QString::fromStdString(backup::encodeFileForm(lists, QStringLiteral("x")))), std::nullopt);
+  const WorkspaceLists fromFile = this->lists();
+  const QMap<QString, QMap<QString, std::string>> cloudFromFile = database.data;
+  database.data.clear();
+  ASSERT_EQ(restore(driveText(lists)), std::nullopt);
+  EXPECT_EQ(this->lists(), fromFile);
+  EXPECT_EQ(database.data, cloudFromFile);
+}
+
+// ---- the guest ----
+
+class GuestRestoreTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    store.setCurrentUserEmail(QStringLiteral("Guest@venquil.local"));
+  }
+  [[nodiscard]] QStringList safetyCopies() const {
+    return QDir(folder.filePath(QStringLiteral("safety")))
+        .entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  }
+};
+
+TEST_F(GuestRestoreTest, NoCloudCallAndTheLocalBackupHoldsTheRestoredRecords) {
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  EXPECT_TRUE(database.calls.isEmpty());
+  const DecodedGuestBackup stored =
+      GuestBackup::decode(preferences.values.value(prefs_keys::kGuestBackup).toStdString());
+  EXPECT_FALSE(stored.damaged);
+  EXPECT_EQ(stored.lists, lists());
+  // Adopted by the guest: the address that stands for the local workspace.
+  EXPECT_EQ(store.allCompanies().value(0).ownerEmail(), kGuestEmail.toString());
+  EXPECT_EQ(store.allCompanies().value(0).ownerUid(), sampleCompany().ownerUid());
+}
+
+TEST_F(GuestRestoreTest, TheWorkspaceBeforeIsCopiedAsideAndCanBeImportedBack) {
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  EXPECT_TRUE(safetyCopies().isEmpty());  // there was nothing to keep
+  const WorkspaceLists before = lists();
+
+  ASSERT_EQ(restore(QStringLiteral(R"({"companies":[],"staff":[]})")), std::nullopt);
+
+  ASSERT_EQ(safetyCopies().size(), 1);
+  const QString path = QDir(folder.filePath(QStringLiteral("safety"))).filePath(safetyCopies()[0]);
+  EXPECT_TRUE(safetyCopies()[0].contains(QRegularExpression(QStringLiteral("^guest-before-restore-\\d{8}-\\d{6}"))));
+  EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  EXPECT_TRUE(log.last().startsWith(QStringLiteral("[MockDbService] ")));
+  EXPECT_TRUE(log.last().contains(QDir::toNativeSeparators(path)));
+  QFile copy(path);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  ASSERT_EQ(restore(QString::fromUtf8(copy.readAll())), std::nullopt);
+  EXPECT_EQ(lists(), before);
+
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  EXPECT_EQ(safetyCopies().size(), MockDbService::kSafetyCopiesKept);
+}
+
+TEST_F(GuestRestoreTest, ACopyThatCannotBeWrittenStopsTheRestoreWithNothingChanged) {
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  const WorkspaceLists before = lists();
+  const QString stored = preferences.values.value(prefs_keys::kGuestBackup);
+  QFile blocker(folder.filePath(QStringLiteral("safety")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+
+  const std::optional<QString> message = restore(QStringLiteral(R"({"companies":[],"staff":[]})"));
+
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->startsWith(QStringLiteral("Restore error: the workspace could not be copied aside")))
+      << message->toStdString();
+  EXPECT_EQ(lists(), before);
+  EXPECT_EQ(preferences.values.value(prefs_keys::kGuestBackup), stored);
+}
+
+// ---- files ----
+
+TEST_F(BackupTest, TheSaverWritesWhereTheUserChoseAndNothingWhenCancelled) {
+  const QString target = folder.filePath(QStringLiteral("chosen.json"));
+  await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new")));
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer backup");
+  }
+  dialogs.answer = target;
+  await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new")));
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArrayLiteral("new"));
+
+  dialogs.answer = folder.path();  // a folder
+  try {
+    await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new")));
+    ADD_FAILURE() << "a folder was written";
+  } catch (const backend::BackendError& e) {
+    EXPECT_EQ(e.text(), QDir::toNativeSeparators(folder.path()) + QStringLiteral(" is not a regular file."));
+  }
+}
+
+TEST_F(BackupTest, AFileThatIsNotABackupTextIsReportedNotRead) {
+  const QString bad = folder.filePath(QStringLiteral("bad.json"));
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"companies\":[\"\xff\xfe\"]}");
+  }
+  const QString withMark = folder.filePath(QStringLiteral("mark.json"));
+  {
+    QFile f(withMark);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xef\xbb\xbf{}");
+  }
+  const QString pipe = folder.filePath(QStringLiteral("pipe.json"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+  EXPECT_EQ(await(backup::readFile(withMark)), QStringLiteral("{}"));
+  struct Case {
+    QString path;
+    QString ending;
+  };
+  const Case cases[] = {
+      {bad, QStringLiteral(" is not UTF-8 text.")},
+      {pipe, QStringLiteral(" is not a regular file.")},
+      {folder.path(), QStringLiteral(" is not a regular file.")},
+      {QStringLiteral("/dev/zero"), QStringLiteral(" is not a regular file.")},
+      {folder.filePath(QStringLiteral("gone.json")), QStringLiteral(" does not exist.")},
+  };
+  for (const Case& c : cases) {
+    try {
+      (void)await(backup::readFile(c.path));
+      ADD_FAILURE() << c.path.toStdString() << " was read";
+    } catch (const backend::BackendError& e) {
+      EXPECT_EQ(e.text(), QDir::toNativeSeparators(c.path) + c.ending);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace venquil::test
