@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTextStream>
 #include <cstdio>
@@ -32,6 +33,11 @@ struct Arguments {
 };
 
 QCoro::Task<int> run(Arguments a) {
+  if (!QFileInfo(a.dataFile).isFile()) {
+    throw backend::BackendError(backend::codes::kNotFound, QStringLiteral("There is no data file %1.").arg(a.dataFile));
+  }
+  // Not read-only: signing in records the sign-in in the file. The records
+  // are only read.
   backend::embedded::EmbeddedBackend local(backend::embedded::Options{.path = a.dataFile});
   auto localSignIn = local.signIn().signInWithEmailAndPassword(a.email, a.password);
   const backend::User from = co_await std::move(localSignIn);
