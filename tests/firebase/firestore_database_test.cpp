@@ -2,10 +2,13 @@
 #include "backend/backend_error.h"
 #include "backend/firebase/firestore_value.h"
 #include "services/firestore_service.h"
+#include "services/mock_db_service.h"
 #include "support/async.h"
 #include "support/embedded_fixture.h"
 #include "support/fake_firestore.h"
+#include "support/fake_services.h"
 #include "support/print.h"
+#include "support/scripted_sign_in.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -356,6 +359,39 @@ TEST_F(FirestoreDatabase, AnExpiredTokenIsRefreshedOnceAndTheRequestRepeated) {
   await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
   EXPECT_EQ(tokens.refreshes, 1);
   EXPECT_EQ(fake.countOf("/companies/c1"), 2);
+}
+
+// The workspace store over the cloud: a failed read or write leaves what it
+// holds in memory as it was, and says why in words.
+TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
+  ScriptedSignInService signIn;
+  MemoryPreferences preferences;
+  MockDbService store{signIn, *service, preferences};
+  store.setLogSink([](const QString&) {});
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  for (const char* id : {"inv1", "inv2", "inv3"})
+    await(service->saveInvoice(invoice(QString::fromLatin1(id), u"c1"_qs, 10)));
+  store.setCurrentUserEmail(u"ann@example.com"_qs);
+  store.setCurrentStaff(Staff({.id = u"s1"_qs, .companyId = u"c1"_qs, .name = u"Ann"_qs, .role = u"owner"_qs}));
+  await(store.loadCompanyData(u"c1"_qs));
+  ASSERT_EQ(store.allInvoices().size(), 3);
+
+  fake.inject(Fault::unavailable, 100, ":runQuery");
+  const BackendError load = refusal([&] { await(store.loadCompanyData(u"c1"_qs)); });
+  EXPECT_TRUE(load.text().startsWith(u"The cloud database is not available right now"_qs)) << load.text().toStdString();
+  EXPECT_EQ(store.allInvoices().size(), 3);
+
+  fake.clearFaults();
+  fake.inject(Fault::hang, 100, "PATCH");
+  const Invoice added = invoice(u"inv4"_qs, u"c1"_qs, 40);
+  const BackendError save = refusal([&] { await(store.addInvoice(added)); });
+  EXPECT_EQ(save.code(), backend::codes::kUnavailable);
+  EXPECT_TRUE(store.allInvoices().contains(added));
+  EXPECT_EQ(fake.count(u"invoices"_qs), 3);
+
+  fake.clearFaults();
+  EXPECT_EQ(await(store.updateInvoice(added)), std::nullopt);
+  EXPECT_EQ(fake.count(u"invoices"_qs), 4);
 }
 
 }  // namespace
