@@ -77,6 +77,22 @@ TEST(FirestoreValue, WhatTheServerMaySendBesidesAndWhatIsRefused) {
   }
 }
 
+TEST(RetryPolicy, PausesDoubleUpToTheCapWithinTheirJitter) {
+  const backend::firebase::RetryPolicy policy{
+      .attempts = 10, .firstDelay = std::chrono::milliseconds(100), .maxDelay = std::chrono::milliseconds(1000)};
+  const struct {
+    int attempt;
+    int base;
+  } cases[] = {{2, 100}, {3, 200}, {4, 400}, {5, 800}, {6, 1000}, {40, 1000}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < 50; ++i) {
+      const auto d = policy.delayBefore(c.attempt).count();
+      EXPECT_GE(d, c.base / 2) << c.attempt;
+      EXPECT_LE(d, c.base * 3 / 2) << c.attempt;
+    }
+  }
+}
+
 Company company(const QString& id, const QString& uid, std::optional<QString> logo = std::nullopt) {
   return Company(
       {.id = id, .name = u"Acme"_qs, .ownerEmail = u"ann@example.com"_qs, .logoPath = logo, .ownerUid = uid});

@@ -29,7 +29,6 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, HttpRequest requ
   if (!request.bearer.isEmpty()) r.setRawHeader("Authorization", "Bearer " + request.bearer);
   // A token sent to one host must never follow a redirect to another.
   r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
   QPointer<QNetworkReply> reply = network.sendCustomRequest(r, request.method, request.body);
   // Owned here whatever happens to the manager's children.
