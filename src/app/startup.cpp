@@ -83,6 +83,15 @@ QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter 
   } catch (...) {
     error = std::current_exception();
   }
+  if (!error) {
+    try {
+      auto starting = start.backend->start();
+      co_await std::move(starting);
+    } catch (...) {
+      error = std::current_exception();
+      start.backend.reset();
+    }
+  }
   if (error) {
     start.error = describe(error);
     print(QStringLiteral("CRITICAL: Firebase init failed: ") + start.error);

@@ -28,6 +28,8 @@ inline constexpr QStringView kInvalidEmail = u"invalid-email";
 inline constexpr QStringView kWeakPassword = u"weak-password";
 inline constexpr QStringView kInvalidCredential = u"invalid-credential";
 inline constexpr QStringView kOperationNotAllowed = u"operation-not-allowed";
+inline constexpr QStringView kUserDisabled = u"user-disabled";
+inline constexpr QStringView kTooManyRequests = u"too-many-requests";
 }  // namespace codes
 
 class BackendError : public std::runtime_error {

@@ -15,16 +15,41 @@
 namespace venquil {
 namespace {
 
-TEST(Startup, AFirebaseBuildWithoutItsClientsFailsWithTheCriticalLineAndGoesOn) {
+TEST(Startup, AFirebaseBuildWithoutItsApiKeyFailsWithTheCriticalLineAndGoesOn) {
   QStringList lines;
-  BackendStart start = test::await(initializeBackend(BackendOptions{.firebaseProject = QStringLiteral("venquil-prod")},
-                                                     [&lines](const QString& line) { lines << line; }));
+  BackendStart start =
+      test::await(initializeBackend(BackendOptions{.firebase = {.projectId = QStringLiteral("venquil-prod")}},
+                                    [&lines](const QString& line) { lines << line; }));
   EXPECT_EQ(start.backend, nullptr);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("Initializing Firebase..."));
   EXPECT_TRUE(lines[1].startsWith(u"CRITICAL: Firebase init failed: ")) << lines[1].toStdString();
-  EXPECT_TRUE(lines[1].contains(u"not in this build")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(u"no Web API key")) << lines[1].toStdString();
   EXPECT_EQ(lines[1].mid(QStringLiteral("CRITICAL: Firebase init failed: ").size()), start.error);
+}
+
+TEST(Startup, AFirebaseBuildStartsWithoutTheNetworkAndTakesEmulatorsOnThisMachineOnly) {
+  QTemporaryDir dir;
+  backend::MemorySecretStore secrets;
+  const auto options = [&](const QString& host) {
+    return BackendOptions{.firebase = {.projectId = QStringLiteral("demo-test"),
+                                       .apiKey = QStringLiteral("key"),
+                                       .authEmulatorHost = host,
+                                       .firestoreEmulatorHost = host},
+                          .dataPath = dir.filePath(QStringLiteral("data.sqlite")),
+                          .secrets = &secrets};
+  };
+  for (const char* host : {"127.0.0.1:9", "localhost:9", "[::1]:9"}) {
+    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host)), [](const QString&) {}));
+    ASSERT_NE(start.backend, nullptr) << host << " " << start.error.toStdString();
+    EXPECT_TRUE(start.backend->isFirebase());
+    EXPECT_FALSE(start.backend->signIn().currentUser());
+  }
+  for (const char* host : {"10.0.0.2:9099", "example.com:9099", "127.0.0.1"}) {
+    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host)), [](const QString&) {}));
+    EXPECT_EQ(start.backend, nullptr) << host;
+    EXPECT_TRUE(start.error.contains(u"is not a port on this machine")) << start.error.toStdString();
+  }
 }
 
 TEST(Startup, TheEmbeddedEngineStartsAndBecomesTheStore) {
@@ -57,7 +82,7 @@ TEST(Startup, AFailingRegistrationPrintsOneLineAndTheOthersStillRun) {
 TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
   test::ensureApplication();
   const LogCapture capture;
-  (void)test::await(initializeBackend(BackendOptions{.firebaseProject = QStringLiteral("venquil-prod")}));
+  (void)test::await(initializeBackend(BackendOptions{.firebase = {.projectId = QStringLiteral("venquil-prod")}}));
   registerNativeService(QStringLiteral("File dialogs"), [] { throw std::runtime_error("no portal"); });
 
   test::ScriptedSignInService signIn;

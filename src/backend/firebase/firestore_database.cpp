@@ -1,0 +1,529 @@
+#include "backend/firebase/firestore_database.h"
+
+#include "backend/backend_error.h"
+#include "backend/firebase/firestore_value.h"
+#include "models/record_kinds.h"
+
+#include <rapidjson/document.h>
+#include <QNetworkAccessManager>
+#include <algorithm>
+#include <numeric>
+
+namespace venquil::backend::firebase {
+namespace {
+
+constexpr QStringView kCompanies = RecordKind<venquil::Company>::collection;
+
+// Every awaited call here takes named values only (core/coro_rules.h).
+
+QString seconds(std::chrono::milliseconds ms) { return QString::number(static_cast<double>(ms.count()) / 1000.0); }
+
+QString shortened(QString text) {
+  text = text.simplified();
+  if (text.size() > 200) text = text.left(200) + QStringLiteral("...");
+  return text;
+}
+
+BackendError unreadableAnswer() {
+  return {codes::kInternal, QStringLiteral("The cloud database sent an answer that could not be read.")};
+}
+
+// What a refusal says: google.rpc.Status as {"error":{...}}, alone or as an
+// element of runQuery's array.
+struct Refusal {
+  int httpStatus = 0;
+  QString status;  // PERMISSION_DENIED, UNAVAILABLE, ...
+  QString message;
+};
+
+Refusal readRefusal(int httpStatus, const QByteArray& body) {
+  Refusal r{.httpStatus = httpStatus};
+  try {
+    const json::Document doc = json::parse(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    const json::Value* root = &doc;
+    if (root->IsArray() && !root->Empty()) root = &(*root)[0];
+    if (!root->IsObject()) return r;
+    const auto error = root->FindMember("error");
+    if (error == root->MemberEnd() || !error->value.IsObject()) return r;
+    const json::Value& e = error->value;
+    if (const auto s = e.FindMember("status"); s != e.MemberEnd() && s->value.IsString())
+      r.status = QString::fromUtf8(s->value.GetString());
+    if (const auto m = e.FindMember("message"); m != e.MemberEnd() && m->value.IsString())
+      r.message = QString::fromUtf8(m->value.GetString());
+  } catch (const json::Error&) {
+    // A proxy's HTML page: the HTTP status alone tells what happened.
+  }
+  if (r.status.isEmpty()) {
+    switch (httpStatus) {
+      case 400:
+        r.status = QStringLiteral("INVALID_ARGUMENT");
+        break;
+      case 401:
+        r.status = QStringLiteral("UNAUTHENTICATED");
+        break;
+      case 403:
+        r.status = QStringLiteral("PERMISSION_DENIED");
+        break;
+      case 404:
+        r.status = QStringLiteral("NOT_FOUND");
+        break;
+      case 409:
+        r.status = QStringLiteral("ABORTED");
+        break;
+      case 429:
+        r.status = QStringLiteral("RESOURCE_EXHAUSTED");
+        break;
+      case 504:
+        r.status = QStringLiteral("DEADLINE_EXCEEDED");
+        break;
+      default:
+        r.status = httpStatus >= 500 ? QStringLiteral("UNAVAILABLE") : QStringLiteral("UNKNOWN");
+    }
+  }
+  return r;
+}
+
+// Worth another try after a pause: the server is busy or was cut off, not
+// refusing the request itself.
+bool isTransient(const Refusal& r) {
+  static const QStringList transient = {QStringLiteral("UNAVAILABLE"), QStringLiteral("DEADLINE_EXCEEDED"),
+                                        QStringLiteral("RESOURCE_EXHAUSTED"), QStringLiteral("ABORTED"),
+                                        QStringLiteral("INTERNAL")};
+  return transient.contains(r.status) || r.httpStatus >= 500;
+}
+
+BackendError errorOf(const Refusal& r) {
+  const QString detail = r.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shortened(r.message));
+  if (r.status == u"PERMISSION_DENIED") {
+    return {codes::kPermissionDenied,
+            QStringLiteral("permission-denied: the cloud database refused this account access%1.").arg(detail)};
+  }
+  if (r.status == u"UNAUTHENTICATED") {
+    return {codes::kPermissionDenied,
+            QStringLiteral("permission-denied: the cloud database did not accept the sign-in; sign in again%1.")
+                .arg(detail)};
+  }
+  if (r.status == u"NOT_FOUND") return {codes::kNotFound, QStringLiteral("The document is not there%1.").arg(detail)};
+  if (r.status == u"RESOURCE_EXHAUSTED") {
+    return {codes::kResourceExhausted,
+            QStringLiteral("The cloud database is over its quota; try again later%1.").arg(detail)};
+  }
+  if (isTransient(r)) {
+    return {codes::kUnavailable,
+            QStringLiteral("The cloud database is not available right now; try again later%1.").arg(detail)};
+  }
+  return {codes::kInvalidArgument,
+          QStringLiteral("The cloud database refused the request: %1%2.").arg(r.status, detail)};
+}
+
+bool isCollectionName(const QString& name) {
+  if (name.isEmpty()) return false;
+  return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  });
+}
+
+void checkCollection(const QString& collection) {
+  if (!isCollectionName(collection)) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("\"%1\" is not a collection name.").arg(collection));
+  }
+}
+
+void checkDocumentId(const QString& id) {
+  if (id.isEmpty()) throw BackendError(codes::kInvalidArgument, QStringLiteral("A document needs an id."));
+  if (id.contains(u'/') || id == u"." || id == u"..") {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("\"%1\" cannot be a document id.").arg(id));
+  }
+}
+
+// A field path as the query language wants it: plain names as they are,
+// others between backquotes.
+QString fieldPath(const QString& field) {
+  const bool plain =
+      !field.isEmpty() && !field.front().isDigit() && std::all_of(field.cbegin(), field.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+      });
+  if (plain) return field;
+  QString quoted = field;
+  quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'`', QStringLiteral("\\`"));
+  return u'`' + quoted + u'`';
+}
+
+json::Value fieldValue(const FieldValue& v, json::Allocator& alloc) {
+  json::Value plain;
+  if (const auto* text = std::get_if<QString>(&v)) {
+    plain = json::textValue(*text, alloc);
+  } else if (const auto* integer = std::get_if<std::int64_t>(&v)) {
+    plain.SetInt64(*integer);
+  } else {
+    plain.SetDouble(std::get<double>(v));
+  }
+  return encodeValue(plain, alloc);
+}
+
+QByteArray bytesOf(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The last segment of a document name.
+QString idOf(const json::Value& name) {
+  if (!name.IsString()) throw unreadableAnswer();
+  const QString full = QString::fromUtf8(name.GetString(), static_cast<qsizetype>(name.GetStringLength()));
+  return full.mid(full.lastIndexOf(u'/') + 1);
+}
+
+// Documents read so far: ids and plain objects.
+struct Collected {
+  QStringList ids;
+  std::shared_ptr<json::Document> array = [] {
+    auto a = std::make_shared<json::Document>();
+    a->SetArray();
+    return a;
+  }();
+
+  // One Firestore document, {"name","fields",...}.
+  void add(const json::Value& document) {
+    if (!document.IsObject()) throw unreadableAnswer();
+    const auto name = document.FindMember("name");
+    if (name == document.MemberEnd()) throw unreadableAnswer();
+    const auto fields = document.FindMember("fields");
+    json::Allocator& alloc = array->GetAllocator();
+    json::Value data;
+    try {
+      data = decodeFields(fields == document.MemberEnd() ? nullptr : &fields->value, alloc);
+    } catch (const json::Error& e) {
+      throw BackendError(codes::kDataLoss, e.text());
+    }
+    ids.append(idOf(name->value));
+    array->PushBack(data, alloc);
+  }
+};
+
+json::Document parseAnswer(const QByteArray& body) {
+  try {
+    return json::parse(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+  } catch (const json::Error&) {
+    throw unreadableAnswer();
+  }
+}
+
+// A write is taken as done only on Firestore's own answer: a portal or proxy
+// that answers 200 with a page of its own has written nothing.
+void expectObject(const QByteArray& body) {
+  if (!parseAnswer(body).IsObject()) throw unreadableAnswer();
+}
+
+}  // namespace
+
+FirestoreDocumentDatabase::FirestoreDocumentDatabase(QNetworkAccessManager& network, IdTokenSource& tokens,
+                                                     FirestoreOptions options)
+    : network_(network),
+      tokens_(tokens),
+      options_(std::move(options)),
+      root_(QStringLiteral("projects/%1/databases/(default)/documents").arg(options_.projectId)) {
+  options_.pageSize = std::max(1, options_.pageSize);
+  options_.maxValuesPerQuery = std::max(1, options_.maxValuesPerQuery);
+}
+
+QString FirestoreDocumentDatabase::documentName(const QString& collection, const QString& id) const {
+  return root_ + u'/' + collection + u'/' + id;
+}
+
+QUrl FirestoreDocumentDatabase::url(const QString& path) const {
+  QByteArray encoded = options_.origin.toString(QUrl::StripTrailingSlash).toUtf8() + "/v1/" + root_.toUtf8();
+  encoded += path.toUtf8();
+  return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QCoro::Task<QByteArray> FirestoreDocumentDatabase::call(QByteArray method, QString path, QByteArray body) {
+  const RetryPolicy retry = options_.http.retry;
+  const std::chrono::milliseconds timeout = options_.http.timeout;
+  bool refreshed = false;
+  bool forceRefresh = false;
+  int tries = 0;
+  while (true) {
+    ++tries;
+    auto fetchToken = tokens_.idToken(forceRefresh);
+    const QString token = co_await std::move(fetchToken);
+    HttpRequest request;
+    request.method = method;
+    request.url = url(path);
+    request.body = body;
+    request.bearer = token.toUtf8();
+    auto sending = exchange(network_, request, timeout);
+    const HttpReply reply = co_await std::move(sending);
+    if (reply.succeeded()) co_return reply.body;
+
+    std::optional<BackendError> error;
+    bool transient = true;
+    if (reply.transport == HttpReply::Transport::timedOut) {
+      error.emplace(codes::kUnavailable,
+                    QStringLiteral("The cloud database did not answer within %1 seconds.").arg(seconds(timeout)));
+    } else if (!reply.reached()) {
+      error.emplace(codes::kUnavailable,
+                    QStringLiteral("Could not reach the cloud database: %1").arg(shortened(reply.transportError)));
+    } else {
+      const Refusal refusal = readRefusal(reply.status, reply.body);
+      if (refusal.status == u"UNAUTHENTICATED" && !refreshed && !token.isEmpty()) {
+        // The token expired early or was revoked: one fresh one, at once.
+        refreshed = true;
+        forceRefresh = true;
+        --tries;
+        continue;
+      }
+      transient = isTransient(refusal);
+      error.emplace(errorOf(refusal));
+    }
+    forceRefresh = false;
+    if (!transient || tries >= retry.attempts) throw *error;
+    auto wait = pause(retry.delayBefore(tries + 1));
+    co_await std::move(wait);
+  }
+}
+
+QCoro::Task<Documents> FirestoreDocumentDatabase::get(QString collection, QString id) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id));
+  QByteArray body;
+  try {
+    auto request = call("GET", path, QByteArray());
+    body = co_await std::move(request);
+  } catch (const BackendError& e) {
+    if (e.code() != codes::kNotFound) throw;
+    co_return Documents();
+  }
+  const json::Document answer = parseAnswer(body);
+  Collected found;
+  found.add(answer);
+  co_return Documents(std::move(found.ids), std::move(found.array));
+}
+
+QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, FieldFilter filter) {
+  checkCollection(collection);
+  if (filter.values.isEmpty()) {
+    if (filter.op == FieldFilter::Op::equals) {
+      throw BackendError(codes::kInvalidArgument, QStringLiteral("An equality query needs a value."));
+    }
+    co_return Documents();
+  }
+  if (filter.field.isEmpty()) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A query needs a field name."));
+  }
+  if (filter.op == FieldFilter::Op::equals) {
+    auto all = queryAll(collection, filter);
+    co_return co_await std::move(all);
+  }
+  QList<FieldValue> values;
+  for (const FieldValue& v : filter.values) {
+    if (!values.contains(v)) values.append(v);
+  }
+  // Each part is in id order; the parts name different values, so together
+  // they hold no document twice and only need putting in order.
+  QList<Documents> parts;
+  for (qsizetype from = 0; from < values.size(); from += options_.maxValuesPerQuery) {
+    const FieldFilter part = FieldFilter::isOneOf(filter.field, values.mid(from, options_.maxValuesPerQuery));
+    auto read = queryAll(collection, part);
+    Documents documents = co_await std::move(read);
+    parts.append(std::move(documents));
+  }
+  if (parts.size() == 1) co_return parts.first();
+  struct Ref {
+    const Documents* from;
+    qsizetype index;
+  };
+  QList<Ref> refs;
+  for (const Documents& d : parts) {
+    for (qsizetype i = 0; i < d.size(); ++i)
+      refs.append({&d, i});
+  }
+  std::stable_sort(refs.begin(), refs.end(),
+                   [](const Ref& a, const Ref& b) { return a.from->id(a.index) < b.from->id(b.index); });
+  Collected merged;
+  json::Allocator& alloc = merged.array->GetAllocator();
+  for (const Ref& r : refs) {
+    merged.ids.append(r.from->id(r.index));
+    merged.array->PushBack(json::Value(r.from->data(r.index), alloc), alloc);
+  }
+  co_return Documents(std::move(merged.ids), std::move(merged.array));
+}
+
+QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, FieldFilter filter) {
+  Collected found;
+  // runQuery has no page token: each page starts after the last document of
+  // the one before, in name order.
+  std::optional<QString> after;
+  while (true) {
+    json::Document request(rapidjson::kObjectType);
+    json::Allocator& a = request.GetAllocator();
+    json::Value from(rapidjson::kArrayType);
+    json::Value source(rapidjson::kObjectType);
+    source.AddMember("collectionId", json::textValue(collection, a), a);
+    from.PushBack(source, a);
+
+    json::Value field(rapidjson::kObjectType);
+    field.AddMember("fieldPath", json::textValue(fieldPath(filter.field), a), a);
+    json::Value value;
+    if (filter.op == FieldFilter::Op::equals) {
+      value = fieldValue(filter.values.first(), a);
+    } else {
+      json::Value plainValues(rapidjson::kArrayType);
+      json::Value values(rapidjson::kArrayType);
+      for (const FieldValue& v : filter.values)
+        values.PushBack(fieldValue(v, a), a);
+      json::Value list(rapidjson::kObjectType);
+      list.AddMember("values", values, a);
+      value.SetObject();
+      value.AddMember("arrayValue", list, a);
+    }
+    json::Value fieldFilter(rapidjson::kObjectType);
+    fieldFilter.AddMember("field", field, a);
+    fieldFilter.AddMember("op", rapidjson::StringRef(filter.op == FieldFilter::Op::equals ? "EQUAL" : "IN"), a);
+    fieldFilter.AddMember("value", value, a);
+    json::Value where(rapidjson::kObjectType);
+    where.AddMember("fieldFilter", fieldFilter, a);
+
+    json::Value byName(rapidjson::kObjectType);
+    json::Value nameField(rapidjson::kObjectType);
+    nameField.AddMember("fieldPath", "__name__", a);
+    byName.AddMember("field", nameField, a);
+    byName.AddMember("direction", "ASCENDING", a);
+    json::Value orderBy(rapidjson::kArrayType);
+    orderBy.PushBack(byName, a);
+
+    json::Value query(rapidjson::kObjectType);
+    query.AddMember("from", from, a);
+    query.AddMember("where", where, a);
+    query.AddMember("orderBy", orderBy, a);
+    if (after) {
+      json::Value reference(rapidjson::kObjectType);
+      reference.AddMember("referenceValue", json::textValue(documentName(collection, *after), a), a);
+      json::Value cursorValues(rapidjson::kArrayType);
+      cursorValues.PushBack(reference, a);
+      json::Value cursor(rapidjson::kObjectType);
+      cursor.AddMember("values", cursorValues, a);
+      cursor.AddMember("before", false, a);
+      query.AddMember("startAt", cursor, a);
+    }
+    query.AddMember("limit", options_.pageSize, a);
+    request.AddMember("structuredQuery", query, a);
+
+    const QByteArray body = bytesOf(json::toCompact(request));
+    auto sending = call("POST", QStringLiteral(":runQuery"), body);
+    const QByteArray answerText = co_await std::move(sending);
+    const json::Document answer = parseAnswer(answerText);
+    if (!answer.IsArray()) throw unreadableAnswer();
+    int onPage = 0;
+    for (const json::Value& element : answer.GetArray()) {
+      if (!element.IsObject()) throw unreadableAnswer();
+      if (const auto e = element.FindMember("error"); e != element.MemberEnd()) {
+        throw errorOf(readRefusal(500, answerText));
+      }
+      const auto document = element.FindMember("document");
+      if (document == element.MemberEnd()) continue;  // readTime alone
+      found.add(document->value);
+      ++onPage;
+    }
+    if (onPage < options_.pageSize) break;
+    after = found.ids.last();
+  }
+  co_return Documents(std::move(found.ids), std::move(found.array));
+}
+
+QCoro::Task<> FirestoreDocumentDatabase::remove(QString collection, QString id) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id));
+  auto request = call("DELETE", path, QByteArray());
+  const QByteArray answer = co_await std::move(request);
+  expectObject(answer);
+}
+
+QCoro::Task<> FirestoreDocumentDatabase::setDocument(QString collection, QString id, std::string data) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  json::Document body(rapidjson::kObjectType);
+  try {
+    const json::Document object = json::parse(data);
+    body.AddMember("fields", encodeFields(object, body.GetAllocator()), body.GetAllocator());
+  } catch (const json::Error& e) {
+    throw BackendError(codes::kInvalidArgument, e.text());
+  }
+  // No update mask: the document is replaced as a whole, or created.
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id));
+  const QByteArray text = bytesOf(json::toCompact(body));
+  auto request = call("PATCH", path, text);
+  const QByteArray answer = co_await std::move(request);
+  expectObject(answer);
+}
+
+QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
+  if (batch.size() == 0) co_return;
+  QList<QByteArray> children;
+  QList<QByteArray> companies;
+  for (const DeleteBatch::Target& t : batch.targets()) {
+    checkCollection(t.collection);
+    checkDocumentId(t.id);
+    json::Document write(rapidjson::kObjectType);
+    write.AddMember("delete", json::textValue(documentName(t.collection, t.id), write.GetAllocator()),
+                    write.GetAllocator());
+    (t.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+  }
+  QList<QByteArray> writes = std::move(children);
+  writes.append(companies);
+  auto sending = commitParts(std::move(writes));
+  co_await std::move(sending);
+}
+
+QCoro::Task<> FirestoreDocumentDatabase::commitWrites(WriteBatch batch) {
+  if (batch.size() == 0) co_return;
+  QList<QByteArray> companies;
+  QList<QByteArray> children;
+  for (const WriteBatch::Write& w : batch.writes()) {
+    checkCollection(w.collection);
+    checkDocumentId(w.id);
+    json::Document write(rapidjson::kObjectType);
+    json::Allocator& a = write.GetAllocator();
+    json::Value update(rapidjson::kObjectType);
+    update.AddMember("name", json::textValue(documentName(w.collection, w.id), a), a);
+    try {
+      const json::Document object = json::parse(w.data);
+      if (!object.IsObject()) throw json::ReadError("A document must be a JSON object.");
+      update.AddMember("fields", encodeFields(object, a), a);
+    } catch (const json::Error& e) {
+      throw BackendError(codes::kInvalidArgument, e.text());
+    }
+    write.AddMember("update", update, a);
+    (w.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+  }
+  QList<QByteArray> writes = std::move(companies);
+  writes.append(children);
+  auto sending = commitParts(std::move(writes));
+  co_await std::move(sending);
+}
+
+QCoro::Task<> FirestoreDocumentDatabase::commitParts(QList<QByteArray> writes) {
+  static constexpr QByteArrayView kOpen = "{\"writes\":[";
+  static constexpr QByteArrayView kClose = "]}";
+  QByteArray body;
+  qsizetype inBody = 0;
+  for (qsizetype i = 0; i <= writes.size(); ++i) {
+    const bool last = i == writes.size();
+    // A write too large to share a request goes alone; Firestore words the
+    // refusal if it is too large even then.
+    const bool full =
+        !last && inBody > 0 && body.size() + 1 + writes[i].size() + kClose.size() > options_.maxCommitBytes;
+    if ((last || full) && inBody > 0) {
+      body += kClose;
+      auto sending = call("POST", QStringLiteral(":commit"), body);
+      const QByteArray answer = co_await std::move(sending);
+      expectObject(answer);
+      body.clear();
+      inBody = 0;
+    }
+    if (last) break;
+    body += inBody == 0 ? QByteArray(kOpen.data(), kOpen.size()) : QByteArray(",");
+    body += writes[i];
+    ++inBody;
+  }
+}
+
+}  // namespace venquil::backend::firebase

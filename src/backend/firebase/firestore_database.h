@@ -1,0 +1,74 @@
+// The documents in Cloud Firestore, through its REST API, as the signed-in
+// account: Firestore's own access rules (firestore.rules) decide what it may
+// read and write.
+#pragma once
+
+#include "backend/document_database.h"
+#include "backend/firebase/http.h"
+#include "backend/firebase/id_tokens.h"
+
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace venquil::backend::firebase {
+
+struct FirestoreOptions {
+  QString projectId;
+  // https://firestore.googleapis.com, or http://host:port of an emulator or
+  // a test server.
+  QUrl origin = QUrl(QStringLiteral("https://firestore.googleapis.com"));
+  HttpOptions http;
+  // Documents per query page.
+  int pageSize = 1000;
+  // Values per is-one-of query; Firestore allows 30 disjunctions.
+  int maxValuesPerQuery = 30;
+  // Bytes of JSON per commit; Firestore refuses requests over 10 MiB.
+  qsizetype maxCommitBytes = 9 * 1024 * 1024;
+};
+
+class FirestoreDocumentDatabase : public DocumentDatabase {
+ public:
+  // `network` and `tokens` must outlive this object, and this object every
+  // operation it started.
+  FirestoreDocumentDatabase(QNetworkAccessManager& network, IdTokenSource& tokens, FirestoreOptions options);
+
+  QCoro::Task<Documents> get(QString collection, QString id) override;
+  // In document-id order. An is-one-of query is split into queries of
+  // maxValuesPerQuery values; every query is read in pages.
+  QCoro::Task<Documents> query(QString collection, FieldFilter filter) override;
+  QCoro::Task<> remove(QString collection, QString id) override;
+  // One commit when the batch fits into one request, so all or nothing. A
+  // larger batch goes in several, each all or nothing but not the whole:
+  // companies go last, so a failure part-way leaves every company whose
+  // records were not all deleted still there, to be deleted again.
+  QCoro::Task<> commit(DeleteBatch batch) override;
+  // As commit: one request when it fits, else several with the companies
+  // first, so that the records written after them find their company. A
+  // batch larger than one request is not all-or-nothing.
+  QCoro::Task<> commitWrites(WriteBatch batch) override;
+
+  [[nodiscard]] const FirestoreOptions& options() const { return options_; }
+
+ protected:
+  QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;
+
+ private:
+  struct Call;
+  // One request, retried by the policy, with one token refresh after an
+  // UNAUTHENTICATED. Gives the 2xx body; throws BackendError otherwise.
+  QCoro::Task<QByteArray> call(QByteArray method, QString path, QByteArray body);
+  QCoro::Task<Documents> queryAll(QString collection, FieldFilter filter);
+  QCoro::Task<> commitParts(QList<QByteArray> writes);
+
+  [[nodiscard]] QString documentName(const QString& collection, const QString& id) const;
+  [[nodiscard]] QUrl url(const QString& path) const;
+
+  QNetworkAccessManager& network_;
+  IdTokenSource& tokens_;
+  FirestoreOptions options_;
+  QString root_;  // projects/{p}/databases/(default)/documents
+};
+
+}  // namespace venquil::backend::firebase
