@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 
 #include "app/main_shell.h"
@@ -75,6 +77,24 @@ inline void clearNotices(test::AppRun& app) { ui::Notices::of(app.nav())->clear(
 inline QString notice(test::AppRun& app) {
   const ui::Notice* current = ui::Notices::of(app.nav())->current();
   return current != nullptr ? current->message : QString();
+}
+
+// Picks `path` in the file dialog the window opened, open or save alike;
+// fails the step when none shows within five seconds.
+inline void answerFileDialog(const QString& path) {
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* candidate = qobject_cast<QFileDialog*>(widget);
+          if (candidate != nullptr && candidate->isVisible()) dialog = candidate;
+        }
+        return dialog != nullptr;
+      },
+      5000))
+      << "no file dialog for " << path.toStdString();
+  dialog->selectFile(path);
+  static_cast<QDialog*>(dialog)->accept();
 }
 
 // Chooses the row menu's entry with `text` for `row`.

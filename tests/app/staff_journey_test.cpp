@@ -1,15 +1,21 @@
-// Staff management through the real window, offscreen, on a temporary
-// embedded engine: the owner adds a manager from the settings page, logs out
-// and back in, and the manager logs in with the new PIN and finds no way to
-// manage the team.
+// Staff management and the backup file through the real window, offscreen,
+// on a temporary embedded engine: the owner adds a manager from the settings
+// page, logs out and back in, and the manager logs in with the new PIN and
+// finds no way to manage the team; the owner exports a backup, changes a
+// client, imports the file and finds the client as it was.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/main_shell.h"
+#include "journey_steps.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
+#include "screens/records/clients_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/staff/staff_management_screen.h"
 #include "support/window_driver.h"
@@ -24,9 +30,11 @@
 namespace venquil {
 namespace {
 
+using test::notice;
 using test::shown;
 using test::type;
 
+constexpr int kClientsArea = 1;
 constexpr int kSettingsArea = 4;
 const QString kOwnerEmail = QStringLiteral("team@example.com");
 const QString kPassword = QStringLiteral("secret12");
@@ -42,6 +50,15 @@ QModelIndex rowTitled(const QAbstractItemModel& model, const QString& title) {
     if (index.data(ui::card_role::title).toString() == title) return index;
   }
   return {};
+}
+
+// From the login screen: signs in with the password of every journey here.
+void signIn(test::AppRun& app, const QString& email) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 10000)) << "no login screen";
+  LoginScreen* login = test::routedLogin(app.nav());
+  type(login->emailField(), email);
+  type(login->passwordField(), kPassword);
+  QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
 }
 
 // From the company list: opens the only company and logs in as `name`.
@@ -67,11 +84,6 @@ SettingsScreen* openSettings(test::AppRun& app) {
   shell->state()->select(kSettingsArea);
   QCoreApplication::processEvents();
   return qobject_cast<SettingsScreen*>(shell->page());
-}
-
-QString notice(test::AppRun& app) {
-  const ui::Notice* current = ui::Notices::of(app.nav())->current();
-  return current != nullptr ? current->message : QString();
 }
 
 TEST(StaffJourney, TheOwnerAddsAManagerWhoLogsInWithTheNewPinAndCannotManageTheTeam) {
@@ -139,17 +151,91 @@ TEST(StaffJourney, TheOwnerAddsAManagerWhoLogsInWithTheNewPinAndCannotManageTheT
 
   // Out and in again, as the manager.
   test::chooseInMenu(shown<MainShell>(app.nav())->avatar(), QStringLiteral("logout"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::routedLogin(app.nav()) != nullptr; }, 10000));
-  LoginScreen* login = test::routedLogin(app.nav());
-  type(login->emailField(), kOwnerEmail);
-  type(login->passwordField(), kPassword);
-  QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(signIn(app, kOwnerEmail));
   ASSERT_NO_FATAL_FAILURE(logInAs(app, QStringLiteral("Dee Manager"), QStringLiteral("1357")));
 
   settings = openSettings(app);
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->staffRow()->subtitle(), QStringLiteral("Dee Manager"));
   EXPECT_TRUE(settings->teamSection()->isHidden());
+}
+
+QStringList clientNames(test::AppRun& app) {
+  ClientsScreen* clients = test::openArea<ClientsScreen>(app, kClientsArea);
+  if (clients == nullptr) return {QStringLiteral("<no clients page>")};
+  // The page loads the list afresh each time it is shown.
+  if (!QTest::qWaitFor([&] { return clients->model().rowCount() > 0; }, 5000)) return {};
+  QStringList names;
+  for (int row = 0; row < clients->model().rowCount(); ++row)
+    names << clients->model().index(row, 0).data(ui::card_role::title).toString();
+  return names;
+}
+
+TEST(StaffJourney, TheOwnerRestoresABackupFileAndFindsTheClientAsItWasWhenExported) {
+  test::WindowDriver driver;
+  test::AppRun& app = driver.app();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString backupPath = folder.filePath(QStringLiteral("harbour-backup.json"));
+  ASSERT_NO_FATAL_FAILURE(test::openNewCompany(app));
+
+  ClientsScreen* clients = test::openArea<ClientsScreen>(app, kClientsArea);
+  ASSERT_NE(clients, nullptr);
+  clients->addButton()->click();
+  ASSERT_NO_FATAL_FAILURE(test::fillAndSave<AddClientScreen>(
+      app, {QStringLiteral("Birch Ltd"), QStringLiteral("Cy Dale"), QStringLiteral("cy@birch.test"),
+            QStringLiteral("555"), QStringLiteral("1 Road")}));
+  ASSERT_EQ(clientNames(app), QStringList{QStringLiteral("Birch Ltd")}) << "client added";
+
+  // Export, the save dialog answered with a file in a temporary folder.
+  SettingsScreen* settings = openSettings(app);
+  ASSERT_NE(settings, nullptr);
+  test::clearNotices(app);
+  settings->downloadButton()->click();
+  ASSERT_NO_FATAL_FAILURE(test::answerFileDialog(backupPath));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(app).isEmpty(); }, 10000)) << "export gave no notice";
+  EXPECT_EQ(notice(app), QStringLiteral("\u2705 Backup process complete!"));
+  QFile exported(backupPath);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "no backup file written";
+  const QByteArray head = exported.read(64).simplified().replace(' ', "");
+  EXPECT_TRUE(head.startsWith(R"({"version")")) << head.toStdString();
+  exported.close();
+
+  // The client changes after the export.
+  clients = test::openArea<ClientsScreen>(app, kClientsArea);
+  ASSERT_NE(clients, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clients->model().rowCount() == 1; }, 5000));
+  test::chooseInRowMenu(clients, 0, QStringLiteral("Edit"));
+  ASSERT_NO_FATAL_FAILURE(test::fillAndSave<AddClientScreen>(app, {QStringLiteral("Birch & Sons")}));
+  ASSERT_EQ(clientNames(app), QStringList{QStringLiteral("Birch & Sons")}) << "client renamed";
+
+  // Import: the open dialog answered with the same file; after its pause
+  // the window starts a new shell in which nothing is current.
+  settings = openSettings(app);
+  ASSERT_NE(settings, nullptr);
+  const QPointer<MainShell> before = shown<MainShell>(app.nav());
+  test::clearNotices(app);
+  settings->importButton()->click();
+  ASSERT_NO_FATAL_FAILURE(test::answerFileDialog(backupPath));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(app).isEmpty(); }, 10000)) << "import gave no notice";
+  EXPECT_EQ(notice(app), QStringLiteral("\u2705 Backup imported! Restarting..."));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        MainShell* now = shown<MainShell>(app.nav());
+        return before.isNull() && now != nullptr;
+      },
+      5000))
+      << "no new shell after the import";
+  settings = openSettings(app);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->companyRow()->subtitle(), QStringLiteral("None"));
+  EXPECT_EQ(settings->staffRow()->subtitle(), QStringLiteral("None"));
+
+  // Back to the company through the log-out, the sign-in and the staff login.
+  test::chooseInMenu(shown<MainShell>(app.nav())->avatar(), QStringLiteral("logout"));
+  ASSERT_NO_FATAL_FAILURE(signIn(app, QStringLiteral("owner@example.com")));
+  ASSERT_NO_FATAL_FAILURE(logInAs(app, QStringLiteral("Corin Halvey"), QStringLiteral("2468")));
+  EXPECT_EQ(clientNames(app), QStringList{QStringLiteral("Birch Ltd")});
 }
 
 }  // namespace
