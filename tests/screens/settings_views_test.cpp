@@ -16,6 +16,7 @@
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/label.h"
+#include "ui/scaffold.h"
 #include "ui/selection.h"
 #include "ui/text_field.h"
 
@@ -184,7 +185,18 @@ TEST_F(SettingsViewsTest, TheProfileShowsInitialsRoleAndTabs) {
   store.setCurrentStaff(std::nullopt);
   auto* none = new ProfileSettingsScreen(context, store, &files, &window);
   EXPECT_EQ(none->tabs(), nullptr);
-  EXPECT_EQ(none->findChild<ui::Label*>()->text(), u"No active session.");
+  QStringList texts;
+  for (const ui::Label* label : none->findChildren<ui::Label*>())
+    texts << label->text();
+  EXPECT_TRUE(texts.contains(u"No active session.")) << texts.join(u'|').toStdString();
+  // The arrow is the page's only way out for the mouse.
+  ui::TitleBar* bar = none->findChild<ui::TitleBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->backButton(), nullptr);
+  context.navigations.clear();
+  bar->backButton()->click();
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations.front().kind, test::RecordingContext::Kind::pop);
 }
 
 }  // namespace

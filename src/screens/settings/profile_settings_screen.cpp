@@ -53,6 +53,12 @@ ProfileSettingsScreen::ProfileSettingsScreen(ScreenContext& context, MockDbServi
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scaffold);
   if (!state_->hasStaff()) {
+    // Nothing else to do here, so the page keeps only the way back: without
+    // the arrow a mouse user could leave it by Escape alone.
+    auto* back = new ui::TitleBar;
+    back->setBackButton(true);
+    connect(back, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+    scaffold->setTitleBar(back);
     auto* message = new ui::Label(QStringLiteral("No active session."), ui::text::mutedLine);
     message->setAlignment(Qt::AlignCenter);
     scaffold->setBody(message);
