@@ -1,5 +1,6 @@
 #include "ui/card.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -107,6 +108,7 @@ void ListRow::addTrailing(QWidget* widget) {
   widget->setParent(this);
   widget->show();
   trailing_.append(widget);
+  widget->installEventFilter(this);
   relayout();
 }
 
@@ -114,6 +116,7 @@ void ListRow::insertTrailing(int index, QWidget* widget) {
   widget->setParent(this);
   widget->show();
   trailing_.insert(qBound(0, index, trailingCount()), widget);
+  widget->installEventFilter(this);
   relayout();
 }
 
@@ -141,6 +144,15 @@ QSize ListRow::sizeHint() const {
 QSize ListRow::minimumSizeHint() const { return {160, sizeHint().height()}; }
 
 void ListRow::resizeEvent(QResizeEvent*) { relayout(); }
+
+bool ListRow::eventFilter(QObject* watched, QEvent* event) {
+  // The layout skips hidden trailing widgets, so one shown later (a check
+  // mark that moves between rows) needs its place worked out again.
+  if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+      trailing_.contains(qobject_cast<QWidget*>(watched)))
+    relayout();
+  return KitButton::eventFilter(watched, event);
+}
 
 void ListRow::relayout() {
   const int h = height();

@@ -71,6 +71,7 @@ class ListRow : public KitButton {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   bool hitButton(const QPoint& pos) const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QRectF textRect() const;

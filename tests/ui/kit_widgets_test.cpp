@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/kit_style.h"
+#include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/selection.h"
@@ -266,6 +267,27 @@ TEST(ChoiceChips, ExactlyOneIsChosenAndChoosingItAgainKeepsIt) {
   EXPECT_TRUE(chips.chip(2)->isChecked());
   EXPECT_FALSE(chips.chip(0)->isChecked());
   EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(ListRow, ATrailingWidgetShownLaterTakesItsPlaceAtTheEndAndHidingItGivesThePlaceBack) {
+  ListRow row(QStringLiteral("Dark Theme"));
+  auto* other = new IconLabel(Icon::moreVert);
+  auto* check = new IconLabel(Icon::checkCircle);
+  row.addTrailing(other);
+  row.addTrailing(check);
+  check->hide();
+  row.resize(400, 56);
+  row.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+  const QRect alone = other->geometry();
+  EXPECT_EQ(alone.right(), row.width() - 1 - 12) << "the only shown widget is at the end";
+
+  check->show();
+  EXPECT_EQ(check->geometry().right(), alone.right()) << "the shown widget takes the end";
+  EXPECT_EQ(check->geometry().center().y(), alone.center().y());
+  EXPECT_LT(other->geometry().right(), check->geometry().left());
+  check->hide();
+  EXPECT_EQ(other->geometry(), alone);
 }
 
 TEST(Button, EnterPressesAFocusedButtonAndBusyKeepsItsSize) {
