@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <QDialog>
+#include <QPointer>
 #include <QStackedLayout>
 
 namespace venquil::ui {
@@ -51,10 +52,19 @@ Navigator* Navigator::of(const QWidget* widget) {
 
 PageCompletion* Navigator::addPage(QWidget* page) {
   auto* completion = new PageCompletion(this);
+  // A page that chose where typing goes (its first field, say) keeps that
+  // choice; any other takes the keys itself, so Esc works at once. The
+  // choice is read first: joining the stack forgets it, and the stack would
+  // hand the focus to the page's first button.
+  const QPointer<QWidget> chosen = page->focusWidget();
   layout_->addWidget(page);
   layout_->setCurrentWidget(page);
   entries_.push_back({page, completion});
-  page->setFocus();
+  if (chosen && chosen != page && page->isAncestorOf(chosen) && chosen->isEnabled()) {
+    chosen->setFocus();
+  } else {
+    page->setFocus();
+  }
   return completion;
 }
 

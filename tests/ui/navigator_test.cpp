@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace venquil::ui {
 namespace {
@@ -54,6 +58,33 @@ TEST_F(NavigatorTest, PushGivesBackWhatThePageIsPoppedWith) {
   EXPECT_FALSE(QCoro::waitFor(second).isValid());
   EXPECT_FALSE(nav->pop(1));
   EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(NavigatorTest, APushedPageKeepsTheFieldItFocusedElseTakesTheKeysItself) {
+  nav->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(nav));
+  // The page beneath holds the focus, as after a click on its add button.
+  auto* list = new QWidget;
+  auto* add = new QPushButton(QStringLiteral("Add"), list);
+  (void)nav->push(list);
+  add->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), add);
+
+  auto* form = new QWidget;
+  form->setFocusPolicy(Qt::ClickFocus);
+  auto* layout = new QVBoxLayout(form);
+  layout->addWidget(new QPushButton(QStringLiteral("Back")));
+  auto* first = new QLineEdit;
+  layout->addWidget(first);
+  layout->addWidget(new QLineEdit);
+  first->setFocus();
+  (void)nav->push(form);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+
+  QWidget* plain = page("plain");
+  plain->setFocusPolicy(Qt::ClickFocus);
+  (void)nav->push(plain);
+  EXPECT_EQ(QApplication::focusWidget(), plain);
 }
 
 TEST_F(NavigatorTest, ReplacementAnswersTheReplacedPageAndTheNewOneWaitsItsTurn) {
