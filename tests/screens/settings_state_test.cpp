@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,16 @@ class SettingsTest : public ::testing::Test, public test::StoreOverFakes<> {
     QSignalSpy done(&timer, &QTimer::timeout);
     done.wait(ms + 1000);
   }
+  // Lets the event loop run until `done` holds, for at most ten seconds: a
+  // file read on a worker takes as long as the machine makes it.
+  template <typename Pred>
+  static bool spinUntil(Pred done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+      spin(5);
+    return done();
+  }
   [[nodiscard]] bool restarted() const {
     return !context.navigations.empty() && context.navigations.back().kind == Kind::replaceAll &&
            std::holds_alternative<routes::MainShell>(context.navigations.back().route);
@@ -264,12 +275,11 @@ TEST_F(SettingsTest, ASuccessfulImportRestartsIntoANewShellAfterAPause) {
   auto state = page();
   state->setRestartPause(std::chrono::milliseconds(300));
   state->launch(&SettingsState::_importBackup);
-  spin(100);
+  spinUntil([&] { return !context.notices.empty(); });
   ASSERT_EQ(context.noticeTexts(), QStringList{u"\u2705 Backup imported! Restarting..."_s});
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::success);
   EXPECT_TRUE(context.navigations.empty());  // still in the pause
-  spin(400);
-  EXPECT_TRUE(restarted());
+  EXPECT_TRUE(spinUntil([&] { return restarted(); }));
 }
 
 TEST_F(SettingsTest, APageLeftDuringTheImportsPauseDoesNotRestart) {
@@ -277,7 +287,7 @@ TEST_F(SettingsTest, APageLeftDuringTheImportsPauseDoesNotRestart) {
   auto state = page();
   state->setRestartPause(std::chrono::milliseconds(100));
   state->launch(&SettingsState::_importBackup);
-  spin(30);
+  spinUntil([&] { return !context.notices.empty(); });
   ASSERT_EQ(context.notices.size(), 1u);
   state.reset();
   spin(200);
@@ -366,8 +376,10 @@ TEST_F(SettingsTest, NothingIsShownForAnActionThatEndsAfterThePageWasLeft) {
     backups.hold.arm();
     drive.hold.arm();
     auto state = page();
+    const int before = backups.downloads + int(backups.imported.size()) + drive.calls;
     start(*state);
-    spin(20);  // the import reads its file on a worker first
+    // The import reads its file on a worker before it reaches the service.
+    ASSERT_TRUE(spinUntil([&] { return backups.downloads + int(backups.imported.size()) + drive.calls > before; }));
     state.reset();
     backups.hold.release();
     drive.hold.release();
