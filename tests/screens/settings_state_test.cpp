@@ -256,7 +256,7 @@ TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
     }
   }
   EXPECT_TRUE(context.navigations.empty());
-  EXPECT_EQ(files.asked.value(0), u"Import Backup | JSON backup (*.json)"_s);
+  EXPECT_EQ(files.asked.value(0), u"Import Backup | JSON files (*.json)"_s);
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsAnImportFailure) {

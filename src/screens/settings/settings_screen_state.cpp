@@ -64,7 +64,7 @@ QCoro::Task<> SettingsState::_importBackup() {
   const std::chrono::milliseconds pause = restartPause_;
   const QString prefix = QStringLiteral("Import failed: ");
   const QString title = QStringLiteral("Import Backup");
-  const QString filter = QStringLiteral("JSON backup (*.json)");
+  const QString filter = FileSaver::kFilter;  // the save dialog's, so both dialogs read alike
   std::optional<Refusal> answer;
   try {
     auto choosing = files_->openFile(title, filter);
