@@ -45,11 +45,15 @@ std::map<QString, double> run(const QString& program, const QStringList& argumen
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
   if (!process.waitForFinished(600'000) || process.exitCode() != 0) return {};
+  // The program logs to the same output: only lines of "name number" pairs count.
+  static const QRegularExpression figures(QStringLiteral("^([a-z_]+ -?[0-9.]+ ?)+$"));
   std::map<QString, double> values;
-  const QStringList words = QString::fromLocal8Bit(process.readAllStandardOutput())
-                                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-  for (qsizetype i = 0; i + 1 < words.size(); i += 2)
-    values[words[i]] = words[i + 1].toDouble();
+  for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    if (!figures.match(line.trimmed()).hasMatch()) continue;
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < words.size(); i += 2)
+      values[words[i]] = words[i + 1].toDouble();
+  }
   return values;
 }
 
