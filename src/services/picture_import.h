@@ -4,6 +4,7 @@
 // (a document holds at most 1 MiB) and every invoice keeps a copy of the
 // company's logo, so a file beyond kKeptAsIsBytes is scaled down and
 // re-encoded first; a smaller one is kept byte for byte.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -31,6 +32,9 @@ struct Imported {
   QString error;  // empty on success
 };
 Imported importFile(const QString& path, int maxSide);
+// The same for a file's bytes already read; `name` is the file's, for the
+// reason.
+Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide);
 
 // The same on a worker thread; the reason is thrown as std::runtime_error.
 QCoro::Task<QString> importOffThread(QString path, int maxSide);

@@ -1,6 +1,7 @@
 #include "backend/firebase/firebase_sign_in.h"
 
 #include "backend/backend_error.h"
+#include "backend/firebase/auth_answers.h"
 #include "core/log.h"
 
 #include <QCoro/QCoroSignal>
@@ -14,84 +15,6 @@ namespace venquil::backend::firebase {
 namespace {
 
 // Every awaited call here takes named values only (core/coro_rules.h).
-
-// A refusal with the server's own code kept, for the one caller that must
-// tell an ended session from a failed request.
-class AuthRefusal : public BackendError {
- public:
-  AuthRefusal(QString serverCode, QStringView code, const QString& text)
-      : BackendError(code, text), serverCode_(std::move(serverCode)) {}
-  [[nodiscard]] const QString& serverCode() const { return serverCode_; }
-
- private:
-  QString serverCode_;
-};
-
-AuthRefusal unreachable() {
-  return {QStringLiteral("NETWORK_REQUEST_FAILED"), codes::kUnavailable,
-          QStringLiteral("Could not reach the sign-in service. Check the internet connection and try again.")};
-}
-
-AuthRefusal unreadable() {
-  return {QStringLiteral("UNREADABLE"), codes::kInternal,
-          QStringLiteral("The sign-in service sent an answer that could not be read.")};
-}
-
-// The server's code ("WEAK_PASSWORD : Password should be ...") in words a
-// user can act on.
-AuthRefusal refusalOf(int status, const QString& message) {
-  const QString code = message.section(QStringLiteral(" : "), 0, 0).trimmed();
-  struct Known {
-    const char16_t* server;
-    QStringView code;
-    const char16_t* text;
-  };
-  static const Known known[] = {
-      {u"EMAIL_EXISTS", codes::kEmailAlreadyInUse, u"The email address is already in use by another account."},
-      {u"INVALID_LOGIN_CREDENTIALS", codes::kInvalidCredential, u"The e-mail address or the password is wrong."},
-      {u"INVALID_PASSWORD", codes::kWrongPassword, u"The password is wrong."},
-      {u"EMAIL_NOT_FOUND", codes::kUserNotFound, u"There is no account for this e-mail address."},
-      {u"USER_NOT_FOUND", codes::kUserNotFound, u"The account no longer exists."},
-      {u"WEAK_PASSWORD", codes::kWeakPassword, u"The password must be at least 6 characters long."},
-      {u"INVALID_EMAIL", codes::kInvalidEmail, u"The e-mail address is not valid."},
-      {u"MISSING_EMAIL", codes::kInvalidEmail, u"Enter an e-mail address."},
-      {u"MISSING_PASSWORD", codes::kWrongPassword, u"Enter a password."},
-      {u"USER_DISABLED", codes::kUserDisabled, u"This account has been disabled."},
-      {u"TOO_MANY_ATTEMPTS_TRY_LATER", codes::kTooManyRequests,
-       u"Too many attempts from this device. Wait a while and try again."},
-      {u"RESET_PASSWORD_EXCEED_LIMIT", codes::kTooManyRequests,
-       u"Too many password reset requests. Wait a while and try again."},
-      {u"OPERATION_NOT_ALLOWED", codes::kOperationNotAllowed,
-       u"This way of signing in is not enabled for this application."},
-      {u"PASSWORD_LOGIN_DISABLED", codes::kOperationNotAllowed,
-       u"Signing in with a password is not enabled for this application."},
-      {u"INVALID_IDP_RESPONSE", codes::kInvalidCredential, u"The Google sign-in was not accepted."},
-      {u"TOKEN_EXPIRED", codes::kPermissionDenied, u"The sign-in has ended. Sign in again."},
-      {u"INVALID_REFRESH_TOKEN", codes::kPermissionDenied, u"The sign-in has ended. Sign in again."},
-      {u"INVALID_ID_TOKEN", codes::kPermissionDenied, u"The sign-in has ended. Sign in again."},
-  };
-  for (const Known& k : known) {
-    if (code == QStringView(k.server)) return {code, k.code, QString::fromUtf16(k.text)};
-  }
-  if (status >= 500) {
-    return {code, codes::kUnavailable,
-            QStringLiteral("The sign-in service is not available right now. Try again later.")};
-  }
-  if (message.contains(u"API key")) {
-    return {QStringLiteral("API_KEY"), codes::kOperationNotAllowed,
-            QStringLiteral("This build's Firebase API key was not accepted.")};
-  }
-  return {code, codes::kInternal,
-          QStringLiteral("The sign-in service refused the request (%1).").arg(message.left(200))};
-}
-
-// The refresh token no longer works: the account must sign in again.
-bool endsSession(const QString& serverCode) {
-  static const QStringList ending = {QStringLiteral("INVALID_REFRESH_TOKEN"), QStringLiteral("TOKEN_EXPIRED"),
-                                     QStringLiteral("USER_DISABLED"),         QStringLiteral("USER_NOT_FOUND"),
-                                     QStringLiteral("INVALID_GRANT_TYPE"),    QStringLiteral("MISSING_REFRESH_TOKEN")};
-  return ending.contains(serverCode);
-}
 
 QString text(const QJsonObject& o, const char* key) { return o.value(QString::fromLatin1(key)).toString(); }
 
@@ -137,14 +60,13 @@ QCoro::Task<QJsonObject> FirebaseSignInService::send(HttpRequest request, bool r
     if (!reply.reached()) {
       refusal = unreachable();
     } else {
-      QJsonParseError error{};
-      const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
-      if (reply.succeeded()) {
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) throw unreadable();
-        co_return doc.object();
+      std::optional<QJsonObject> answer;
+      try {
+        answer = readAuthAnswer(reply.status, reply.body);
+      } catch (const AuthRefusal& e) {
+        refusal = e;
       }
-      const QJsonObject e = doc.object().value(QStringLiteral("error")).toObject();
-      refusal = refusalOf(reply.status, text(e, "message"));
+      if (answer) co_return *answer;
     }
     const bool transient = refusal->code() == codes::kUnavailable;
     if (!transient || attempt >= attempts) throw *refusal;
@@ -168,16 +90,14 @@ QCoro::Task<QJsonObject> FirebaseSignInService::accounts(QString method, QJsonOb
 }
 
 QCoro::Task<User> FirebaseSignInService::begin(QJsonObject answer) {
-  const QString uid = text(answer, "localId");
-  const QString idToken = text(answer, "idToken");
-  const QString refreshToken = text(answer, "refreshToken");
-  if (uid.isEmpty() || idToken.isEmpty() || refreshToken.isEmpty()) throw unreadable();
-  const QString email = text(answer, "email");
-  const qint64 lifetime = text(answer, "expiresIn").toLongLong();
+  const SignInAnswer signedIn = readSignInAnswer(answer);
+  const QString& uid = signedIn.uid;
+  const QString& email = signedIn.email;
+  const QString& refreshToken = signedIn.refreshToken;
   Session started{.user = User(uid, email.isEmpty() ? std::nullopt : std::optional(email)),
-                  .idToken = idToken,
+                  .idToken = signedIn.idToken,
                   .refreshToken = refreshToken,
-                  .expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime > 0 ? lifetime : 3600)};
+                  .expiresAt = QDateTime::currentDateTimeUtc().addSecs(signedIn.lifetimeSeconds)};
   ++generation_;
   session_ = started;
   user_ = started.user;
@@ -302,12 +222,10 @@ QCoro::Task<> FirebaseSignInService::refresh() {
     std::rethrow_exception(failure);
   }
   if (failure) std::rethrow_exception(failure);
-  const QString idToken = text(answer, "id_token");
-  const QString refreshToken = text(answer, "refresh_token");
-  if (idToken.isEmpty()) throw unreadable();
-  session_.idToken = idToken;
-  const qint64 lifetime = text(answer, "expires_in").toLongLong();
-  session_.expiresAt = QDateTime::currentDateTimeUtc().addSecs(lifetime > 0 ? lifetime : 3600);
+  const RefreshAnswer refreshed = readRefreshAnswer(answer);
+  const QString& refreshToken = refreshed.refreshToken;
+  session_.idToken = refreshed.idToken;
+  session_.expiresAt = QDateTime::currentDateTimeUtc().addSecs(refreshed.lifetimeSeconds);
   if (!refreshToken.isEmpty() && refreshToken != session_.refreshToken) {
     session_.refreshToken = refreshToken;
     QJsonObject kept;

@@ -2,6 +2,7 @@
 
 #include "backend/backend_error.h"
 #include "backend/google/build_settings.h"
+#include "backend/google/drive_answers.h"
 #include "core/json.h"
 
 #include <rapidjson/document.h>
@@ -17,47 +18,6 @@
 
 namespace venquil::backend::google {
 namespace {
-
-constexpr qsizetype kMaxQuotedLength = 200;
-
-// Texts from outside that end up in a message: short, and one line.
-QString quoted(QString text) {
-  text = text.simplified();
-  if (text.size() > kMaxQuotedLength) text = text.left(kMaxQuotedLength) + u'…';
-  return text;
-}
-
-std::optional<json::Document> parseObject(const QByteArray& body) {
-  try {
-    json::Document doc = json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())));
-    if (doc.IsObject()) return doc;
-  } catch (const json::Error&) {
-  }
-  return std::nullopt;
-}
-
-// Drive's error answer: {"error":{"code":403,"message":"…","errors":[{"reason":"…"}]}}.
-struct DriveError {
-  QString message;
-  QString reason;
-};
-
-DriveError driveError(const QByteArray& body) {
-  DriveError out;
-  const std::optional<json::Document> doc = parseObject(body);
-  if (!doc) return out;
-  const auto error = doc->FindMember("error");
-  if (error == doc->MemberEnd() || !error->value.IsObject()) return out;
-  const json::Value& e = error->value;
-  if (e.HasMember("message") && e["message"].IsString())
-    out.message = quoted(QString::fromUtf8(e["message"].GetString()));
-  if (e.HasMember("errors") && e["errors"].IsArray() && !e["errors"].Empty()) {
-    const json::Value& first = e["errors"][0];
-    if (first.IsObject() && first.HasMember("reason") && first["reason"].IsString())
-      out.reason = QString::fromUtf8(first["reason"].GetString());
-  }
-  return out;
-}
 
 bool isLoopbackHost(const QString& host) {
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
@@ -86,17 +46,6 @@ QByteArray metadata(const QString& name) {
   json::Value value = json::textValue(name, doc.GetAllocator());
   doc.AddMember("name", value, doc.GetAllocator());
   return QByteArray::fromStdString(json::toCompact(doc));
-}
-
-// "bytes=0-N" gives N + 1; no header means nothing was kept.
-std::optional<qint64> nextOffset(const QByteArray& range, qint64 total) {
-  if (range.isEmpty()) return 0;
-  const qsizetype dash = range.lastIndexOf('-');
-  if (!range.startsWith("bytes=") || dash < 0) return std::nullopt;
-  bool ok = false;
-  const qint64 last = range.mid(dash + 1).trimmed().toLongLong(&ok);
-  if (!ok || last < -1 || last >= total) return std::nullopt;
-  return last + 1;
 }
 
 }  // namespace
@@ -159,21 +108,6 @@ std::chrono::milliseconds DriveClient::backoff(int attempt) const {
   return std::chrono::milliseconds(wait);
 }
 
-namespace {
-
-BackendError httpError(int status, const QString& failure, const QByteArray& body) {
-  if (status == 0) return {codes::kUnavailable, QStringLiteral("Could not reach Google Drive (%1).").arg(failure)};
-  const QString message = driveError(body).message;
-  const QStringView code = status == 401 || status == 403   ? codes::kPermissionDenied
-                           : status == 404                  ? codes::kNotFound
-                           : status == 429 || status >= 500 ? codes::kUnavailable
-                                                            : codes::kInvalidArgument;
-  return {code, message.isEmpty() ? QStringLiteral("Google Drive answered with HTTP status %1.").arg(status)
-                                  : QStringLiteral("Google Drive answered %1: %2").arg(status).arg(message)};
-}
-
-}  // namespace
-
 QCoro::Task<DriveClient::Response> DriveClient::sendOnce(Request request, QString token) {
   QPointer<DriveClient> self(this);
   QNetworkRequest req(request.url);
@@ -203,7 +137,8 @@ QCoro::Task<DriveClient::Response> DriveClient::sendOnce(Request request, QStrin
   response.tooLarge = *tooLarge;
   response.error = raw->error();
   if (!status.isValid() || response.tooLarge) {
-    response.failure = response.tooLarge ? QStringLiteral("the answer is too large") : quoted(raw->errorString());
+    response.failure =
+        response.tooLarge ? QStringLiteral("the answer is too large") : quotedDriveText(raw->errorString());
     co_return response;
   }
   response.status = status.toInt();
@@ -262,16 +197,7 @@ QCoro::Task<std::optional<QStringList>> DriveClient::findFiles(QString name) {
   auto sending = send(request);
   const Response response = co_await std::move(sending);
   if (response.status != 200) throw httpError(response.status, response.failure, response.body);
-  const std::optional<json::Document> doc = parseObject(response.body);
-  if (!doc) co_return std::nullopt;
-  const auto files = doc->FindMember("files");
-  if (files == doc->MemberEnd() || !files->value.IsArray()) co_return std::nullopt;
-  QStringList ids;
-  for (const json::Value& file : files->value.GetArray()) {
-    if (file.IsObject() && file.HasMember("id") && file["id"].IsString())
-      ids.append(QString::fromUtf8(file["id"].GetString()));
-  }
-  co_return ids;
+  co_return readFileList(response.body);
 }
 
 QCoro::Task<QString> DriveClient::createFile(QString name, QByteArray content) {
@@ -280,11 +206,7 @@ QCoro::Task<QString> DriveClient::createFile(QString name, QByteArray content) {
   const QString path = QStringLiteral("upload/drive/v3/files");
   auto uploading = upload(verb, path, name, std::move(content));
   const Response response = co_await std::move(uploading);
-  const std::optional<json::Document> doc = parseObject(response.body);
-  if (!doc || !doc->HasMember("id") || !(*doc)["id"].IsString()) {
-    throw BackendError(codes::kInternal, QStringLiteral("Google Drive's answer did not name the new file."));
-  }
-  co_return QString::fromUtf8((*doc)["id"].GetString());
+  co_return readNewFileId(response.body);
 }
 
 QCoro::Task<> DriveClient::updateFile(QString fileId, QString name, QByteArray content) {

@@ -26,7 +26,6 @@ namespace {
 
 // Google's token answers are a few kilobytes.
 constexpr qint64 kMaxTokenAnswerBytes = 1024 * 1024;
-constexpr qsizetype kMaxQuotedErrorLength = 200;
 
 using Pairs = QList<std::pair<QString, QString>>;
 
@@ -59,23 +58,6 @@ void checkEndpoint(const QUrl& url, const QString& what) {
 }
 
 // Texts from outside that end up in a printed line: short, and one line.
-QString quoted(QString text) {
-  text = text.simplified();
-  if (text.size() > kMaxQuotedErrorLength) text = text.left(kMaxQuotedErrorLength) + u'…';
-  return text;
-}
-
-// OAuth error codes are plain ASCII words; anything else in that place was
-// not written by Google.
-QString errorCodeText(const QString& code) {
-  QString clean;
-  for (const QChar c : code) {
-    if (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') clean += c;
-    if (clean.size() >= 64) break;
-  }
-  return clean.isEmpty() ? QStringLiteral("unknown") : clean;
-}
-
 // "5 minutes", "30 seconds": how long the app waited for the browser.
 QString durationText(std::chrono::milliseconds wait) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
@@ -268,7 +250,7 @@ class LoopbackFlow : public QObject {
     if (!status.isValid()) {
       finish(FlowOutcome::failed(
           codes::kUnavailable,
-          QStringLiteral("Could not reach Google to finish signing in (%1).").arg(quoted(reply->errorString()))));
+          QStringLiteral("Could not reach Google to finish signing in (%1).").arg(quotedText(reply->errorString()))));
       return;
     }
     const QByteArray body = reply->read(kMaxTokenAnswerBytes);
@@ -276,56 +258,15 @@ class LoopbackFlow : public QObject {
   }
 
   [[nodiscard]] FlowOutcome tokensFrom(int status, const QByteArray& body) const {
-    std::optional<json::Document> document;
     try {
-      document.emplace(json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size()))));
-      if (!document->IsObject()) document.reset();
-    } catch (const json::Error&) {
-      document.reset();
-    }
-    if (status != 200) {
-      // Google's refusals name the reason in "error" and explain it in
-      // "error_description"; the body is never quoted whole.
-      QString reason;
-      if (document) {
-        try {
-          const json::ObjectReader reader(*document);
-          reason = errorCodeText(reader.text("error"));
-          const QString description = quoted(reader.text("error_description"));
-          if (!description.isEmpty()) reason += QStringLiteral(": ") + description;
-        } catch (const json::Error&) {
-          reason.clear();
-        }
-      }
-      if (reason.isEmpty()) reason = QStringLiteral("HTTP status %1").arg(status);
-      return FlowOutcome::failed(codes::kInvalidCredential,
-                                 QStringLiteral("Google did not accept the sign-in (%1).").arg(reason));
-    }
-    GoogleTokens tokens;
-    if (document) {
-      try {
-        const json::ObjectReader reader(*document);
-        tokens.accessToken = reader.text("access_token");
-        tokens.idToken = reader.text("id_token");
-        tokens.refreshToken = reader.text("refresh_token");
-      } catch (const json::Error&) {
-        tokens = {};
-      }
-    }
-    if (tokens.accessToken.isEmpty() || tokens.idToken.isEmpty()) {
-      return FlowOutcome::failed(codes::kInternal,
-                                 QStringLiteral("Google's answer did not hold the tokens needed to sign in."));
-    }
-    // The id token is taken from this answer only, which came over TLS from
-    // the endpoint this flow asked; its claims say for whom it was made.
-    try {
-      checkIdTokenClaims(tokens.idToken, IdTokenExpectations{.clientId = options_.clientId,
-                                                             .nonce = nonce_,
-                                                             .now = QDateTime::currentSecsSinceEpoch()});
+      GoogleTokens tokens = readTokenAnswer(
+          status, body,
+          IdTokenExpectations{
+              .clientId = options_.clientId, .nonce = nonce_, .now = QDateTime::currentSecsSinceEpoch()});
+      return FlowOutcome{.kind = FlowOutcome::Kind::tokens, .tokens = std::move(tokens)};
     } catch (const BackendError& e) {
       return FlowOutcome::failed(e.code(), e.text());
     }
-    return FlowOutcome{.kind = FlowOutcome::Kind::tokens, .tokens = std::move(tokens)};
   }
 
   void finish(FlowOutcome outcome) {

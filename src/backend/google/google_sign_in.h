@@ -6,6 +6,7 @@
 #pragma once
 
 #include "backend/google/browser_opener.h"
+#include "backend/google/id_token_claims.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,15 +20,6 @@
 namespace venquil::backend::google {
 
 class LoopbackFlow;
-
-// What an account choice gives the app: the two tokens the sign-in service
-// signs in with. Secrets: they are never logged or shown.
-struct GoogleTokens {
-  QString accessToken;
-  QString idToken;
-  // Renews the access token; empty when Google gave none.
-  QString refreshToken;
-};
 
 // The interactive choice of a Google account, behind an interface so that
 // the sign-in service can be tested without a browser.

@@ -11,6 +11,8 @@
 namespace venquil::backend::google {
 namespace {
 
+constexpr qsizetype kMaxQuotedErrorLength = 200;
+
 BackendError untrusted(const QString& why) {
   return {codes::kInvalidCredential, QStringLiteral("Google's answer could not be trusted: %1").arg(why)};
 }
@@ -85,6 +87,67 @@ void checkIdTokenClaims(const QString& idToken, const IdTokenExpectations& expec
   if (textClaim(claims, "sub").value_or(QString()).isEmpty()) {
     throw untrusted(QStringLiteral("the id token names no Google account."));
   }
+}
+
+QString quotedText(QString text) {
+  text = text.simplified();
+  if (text.size() > kMaxQuotedErrorLength) text = text.left(kMaxQuotedErrorLength) + u'…';
+  return text;
+}
+
+QString errorCodeText(const QString& code) {
+  QString clean;
+  for (const QChar c : code) {
+    if (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') clean += c;
+    if (clean.size() >= 64) break;
+  }
+  return clean.isEmpty() ? QStringLiteral("unknown") : clean;
+}
+
+GoogleTokens readTokenAnswer(int status, const QByteArray& body, const IdTokenExpectations& expected) {
+  std::optional<json::Document> document;
+  try {
+    document.emplace(json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size()))));
+    if (!document->IsObject()) document.reset();
+  } catch (const json::Error&) {
+    document.reset();
+  }
+  if (status != 200) {
+    // Google's refusals name the reason in "error" and explain it in
+    // "error_description"; the body is never quoted whole.
+    QString reason;
+    if (document) {
+      try {
+        const json::ObjectReader reader(*document);
+        reason = errorCodeText(reader.text("error"));
+        const QString description = quotedText(reader.text("error_description"));
+        if (!description.isEmpty()) reason += QStringLiteral(": ") + description;
+      } catch (const json::Error&) {
+        reason.clear();
+      }
+    }
+    if (reason.isEmpty()) reason = QStringLiteral("HTTP status %1").arg(status);
+    throw BackendError(codes::kInvalidCredential,
+                       QStringLiteral("Google did not accept the sign-in (%1).").arg(reason));
+  }
+  GoogleTokens tokens;
+  if (document) {
+    try {
+      const json::ObjectReader reader(*document);
+      tokens.accessToken = reader.text("access_token");
+      tokens.idToken = reader.text("id_token");
+      tokens.refreshToken = reader.text("refresh_token");
+    } catch (const json::Error&) {
+      tokens = {};
+    }
+  }
+  if (tokens.accessToken.isEmpty() || tokens.idToken.isEmpty()) {
+    throw BackendError(codes::kInternal, QStringLiteral("Google's answer did not hold the tokens needed to sign in."));
+  }
+  // The id token is taken from this answer only, which came over TLS from
+  // the endpoint this flow asked; its claims say for whom it was made.
+  checkIdTokenClaims(tokens.idToken, expected);
+  return tokens;
 }
 
 }  // namespace venquil::backend::google

@@ -5,10 +5,20 @@
 // sign-in: those claims are checked here.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace venquil::backend::google {
+
+// What an account choice gives the app: the two tokens the sign-in service
+// signs in with. Secrets: they are never logged or shown.
+struct GoogleTokens {
+  QString accessToken;
+  QString idToken;
+  // Renews the access token; empty when Google gave none.
+  QString refreshToken;
+};
 
 struct IdTokenExpectations {
   // Our OAuth client: the token's audience, and its authorised party when
@@ -23,5 +33,16 @@ struct IdTokenExpectations {
 // Throws BackendError (invalid-credential) with a readable reason when the
 // token is not a JWT from Google, not for this client or sign-in, or expired.
 void checkIdTokenClaims(const QString& idToken, const IdTokenExpectations& expected);
+
+// The tokens of the token endpoint's answer, their id token checked. Throws
+// BackendError with a readable reason for a refusal or an answer without
+// them.
+GoogleTokens readTokenAnswer(int status, const QByteArray& body, const IdTokenExpectations& expected);
+
+// A text from Google on one line and at most about 200 characters.
+QString quotedText(QString text);
+// OAuth error codes are plain ASCII words; anything else in that place was
+// not written by Google.
+QString errorCodeText(const QString& code);
 
 }  // namespace venquil::backend::google

@@ -1,6 +1,7 @@
 #include "backend/google/redirect_listener.h"
 
 #include "backend/backend_error.h"
+#include "backend/google/redirect_request.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -13,9 +14,6 @@
 namespace venquil::backend::google {
 namespace {
 
-// Enough for any browser's request line and headers; a client that sends
-// more is not a browser coming back from Google.
-constexpr qsizetype kMaxRequestBytes = 16 * 1024;
 // After the system ran out of file handles, the next try waits this long
 // rather than asking again at once.
 constexpr std::chrono::milliseconds kAcceptRetryDelay(100);
@@ -102,7 +100,7 @@ void RedirectListener::acceptConnections() {
     waiting_.append(socket);
     // Qt stops reading from the system once this much is buffered, so a
     // sender without an end cannot fill the memory.
-    socket->setReadBufferSize(kMaxRequestBytes + 1);
+    socket->setReadBufferSize(kMaxRedirectRequestBytes + 1);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
     // Tied to the socket, not to this object: an answered socket that
@@ -114,32 +112,26 @@ void RedirectListener::acceptConnections() {
 
 void RedirectListener::readRequest(QTcpSocket* socket) {
   if (!waiting_.contains(socket)) return;
-  const QByteArray data = socket->peek(kMaxRequestBytes + 1);
-  const bool complete = data.contains("\r\n\r\n") || data.contains("\n\n");
-  if (!complete && data.size() <= kMaxRequestBytes) return;  // more to come
-  if (!complete) {
-    respond(socket, plainPage("431 Request Header Fields Too Large", QStringLiteral("Request too large")));
-    return;
+  const RedirectRequest request = parseRedirectRequest(socket->peek(kMaxRedirectRequestBytes + 1));
+  switch (request.kind) {
+    case RedirectRequest::Kind::incomplete:
+      return;  // more to come
+    case RedirectRequest::Kind::tooLarge:
+      respond(socket, plainPage("431 Request Header Fields Too Large", QStringLiteral("Request too large")));
+      return;
+    case RedirectRequest::Kind::badRequest:
+      respond(socket, plainPage("400 Bad Request", QStringLiteral("Bad request")));
+      return;
+    case RedirectRequest::Kind::notAllowed:
+      respond(socket, plainPage("405 Method Not Allowed", QStringLiteral("Bad request")));
+      return;
+    case RedirectRequest::Kind::notFound:
+      respond(socket, plainPage("404 Not Found", QStringLiteral("Not found")));
+      return;
+    case RedirectRequest::Kind::redirect:
+      break;
   }
-  const QByteArray requestLine = data.left(data.indexOf('\n')).trimmed();
-  const QList<QByteArray> parts = requestLine.split(' ');
-  if (parts.size() != 3 || !parts[1].startsWith('/')) {
-    respond(socket, plainPage("400 Bad Request", QStringLiteral("Bad request")));
-    return;
-  }
-  if (parts[0] != "GET") {
-    respond(socket, plainPage("405 Method Not Allowed", QStringLiteral("Bad request")));
-    return;
-  }
-  const qsizetype mark = parts[1].indexOf('?');
-  const QByteArray path = mark < 0 ? parts[1] : parts[1].left(mark);
-  // Browsers also ask for /favicon.ico and the like.
-  if (QUrl::fromPercentEncoding(path) != u"/") {
-    respond(socket, plainPage("404 Not Found", QStringLiteral("Not found")));
-    return;
-  }
-  const QByteArray rawQuery = mark < 0 ? QByteArray() : parts[1].mid(mark + 1);
-  const RedirectPage page = handler_(QUrlQuery(QString::fromLatin1(rawQuery)));
+  const RedirectPage page = handler_(request.query);
   respond(socket, page);
 }
 
