@@ -7,11 +7,11 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFileDialog>
 #include <QImage>
 #include <QTest>
 
 #include "app/main_shell.h"
+#include "journey_steps.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
@@ -34,6 +34,10 @@
 namespace venquil {
 namespace {
 
+using test::answerFileDialog;
+using test::clearNotices;
+using test::notice;
+using test::openNewCompany;
 using test::shown;
 using test::type;
 
@@ -42,27 +46,6 @@ const QString kEmail = QStringLiteral("owner@example.com");
 const QString kPassword = QStringLiteral("secret12");
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
-
-void clearNotices(test::AppRun& app) { ui::Notices::of(app.nav())->clear(); }
-
-QString notice(test::AppRun& app) {
-  const ui::Notice* current = ui::Notices::of(app.nav())->current();
-  return current != nullptr ? current->message : QString();
-}
-
-// Picks `path` in the open dialog the page asked for.
-void answerFileDialog(const QString& path) {
-  QFileDialog* dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* candidate = qobject_cast<QFileDialog*>(widget);
-      if (candidate != nullptr && candidate->isVisible()) dialog = candidate;
-    }
-    return dialog != nullptr;
-  }));
-  dialog->selectFile(path);
-  static_cast<QDialog*>(dialog)->accept();
-}
 
 ui::Button* buttonIn(QWidget* parent, const QString& text) {
   for (ui::Button* button : parent->findChildren<ui::Button*>())
@@ -90,31 +73,6 @@ void logInTo(test::AppRun& app, const QString& pin) {
 }
 
 // Signs up, creates a company with its owner's profile (PIN 2468) and logs in.
-void openNewCompany(test::AppRun& app) {
-  ASSERT_TRUE(waitFor([&] { return test::routedLogin(app.nav()) != nullptr; }));
-  test::routedLogin(app.nav())->signupButton()->click();
-  ASSERT_TRUE(waitFor([&] { return shown<SignupScreen>(app.nav()) != nullptr; }));
-  SignupScreen* signup = shown<SignupScreen>(app.nav());
-  type(signup->emailField(), kEmail);
-  type(signup->passwordField(), kPassword);
-  type(signup->confirmField(), kPassword);
-  QTest::keyClick(signup->confirmField()->editor(), Qt::Key_Return);
-  ASSERT_TRUE(waitFor([&] { return shown<CompanySelectionScreen>(app.nav()) != nullptr; }));
-  CompanySelectionScreen* companies = shown<CompanySelectionScreen>(app.nav());
-  ASSERT_TRUE(waitFor([&] { return !companies->state()->isLoading(); }));
-  companies->newCompanyButton()->click();
-  CreateCompanyDialog* dialog = companies->createDialog();
-  ASSERT_NE(dialog, nullptr);
-  type(dialog->companyNameField(), QStringLiteral("Harbour Supplies"));
-  QTest::keyClick(dialog->companyNameField()->editor(), Qt::Key_Return);
-  type(dialog->fullNameField(), QStringLiteral("Corin Halvey"));
-  QTest::keyClick(dialog->fullNameField()->editor(), Qt::Key_Return);
-  type(dialog->pinField(), QStringLiteral("2468"));
-  type(dialog->confirmPinField(), QStringLiteral("2468"));
-  dialog->mainButton()->click();
-  ASSERT_NO_FATAL_FAILURE(logInTo(app, QStringLiteral("2468")));
-}
-
 template <typename Page>
 Page* openFromMenu(test::AppRun& app, const QString& entry) {
   MainShell* shell = shown<MainShell>(app.nav());
