@@ -7,6 +7,7 @@
 #include "support/async.h"
 
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -136,4 +137,12 @@ BENCHMARK(BM_GuestDocumentChangeAndLoad)->Unit(benchmark::kMillisecond)->UseReal
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The engine hands results back through the event loop, which needs an
+// application object.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,6 +3,8 @@
 #include "core/json.h"
 #include "core/pin_hash.h"
 #include "models/invoice.h"
+#include "models/journal_entry.h"
+#include "workspace_generator.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -101,6 +103,61 @@ void BM_DecodeInvoices(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeInvoices)->Unit(benchmark::kMillisecond);
+
+void BM_ParseInvoicesOnly(benchmark::State& state) {
+  const std::string text = encodeAll(makeInvoices());
+  for (auto _ : state) {
+    const json::Document doc = json::parse(text);
+    benchmark::DoNotOptimize(&doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseInvoicesOnly)->Unit(benchmark::kMillisecond);
+
+// The generated company's journal, one compact document per entry as the
+// data file holds them.
+const std::vector<std::string>& journalRows() {
+  static const std::vector<std::string> rows = [] {
+    const workspace::Workspace w = workspace::generate(1, workspace::Sizes{}, {.email = QStringLiteral("owner@example.com")});
+    std::vector<std::string> texts;
+    json::Document holder;
+    for (const JournalEntry& e : w.journalEntries) {
+      texts.push_back(json::toCompact(e.toJson(holder.GetAllocator())));
+      holder.GetAllocator().Clear();
+    }
+    return texts;
+  }();
+  return rows;
+}
+
+std::int64_t bytesOf(const std::vector<std::string>& rows) {
+  std::int64_t n = 0;
+  for (const std::string& r : rows)
+    n += static_cast<std::int64_t>(r.size());
+  return n;
+}
+
+// Row by row as a query reads them: parsing only, then into records, then
+// into records sharing equal texts.
+void BM_DecodeJournalRows(benchmark::State& state) {
+  const auto& rows = journalRows();
+  const int mode = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    json::DocumentParser parser;
+    json::SharedTexts texts;
+    std::optional<json::SharedTexts::Scope> scope;
+    if (mode == 2) scope.emplace(texts);
+    QList<JournalEntry> entries;
+    for (const std::string& row : rows) {
+      const json::Value& v = parser.parse(row);
+      if (mode > 0) entries.append(JournalEntry::fromJson(v));
+    }
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetBytesProcessed(bytesOf(rows) * state.iterations());
+  state.SetLabel(mode == 0 ? "parse" : mode == 1 ? "records" : "records, shared texts");
+}
+BENCHMARK(BM_DecodeJournalRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_HashPin(benchmark::State& state) {
   for (auto _ : state)

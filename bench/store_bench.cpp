@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "backend/embedded/embedded_backend.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "support/async.h"
+#include "workspace_generator.h"
 
 namespace {
 
@@ -75,52 +77,50 @@ void BM_GuestAddClientWith10kInvoices(benchmark::State& state) {
 }
 BENCHMARK(BM_GuestAddClientWith10kInvoices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-struct LargeCompany : Engine {
-  QString companyId = QStringLiteral("c-large");
-  LargeCompany() {
-    const backend::User user = test::await(e().backend->signIn().createUserWithEmailAndPassword(
-        QStringLiteral("bench@example.com"), QStringLiteral("secret1")));
-    test::await(cloud->saveCompany(Company({.id = companyId,
-                                            .name = QStringLiteral("Large"),
-                                            .ownerEmail = QStringLiteral("bench@example.com"),
-                                            .ownerUid = user.uid()})));
-    std::vector<QCoro::Task<>> pending;
-    for (int i = 0; i < 10'000; ++i)
-      pending.push_back(cloud->saveInvoice(invoice(i, companyId)));
-    for (int i = 0; i < 1'000; ++i) {
-      pending.push_back(cloud->saveClient(Client({.id = QStringLiteral("client%1").arg(i),
-                                                  .companyId = companyId,
-                                                  .businessName = QStringLiteral("Customer %1").arg(i),
-                                                  .email = QStringLiteral("billing@example.com")})));
-      pending.push_back(cloud->saveCatalogItem(CatalogItem({.id = QStringLiteral("item%1").arg(i),
-                                                            .companyId = companyId,
-                                                            .name = QStringLiteral("Product %1").arg(i),
-                                                            .unitPrice = 19.99,
-                                                            .defaultTaxRate = 7.5})));
-    }
-    for (int i = 0; i < 200; ++i) {
-      pending.push_back(cloud->saveAccount(Account({.id = QStringLiteral("acc%1").arg(i),
-                                                    .code = QString::number(1000 + i),
-                                                    .name = QStringLiteral("Account %1").arg(i),
-                                                    .companyId = companyId})));
-    }
-    for (int i = 0; i < 20'000; ++i) {
-      pending.push_back(
-          cloud->saveJournalEntry(JournalEntry({.id = QStringLiteral("je%1").arg(i),
-                                                .companyId = companyId,
-                                                .date = DateTime::local(2025, 3, 5, 9),
-                                                .description = QStringLiteral("Sale"),
-                                                .lines = {JournalLine({.accountId = QStringLiteral("acc1"),
-                                                                       .accountName = QStringLiteral("Bank"),
-                                                                       .debitCents = 12345}),
-                                                          JournalLine({.accountId = QStringLiteral("acc2"),
-                                                                       .accountName = QStringLiteral("Sales"),
-                                                                       .creditCents = 12345})}})));
-    }
-    for (auto& t : pending)
-      test::await(std::move(t));
+// The same six queries with plain SQLite, each row's text read and dropped;
+// gives the bytes of text read.
+std::size_t plainRead(sqlite3_stmt* stmt, const QByteArray& company) {
+  std::size_t bytes = 0;
+  for (const char* collection : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
+    sqlite3_bind_text(stmt, 1, collection, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, company.constData(), static_cast<int>(company.size()), SQLITE_STATIC);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+    sqlite3_reset(stmt);
   }
-  Engine& e() { return *this; }
+  return bytes;
+}
+
+struct PlainReader {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  explicit PlainReader(const QString& path) {
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT data FROM documents WHERE collection = ?1 AND json_extract(data, '$.companyId') = ?2 "
+                       "ORDER BY id",
+                       -1, &stmt, nullptr);
+  }
+  ~PlainReader() {
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+};
+
+// The generated company of years of books (10,000 invoices, 100,000
+// journal entries...), written once in batches.
+struct LargeCompany : Engine {
+  QString companyId;
+  qint64 storedBytes = 0;
+  LargeCompany() {
+    const QString email = QStringLiteral("bench@example.com");
+    const backend::User user =
+        test::await(backend->signIn().createUserWithEmailAndPassword(email, QStringLiteral("secret1")));
+    const workspace::Workspace w = workspace::generate(1, workspace::Sizes{}, {.email = email, .uid = user.uid()});
+    companyId = w.company.id();
+    test::await(workspace::writeDocuments(backend->documents(), w));
+    storedBytes = static_cast<qint64>(plainRead(PlainReader(backend->path()).stmt, companyId.toUtf8()));
+  }
 };
 
 LargeCompany& largeCompany() {
@@ -132,38 +132,36 @@ void BM_EagerLoadLargeCompany(benchmark::State& state) {
   LargeCompany& c = largeCompany();
   for (auto _ : state) {
     test::await(c.store->loadCompanyData(c.companyId, false));
-    if (c.store->allJournalEntries().size() != 20'000) state.SkipWithError("the company was not loaded whole");
+    if (c.store->allJournalEntries().size() != workspace::Sizes{}.journalEntries)
+      state.SkipWithError("the company was not loaded whole");
   }
+  // The documents' text, as the plain read below counts it: its rate is the
+  // decoding speed of the whole load.
+  state.SetBytesProcessed(c.storedBytes * state.iterations());
 }
 BENCHMARK(BM_EagerLoadLargeCompany)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same six queries with plain SQLite, each row's text read and dropped.
 void BM_PlainSqliteSameRows(benchmark::State& state) {
   LargeCompany& c = largeCompany();
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(c.backend->path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT data FROM documents WHERE collection = ?1 AND json_extract(data, '$.companyId') = ?2 "
-                     "ORDER BY id",
-                     -1, &stmt, nullptr);
+  PlainReader reader(c.backend->path());
   const QByteArray company = c.companyId.toUtf8();
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    std::size_t bytes = 0;
-    for (const char* collection : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
-      sqlite3_bind_text(stmt, 1, collection, -1, SQLITE_STATIC);
-      sqlite3_bind_text(stmt, 2, company.constData(), static_cast<int>(company.size()), SQLITE_STATIC);
-      while (sqlite3_step(stmt) == SQLITE_ROW)
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
-      sqlite3_reset(stmt);
-    }
+    bytes = plainRead(reader.stmt, company);
     benchmark::DoNotOptimize(bytes);
   }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_PlainSqliteSameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The engine hands results back through the event loop, which needs an
+// application object.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,6 +3,9 @@
 #include "backend/backend_error.h"
 
 #include <rapidjson/document.h>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 namespace venquil::backend {
 namespace {
@@ -41,6 +44,32 @@ QCoro::Task<> DocumentDatabase::set(const QString& collection, const QString& id
     return refuse(BackendError(codes::kInvalidArgument, QStringLiteral("A document must be a JSON object.")));
   }
   return setDocument(collection, id, json::toCompact(data));
+}
+
+QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter,
+                                          std::shared_ptr<DocumentSink> sink) {
+  auto query = this->query(std::move(collection), std::move(filter));
+  const Documents documents = co_await std::move(query);
+  // A few documents are made into records in microseconds, less than the
+  // hop to a worker and back.
+  static constexpr qsizetype kWorthAWorker = 200;
+  if (documents.size() < kWorthAWorker) {
+    for (qsizetype i = 0; i < documents.size(); ++i)
+      sink->take(documents.id(i), documents.data(i));
+    co_return;
+  }
+  // The failure travels beside the future, which carries only QExceptions.
+  auto failure = std::make_shared<std::exception_ptr>();
+  QFuture<void> fed = QtConcurrent::run([documents, sink, failure] {
+    try {
+      for (qsizetype i = 0; i < documents.size(); ++i)
+        sink->take(documents.id(i), documents.data(i));
+    } catch (...) {
+      *failure = std::current_exception();
+    }
+  });
+  co_await fed;
+  if (*failure) std::rethrow_exception(*failure);
 }
 
 QCoro::Task<> DocumentDatabase::commitWrites(WriteBatch batch) {

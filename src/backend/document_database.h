@@ -49,6 +49,18 @@ class Documents {
   std::shared_ptr<const json::Document> array_;
 };
 
+// Takes the documents of a query one by one, as they are read. The database
+// calls it on the thread it reads on, which need not be the caller's, and
+// from one thread at a time; what it gathered is the caller's again once
+// the query's task has ended.
+class DocumentSink {
+ public:
+  virtual ~DocumentSink() = default;
+  // `data` is an object, valid during the call only. An exception ends the
+  // query and reaches its caller.
+  virtual void take(const QString& id, const json::Value& data) = 0;
+};
+
 // Deletions that take effect together or not at all.
 class DeleteBatch {
  public:
@@ -93,6 +105,11 @@ class DocumentDatabase {
   // The one document with that id, or nothing when there is none.
   virtual QCoro::Task<Documents> get(QString collection, QString id) = 0;
   virtual QCoro::Task<Documents> query(QString collection, FieldFilter filter) = 0;
+  // The documents query() gives, handed to `sink` in the same order, off the
+  // user-interface thread: a large result is made into records without
+  // holding up the window. This fallback runs query() and feeds the sink on
+  // a worker thread; a database that reads rows itself feeds it as it reads.
+  virtual QCoro::Task<> queryInto(QString collection, FieldFilter filter, std::shared_ptr<DocumentSink> sink);
   // Creates the document, or replaces it as a whole. `data` must be a JSON
   // object; it is copied before this returns, so it need not outlive the call.
   QCoro::Task<> set(const QString& collection, const QString& id, const json::Value& data);

@@ -10,6 +10,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace venquil::json {
 namespace {
@@ -19,6 +21,19 @@ namespace {
 // inputs such as 0e-244.
 constexpr unsigned kParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+// For the many small documents of a query: the depth-limited handler below
+// stops the recursive parser at kMaxDepth levels, so its stack stays small,
+// and it is a third faster than the iterative one. Text of ASCII bytes only
+// needs no encoding check (escapes are checked as they are decoded).
+constexpr unsigned kRowFlags = rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kRowFlagsValidated = kRowFlags | rapidjson::kParseValidateEncodingFlag;
+
+bool isAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text)
+    any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
 
 enum class NumberResult { Ok, TooLarge };
 
@@ -159,10 +174,20 @@ std::string quoted(const char* key) { return std::string("key \"") + key + "\"";
   throw ReadError(quoted(key) + " must be " + expected);
 }
 
+thread_local SharedTexts* currentTexts = nullptr;
+
 QString toQString(const Value& v) {
   return QString::fromUtf8(v.GetString(), static_cast<qsizetype>(v.GetStringLength()));
 }
 
+// A text member: shared through the thread's pool unless it is the id.
+QString memberText(const char* key, const Value& v) {
+  const bool isId = key[0] == 'i' && key[1] == 'd' && key[2] == '\0';
+  if (currentTexts == nullptr || isId) return toQString(v);
+  return currentTexts->text({v.GetString(), v.GetStringLength()});
+}
+
+template <unsigned Flags = kParseFlags>
 void parseInto(Document& doc, std::string_view text) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::Reader reader;
@@ -171,7 +196,7 @@ void parseInto(Document& doc, std::string_view text) {
   bool halfCharacter = false;
   auto generate = [&](Document& d) {
     DepthLimitedHandler handler(d);
-    reader.Parse<kParseFlags>(stream, handler);
+    reader.Parse<Flags>(stream, handler);
     tooDeep = handler.tooDeep();
     tooLarge = handler.tooLarge();
     halfCharacter = handler.halfCharacter();
@@ -197,6 +222,73 @@ void parseInto(Document& doc, std::string_view text) {
 }
 
 }  // namespace
+
+struct DocumentParser::Impl {
+  // Most rows fit in this first block, which the allocator keeps across
+  // Clear().
+  std::array<char, 64 * 1024> firstBlock{};
+  Allocator allocator{firstBlock.data(), firstBlock.size()};
+  Document doc{&allocator};
+};
+
+DocumentParser::DocumentParser() : impl_(std::make_unique<Impl>()) {}
+
+DocumentParser::~DocumentParser() = default;
+
+const Value& DocumentParser::parse(std::string_view text) {
+  // The last row's values lived in the pool; Populate() overwrites the root
+  // without reading them.
+  impl_->allocator.Clear();
+  if (isAscii(text)) {
+    parseInto<kRowFlags>(impl_->doc, text);
+  } else {
+    parseInto<kRowFlagsValidated>(impl_->doc, text);
+  }
+  return impl_->doc;
+}
+
+struct SharedTexts::Impl {
+  // Longer texts (addresses, notes) rarely repeat. The cap keeps the table
+  // small enough to stay in the processor's cache: the texts that repeat
+  // most (company, accounts, currency, customers) come early and stay
+  // shared; once it is full, a new text is simply copied.
+  static constexpr std::size_t kMaxLength = 64;
+  static constexpr std::size_t kMaxEntries = 4096;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  std::unordered_map<std::string_view, QString> texts;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t blockUsed = 0;
+
+  std::string_view keep(std::string_view utf8) {
+    if (blocks.empty() || blockUsed + utf8.size() > kBlockSize) {
+      blocks.push_back(std::make_unique<char[]>(kBlockSize));
+      blockUsed = 0;
+    }
+    char* at = blocks.back().get() + blockUsed;
+    std::copy(utf8.begin(), utf8.end(), at);
+    blockUsed += utf8.size();
+    return {at, utf8.size()};
+  }
+};
+
+SharedTexts::SharedTexts() : impl_(std::make_unique<Impl>()) { impl_->texts.reserve(4096); }
+
+SharedTexts::~SharedTexts() = default;
+
+QString SharedTexts::text(std::string_view utf8) {
+  const auto fresh = [utf8] { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
+  if (utf8.empty() || utf8.size() > Impl::kMaxLength) return fresh();
+  if (const auto it = impl_->texts.find(utf8); it != impl_->texts.end()) return it->second;
+  if (impl_->texts.size() >= Impl::kMaxEntries) return fresh();
+  QString made = fresh();
+  impl_->texts.emplace(impl_->keep(utf8), made);
+  return made;
+}
+
+SharedTexts::Scope::Scope(SharedTexts& texts) : previous_(currentTexts) { currentTexts = &texts; }
+
+SharedTexts::Scope::~Scope() { currentTexts = previous_; }
 
 Document parse(std::string_view text) {
   Document doc;
@@ -280,21 +372,21 @@ QString ObjectReader::text(const char* key, const QString& fallback) const {
   const Value* v = find(key);
   if (v == nullptr) return fallback;
   if (!v->IsString()) wrongType(key, "text");
-  return toQString(*v);
+  return memberText(key, *v);
 }
 
 std::optional<QString> ObjectReader::optionalText(const char* key) const {
   const Value* v = find(key);
   if (v == nullptr) return std::nullopt;
   if (!v->IsString()) wrongType(key, "text");
-  return toQString(*v);
+  return memberText(key, *v);
 }
 
 QString ObjectReader::requiredText(const char* key) const {
   const Value* v = find(key);
   if (v == nullptr) throw ReadError(quoted(key) + " is missing");
   if (!v->IsString()) wrongType(key, "text");
-  return toQString(*v);
+  return memberText(key, *v);
 }
 
 double ObjectReader::real(const char* key, double fallback) const {

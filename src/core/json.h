@@ -47,6 +47,55 @@ Document parse(std::string_view text);
 // root can be moved into a larger document built in that allocator.
 Document parse(std::string_view text, Allocator& allocator);
 
+// Parses one small document after another (the rows of a query) into the
+// same memory, by the rules of parse(): after the first few rows, parsing
+// allocates next to nothing and the whole result never stands in memory.
+class DocumentParser {
+ public:
+  DocumentParser();
+  ~DocumentParser();
+  DocumentParser(const DocumentParser&) = delete;
+  DocumentParser& operator=(const DocumentParser&) = delete;
+
+  // Valid until the next call. Throws ParseError.
+  const Value& parse(std::string_view text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One QString for every equal short text a read makes. Years of records name
+// the same company, account, customer, currency and day over and over; while
+// a Scope is open on a thread, the ObjectReaders there give each such text as
+// the same (implicitly shared) QString instead of a fresh copy. Ids are never
+// shared: each is different by design. Not thread-safe: one pool per thread.
+class SharedTexts {
+ public:
+  SharedTexts();
+  ~SharedTexts();
+  SharedTexts(const SharedTexts&) = delete;
+  SharedTexts& operator=(const SharedTexts&) = delete;
+
+  // The text of `utf8`: the pool's copy when it has one.
+  QString text(std::string_view utf8);
+
+  class Scope {
+   public:
+    explicit Scope(SharedTexts& texts);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    SharedTexts* previous_;
+  };
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Compact text, and the two-space indented form ("key": value, [] for an
 // empty array). Numbers that are not finite have no JSON form and are
 // written as null so the output always parses.

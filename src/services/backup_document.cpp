@@ -173,6 +173,9 @@ ReadBackup read(const json::Document& root) {
   result.hasCompaniesAndStaff =
       arrays[RecordKind<Company>::index] != nullptr && arrays[RecordKind<Staff>::index] != nullptr;
   if (!result.hasCompaniesAndStaff) return result;
+  // Years of records repeat the same names: hold each once.
+  json::SharedTexts texts;
+  const json::SharedTexts::Scope shared(texts);
   bool reading = true;
   forEachRecordKind([&]<typename T>() {
     constexpr std::size_t kind = RecordKind<T>::index;

@@ -13,41 +13,48 @@ using backend::FieldFilter;
 // Every awaited call here takes named values only (g++ 12 releases
 // temporaries of a co_await expression once too often).
 
+// Makes each document into its record as the database hands it over (on
+// the database's worker), sharing equal short texts among the records.
 template <typename Record>
-QList<Record> readAll(const Documents& documents) {
-  const QString collection = collections::of<Record>();
-  QList<Record> records;
-  records.reserve(documents.size());
-  for (qsizetype i = 0; i < documents.size(); ++i) {
+class RecordCollector : public backend::DocumentSink {
+ public:
+  void take(const QString& id, const json::Value& data) override {
+    const json::SharedTexts::Scope shared(texts_);
     try {
-      records.append(Record::fromJson(documents.data(i)));
+      records.append(Record::fromJson(data));
     } catch (const json::Error& e) {
       throw backend::BackendError(backend::codes::kDataLoss,
                                   QStringLiteral("The stored %1 document \"%2\" could not be read: %3")
-                                      .arg(collection, documents.id(i), e.text()));
+                                      .arg(collections::of<Record>(), id, e.text()));
     }
   }
-  return records;
+
+  QList<Record> records;
+
+ private:
+  json::SharedTexts texts_;
+};
+
+template <typename Record>
+QCoro::Task<QList<Record>> readQuery(backend::DocumentDatabase& db, FieldFilter filter) {
+  auto collector = std::make_shared<RecordCollector<Record>>();
+  auto query = db.queryInto(collections::of<Record>(), std::move(filter), collector);
+  co_await std::move(query);
+  co_return std::move(collector->records);
 }
 
 template <typename Record>
 QCoro::Task<QList<Record>> byCompany(backend::DocumentDatabase& db, QString companyId) {
-  const QString collection = collections::of<Record>();
-  const FieldFilter filter = FieldFilter::equals(QStringLiteral("companyId"), companyId);
-  auto query = db.query(collection, filter);
-  const Documents documents = co_await std::move(query);
-  co_return readAll<Record>(documents);
+  return readQuery<Record>(db, FieldFilter::equals(QStringLiteral("companyId"), std::move(companyId)));
 }
 
 }  // namespace
 
 QCoro::Task<QList<Company>> FirestoreService::getCompaniesForUser(QString email, std::optional<QString> uid) {
-  const QString collection = collections::of<Company>();
-  const FieldFilter filter = uid ? FieldFilter::equals(QStringLiteral("ownerUid"), *uid)
-                                 : FieldFilter::equals(QStringLiteral("ownerEmail"), email);
-  auto query = db_.query(collection, filter);
-  const Documents documents = co_await std::move(query);
-  co_return readAll<Company>(documents);
+  FieldFilter filter = uid ? FieldFilter::equals(QStringLiteral("ownerUid"), *uid)
+                           : FieldFilter::equals(QStringLiteral("ownerEmail"), email);
+  auto read = readQuery<Company>(db_, std::move(filter));
+  co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<Staff>> FirestoreService::getStaffForCompany(QString companyId) {
@@ -56,11 +63,8 @@ QCoro::Task<QList<Staff>> FirestoreService::getStaffForCompany(QString companyId
 
 QCoro::Task<QList<Staff>> FirestoreService::getStaffForCompanies(QStringList companyIds) {
   if (companyIds.isEmpty()) co_return QList<Staff>();
-  const QString collection = collections::of<Staff>();
-  const FieldFilter filter = FieldFilter::isOneOf(QStringLiteral("companyId"), companyIds);
-  auto query = db_.query(collection, filter);
-  const Documents documents = co_await std::move(query);
-  co_return readAll<Staff>(documents);
+  auto read = readQuery<Staff>(db_, FieldFilter::isOneOf(QStringLiteral("companyId"), companyIds));
+  co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<Invoice>> FirestoreService::getInvoicesForCompany(QString companyId) {

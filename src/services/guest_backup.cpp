@@ -222,6 +222,9 @@ DecodedGuestBackup GuestBackup::decode(const std::string& text) {
     decoded.damaged = true;
     return decoded;
   }
+  // Years of records repeat the same names: hold each once.
+  json::SharedTexts texts;
+  const json::SharedTexts::Scope shared(texts);
   forEachRecordKind([&]<typename T>() {
     if (!readArray(doc, RecordKind<T>::collection, decoded.lists.of<T>())) decoded.damaged = true;
   });

@@ -195,6 +195,20 @@ TEST_F(DocumentStore, CompaniesByTheAccountsOwnAddressLeaveOutThoseOfOtherOwners
             (QStringList{u"c-bob"_qs, u"cB"_qs}));
 }
 
+// Gathers what a query hands over row by row; refuses the document named
+// `refuse`.
+class GatheringSink : public backend::DocumentSink {
+ public:
+  void take(const QString& id, const json::Value& data) override {
+    if (id == refuse) throw std::runtime_error("refused by the sink");
+    ids.append(id);
+    values.append(data.HasMember("i") ? data["i"].GetInt() : -1);
+  }
+  QString refuse;
+  QStringList ids;
+  QList<int> values;
+};
+
 TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsReportedAsSuch) {
   // Enough text for several of the engine's parse batches.
   const std::string filler(900, 'x');
@@ -212,6 +226,18 @@ TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsRepor
     ASSERT_EQ(all.data(i)["note"].GetStringLength(), filler.size());
   }
   EXPECT_EQ(all.id(700), QStringLiteral("invoices-a1"));
+  // Row by row, the same documents in the same order.
+  const FieldFilter ofA = FieldFilter::equals(u"companyId"_qs, u"cA"_qs);
+  auto gathered = std::make_shared<GatheringSink>();
+  await(db.queryInto(u"invoices"_qs, ofA, gathered));
+  EXPECT_EQ(gathered->ids, all.ids());
+  ASSERT_EQ(gathered->values.size(), 701);
+  EXPECT_EQ(gathered->values[350], 350);
+  // A sink's refusal ends the read and reaches the caller.
+  auto refusing = std::make_shared<GatheringSink>();
+  refusing->refuse = u"inv0100"_qs;
+  EXPECT_THROW(await(db.queryInto(u"invoices"_qs, ofA, refusing)), std::runtime_error);
+  EXPECT_EQ(refusing->ids.size(), 100);
 
   // Nested deeper than any record may be: the file's own JSON accepts it, the
   // program's reader does not.
@@ -225,6 +251,9 @@ TEST_F(DocumentStore, ALargeResultComesWholeAndInOrderAndADamagedDocumentIsRepor
   const auto e = refusal([&] { await(db.query(u"invoices"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))); });
   EXPECT_EQ(e.code(), codes::kDataLoss);
   EXPECT_TRUE(e.text().startsWith(u"A stored document is damaged")) << e.text().toStdString();
+  const auto rowByRow = refusal([&] { await(db.queryInto(u"invoices"_qs, ofA, std::make_shared<GatheringSink>())); });
+  EXPECT_EQ(rowByRow.code(), codes::kDataLoss);
+  EXPECT_TRUE(rowByRow.text().startsWith(u"A stored document is damaged")) << rowByRow.text().toStdString();
   // The engine goes on reading.
   EXPECT_EQ(await(db.query(u"clients"_qs, FieldFilter::equals(u"companyId"_qs, u"cA"_qs))).size(), 1);
 }

@@ -4,6 +4,9 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <cstdint>
 #include <limits>
 
@@ -43,6 +46,18 @@ TEST(Json, NumbersAreReadExactlyAtTheEdges) {
   }
 }
 
+// Both ways in: one document, and one small document after another (the
+// rows of a query), which takes another path through the parser.
+struct Parser {
+  const char* name;
+  std::function<void(std::string_view)> parse;
+};
+std::vector<Parser> parsers() {
+  auto rows = std::make_shared<DocumentParser>();
+  return {{"parse", [](std::string_view text) { (void)json::parse(text); }},
+          {"DocumentParser", [rows](std::string_view text) { (void)rows->parse(text); }}};
+}
+
 TEST(Json, RefusesBadTextWithAReadableReason) {
   struct Case {
     const char* text;
@@ -58,15 +73,57 @@ TEST(Json, RefusesBadTextWithAReadableReason) {
       {R"("\udc00")", "half of a surrogate pair"},  // a lone low surrogate
       {R"({"\udfff x": 1})", "half of a surrogate pair"},
       {R"("\ud800")", "not valid JSON"},  // a lone high surrogate
+      {"{\"a\": \"\xC3\x28\"}", "not valid JSON"},  // broken UTF-8 inside a document
+      {"{\"a\": \"\xED\xB0\x80\"}", "not valid JSON"},  // a surrogate written as raw UTF-8
+      {"{\"a\": 1e400}", "too big"},
   };
-  for (const Case& c : cases) {
-    try {
-      parse(c.text);
-      ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const ParseError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reasonPart), std::string::npos) << e.what();
+  for (const Parser& p : parsers()) {
+    for (const Case& c : cases) {
+      try {
+        p.parse(c.text);
+        ADD_FAILURE() << p.name << " accepted: " << c.text;
+      } catch (const ParseError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.reasonPart), std::string::npos) << p.name << ": " << e.what();
+      }
     }
   }
+}
+
+TEST(Json, DocumentParserReadsRowAfterRowAfterAFailure) {
+  DocumentParser rows;
+  EXPECT_EQ(rows.parse(R"({"a": 1, "t": "caf\u00e9"})")["t"].GetString(), std::string("caf\xC3\xA9"));
+  EXPECT_THROW(rows.parse(R"({"a": )"), ParseError);
+  const Value& next = rows.parse("{\"b\": 2.5, \"t\": \"\xC3\xA9t\xC3\xA9\"}");
+  EXPECT_FALSE(next.HasMember("a"));
+  EXPECT_EQ(next["b"].GetDouble(), 2.5);
+  EXPECT_EQ(next["t"].GetString(), std::string("\xC3\xA9t\xC3\xA9"));
+  // A row larger than the reused first block.
+  const std::string large = R"({"t": ")" + std::string(200'000, 'x') + R"("})";
+  EXPECT_EQ(rows.parse(large)["t"].GetStringLength(), 200'000u);
+}
+
+TEST(Json, SharedTextsGiveEqualShortTextsOneCopyButNeverIds) {
+  const Document doc = parse(R"({"id": "x1", "companyId": "x1", "name": "Acme", "empty": "", "long": ")" +
+                             std::string(100, 'a') + R"("})");
+  const Document other = parse(R"({"id": "x1", "companyId": "x1", "name": "Acme", "empty": "", "long": ")" +
+                               std::string(100, 'a') + R"("})");
+  const ObjectReader a(doc);
+  const ObjectReader b(other);
+  // Without a pool, every read makes its own copy.
+  EXPECT_NE(a.text("name").constData(), b.text("name").constData());
+  SharedTexts texts;
+  {
+    const SharedTexts::Scope scope(texts);
+    EXPECT_EQ(a.text("name").constData(), b.requiredText("name").constData());
+    EXPECT_EQ(a.text("companyId").constData(), b.optionalText("companyId")->constData());
+    EXPECT_NE(a.text("id").constData(), b.text("id").constData());
+    EXPECT_NE(a.text("long").constData(), b.text("long").constData());
+    EXPECT_EQ(a.text("long"), QString(100, u'a'));
+    EXPECT_TRUE(a.text("empty").isEmpty());
+    EXPECT_EQ(a.text("name"), u"Acme");
+  }
+  // The scope is over: copies again.
+  EXPECT_NE(a.text("name").constData(), b.text("name").constData());
 }
 
 TEST(Json, DeepNestingIsRefusedWithoutTouchingTheStack) {
@@ -83,6 +140,11 @@ TEST(Json, DeepNestingIsRefusedWithoutTouchingTheStack) {
   // The limit itself still parses.
   const std::string atLimit = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
   EXPECT_NO_THROW(parse(atLimit));
+  // The row parser recurses, but no further than the limit.
+  DocumentParser rows;
+  EXPECT_THROW(rows.parse(deep), ParseError);
+  EXPECT_THROW(rows.parse(deepObjects), ParseError);
+  EXPECT_NO_THROW(rows.parse(atLimit));
 }
 
 TEST(Json, WritesCompactAndTwoSpacePrettyForms) {

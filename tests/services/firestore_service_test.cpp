@@ -85,12 +85,23 @@ TEST_F(FirestoreCalls, AFailedQueryDeletesNothing) {
 }
 
 TEST_F(FirestoreCalls, ADocumentThatDoesNotReadFailsTheWholeCall) {
-  db.data[u"invoices"_qs][u"inv1"_qs] = R"({"id":"inv1","companyId":"c1"})";  // no amount, date, ...
-  await(service.saveInvoice(invoice(u"inv2"_qs, u"c1"_qs, 21)));
-  const auto e = refusal([&] { await(service.getInvoicesForCompany(u"c1"_qs)); });
-  EXPECT_EQ(e.code(), backend::codes::kDataLoss);
-  EXPECT_TRUE(e.text().startsWith(u"The stored invoices document \"inv1\" could not be read: "))
-      << e.text().toStdString();
+  // A few documents are read where the answer arrives, many on a worker.
+  for (const int count : {2, 600}) {
+    SCOPED_TRACE(count);
+    db.data.clear();
+    QList<Invoice> saved;
+    for (int i = 0; i < count; ++i) {
+      saved.append(invoice(QStringLiteral("inv%1").arg(i, 4, 10, QLatin1Char('0')), u"c1"_qs, i));
+      await(service.saveInvoice(saved.last()));
+    }
+    EXPECT_EQ(await(service.getInvoicesForCompany(u"c1"_qs)), saved);
+    const QString damaged = saved[count / 2].id();
+    db.data[u"invoices"_qs][damaged] = R"({"id":"x","companyId":"c1"})";  // no amount, date, ...
+    const auto e = refusal([&] { await(service.getInvoicesForCompany(u"c1"_qs)); });
+    EXPECT_EQ(e.code(), backend::codes::kDataLoss);
+    EXPECT_TRUE(e.text().startsWith(QStringLiteral("The stored invoices document \"%1\" could not be read: ").arg(damaged)))
+        << e.text().toStdString();
+  }
 }
 
 TEST_F(FirestoreCalls, EachKindGoesToItsOwnCollection) {

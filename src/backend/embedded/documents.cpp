@@ -120,12 +120,14 @@ bool isFieldName(const QString& field) {
   return true;
 }
 
-Documents runQuery(Connection& c, const QString& uid, const QString& collection, const FieldFilter& filter) {
+// Steps the query and hands each row the account may see to `row(id, text)`.
+template <typename Row>
+void runQuery(Connection& c, const QString& uid, const QString& collection, const FieldFilter& filter, Row&& row) {
   if (filter.values.isEmpty()) {
     if (filter.op == FieldFilter::Op::equals) {
       throw BackendError(codes::kInvalidArgument, QStringLiteral("An equality query needs a value."));
     }
-    return {};
+    return;
   }
   if (!isFieldName(filter.field)) {
     throw BackendError(codes::kInvalidArgument,
@@ -149,20 +151,43 @@ Documents runQuery(Connection& c, const QString& uid, const QString& collection,
     s.bind(2, std::string_view(valuesAsJsonArray(filter.values)));
   }
 
-  Results results;
   while (s.step()) {
     // A company that names the account's address but another owner is left
     // out, as if it were not there: the answer depends on the request alone.
     if (checkEach && !rules.mayUse(collection, {textColumn(s, 2), textColumn(s, 3)})) continue;
     try {
-      results.add(s.text(0), s.utf8(1));
+      row(s.text(0), s.utf8(1));
     } catch (...) {
-      // A damaged document ends the read here; the statement lets go of it.
+      // A damaged document, or a sink's refusal, ends the read here; the
+      // statement lets go of it.
       s.reset();
       throw;
     }
   }
+}
+
+Documents queryDocuments(Connection& c, const QString& uid, const QString& collection, const FieldFilter& filter) {
+  Results results;
+  runQuery(c, uid, collection, filter, [&results](const QString& id, std::string_view text) { results.add(id, text); });
   return results.take();
+}
+
+void takeRow(json::DocumentParser& parser, DocumentSink& sink, const QString& id, std::string_view text) {
+  const json::Value* data = nullptr;
+  try {
+    data = &parser.parse(text);
+  } catch (const json::Error& e) {
+    throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged: %1").arg(e.text()));
+  }
+  if (!data->IsObject()) throw BackendError(codes::kDataLoss, QStringLiteral("A stored document is damaged."));
+  sink.take(id, *data);
+}
+
+void queryIntoSink(Connection& c, const QString& uid, const QString& collection, const FieldFilter& filter,
+                   DocumentSink& sink) {
+  json::DocumentParser parser;
+  runQuery(c, uid, collection, filter,
+           [&](const QString& id, std::string_view text) { takeRow(parser, sink, id, text); });
 }
 
 Documents getDocument(Connection& c, const QString& uid, const QString& collection, const QString& id) {
@@ -264,8 +289,16 @@ QCoro::Task<Documents> EmbeddedDocumentDatabase::get(QString collection, QString
 QCoro::Task<Documents> EmbeddedDocumentDatabase::query(QString collection, FieldFilter filter) {
   const QString uid = callerUid();
   checkCaller(uid, collection);
-  auto work = [uid, collection, filter](Connection& c) { return runQuery(c, uid, collection, filter); };
+  auto work = [uid, collection, filter](Connection& c) { return queryDocuments(c, uid, collection, filter); };
   co_return co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::queryInto(QString collection, FieldFilter filter,
+                                                  std::shared_ptr<DocumentSink> sink) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  auto work = [uid, collection, filter, sink](Connection& c) { queryIntoSink(c, uid, collection, filter, *sink); };
+  co_await engine_.run(std::move(work));
 }
 
 QCoro::Task<> EmbeddedDocumentDatabase::remove(QString collection, QString id) {

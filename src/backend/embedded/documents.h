@@ -16,6 +16,9 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
 
   QCoro::Task<Documents> get(QString collection, QString id) override;
   QCoro::Task<Documents> query(QString collection, FieldFilter filter) override;
+  // Each row is parsed and handed to the sink on the engine's worker as it
+  // is stepped: no whole-result document is ever built.
+  QCoro::Task<> queryInto(QString collection, FieldFilter filter, std::shared_ptr<DocumentSink> sink) override;
   QCoro::Task<> remove(QString collection, QString id) override;
   QCoro::Task<> commit(DeleteBatch batch) override;
   // One transaction per batch, every write judged by the rules of a single
