@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 
 #include "app/app_backend.h"
@@ -59,6 +60,8 @@ void expectLoopTurns(const char* name, const std::function<void()>& step) {
   QTest::qWait(50);
   EXPECT_GT(checker.turns(), 0) << name;
   EXPECT_LT(checker.longestGapMs(), kStallMs) << name << ": the event loop stood still";
+  // Not a budget: the figure for whoever measures by hand.
+  std::printf("[  pause   ] %s: longest %lld ms\n", name, static_cast<long long>(checker.longestGapMs()));
 }
 
 // The view of the page with the most rows: the area's list.
