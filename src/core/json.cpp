@@ -10,7 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
 #include <vector>
 
 namespace venquil::json {
@@ -187,10 +187,8 @@ QString memberText(const char* key, const Value& v) {
   return currentTexts->text({v.GetString(), v.GetStringLength()});
 }
 
-template <unsigned Flags = kParseFlags>
-void parseInto(Document& doc, std::string_view text) {
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
+template <unsigned Flags, typename Stream>
+void parseStream(rapidjson::Reader& reader, Document& doc, Stream& stream) {
   bool tooDeep = false;
   bool tooLarge = false;
   bool halfCharacter = false;
@@ -221,6 +219,21 @@ void parseInto(Document& doc, std::string_view text) {
   }
 }
 
+// The stream reads a NUL byte as the end of the text: text that goes on
+// after one is no JSON, not the JSON before it.
+void checkNoNulAfterRoot(const rapidjson::MemoryStream& stream, std::string_view text) {
+  if (stream.Tell() != text.size()) {
+    throw ParseError("the text is not valid JSON (a NUL byte at byte " + std::to_string(stream.Tell()) + ".)");
+  }
+}
+
+void parseInto(Document& doc, std::string_view text) {
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  rapidjson::Reader reader;
+  parseStream<kParseFlags>(reader, doc, stream);
+  checkNoNulAfterRoot(stream, text);
+}
+
 }  // namespace
 
 struct DocumentParser::Impl {
@@ -229,6 +242,9 @@ struct DocumentParser::Impl {
   std::array<char, 64 * 1024> firstBlock{};
   Allocator allocator{firstBlock.data(), firstBlock.size()};
   Document doc{&allocator};
+  // Kept across rows, with their working memory.
+  rapidjson::Reader reader;
+  std::string buffer;
 };
 
 DocumentParser::DocumentParser() : impl_(std::make_unique<Impl>()) {}
@@ -239,10 +255,22 @@ const Value& DocumentParser::parse(std::string_view text) {
   // The last row's values lived in the pool; Populate() overwrites the root
   // without reading them.
   impl_->allocator.Clear();
-  if (isAscii(text)) {
-    parseInto<kRowFlags>(impl_->doc, text);
+  // Parsed in place in a copy: texts and numbers are then read where they
+  // stand instead of being copied again one by one. The in-place stream ends
+  // at a NUL, so text holding one takes the copying path, which refuses it.
+  const bool ascii = isAscii(text);
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    parseStream<kRowFlagsValidated>(impl_->reader, impl_->doc, stream);
+    checkNoNulAfterRoot(stream, text);
+    return impl_->doc;
+  }
+  impl_->buffer.assign(text);
+  rapidjson::InsituStringStream stream(impl_->buffer.data());
+  if (ascii) {
+    parseStream<kRowFlags | rapidjson::kParseInsituFlag>(impl_->reader, impl_->doc, stream);
   } else {
-    parseInto<kRowFlagsValidated>(impl_->doc, text);
+    parseStream<kRowFlagsValidated | rapidjson::kParseInsituFlag>(impl_->reader, impl_->doc, stream);
   }
   return impl_->doc;
 }
@@ -254,36 +282,69 @@ struct SharedTexts::Impl {
   // shared; once it is full, a new text is simply copied.
   static constexpr std::size_t kMaxLength = 64;
   static constexpr std::size_t kMaxEntries = 4096;
+  // Open addressing at most half full: a lookup is one or two probes in one
+  // flat array, where a node-based map chased a pointer per step.
+  static constexpr std::size_t kSlots = kMaxEntries * 2;
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  std::unordered_map<std::string_view, QString> texts;
+  struct Slot {
+    std::uint64_t hash = 0;
+    const char* key = nullptr;  // nullptr: free
+    std::uint32_t length = 0;
+    QString text;
+  };
+
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  std::size_t used = 0;
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t blockUsed = 0;
 
-  std::string_view keep(std::string_view utf8) {
+  // FNV-1a: the texts are short, and it needs no setup.
+  static std::uint64_t hashOf(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : text) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 1099511628211ULL;
+    }
+    return h;
+  }
+
+  const char* keep(std::string_view utf8) {
     if (blocks.empty() || blockUsed + utf8.size() > kBlockSize) {
       blocks.push_back(std::make_unique<char[]>(kBlockSize));
       blockUsed = 0;
     }
     char* at = blocks.back().get() + blockUsed;
-    std::copy(utf8.begin(), utf8.end(), at);
+    std::memcpy(at, utf8.data(), utf8.size());
     blockUsed += utf8.size();
-    return {at, utf8.size()};
+    return at;
   }
 };
 
-SharedTexts::SharedTexts() : impl_(std::make_unique<Impl>()) { impl_->texts.reserve(4096); }
+SharedTexts::SharedTexts() : impl_(std::make_unique<Impl>()) {}
 
 SharedTexts::~SharedTexts() = default;
 
 QString SharedTexts::text(std::string_view utf8) {
   const auto fresh = [utf8] { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
   if (utf8.empty() || utf8.size() > Impl::kMaxLength) return fresh();
-  if (const auto it = impl_->texts.find(utf8); it != impl_->texts.end()) return it->second;
-  if (impl_->texts.size() >= Impl::kMaxEntries) return fresh();
-  QString made = fresh();
-  impl_->texts.emplace(impl_->keep(utf8), made);
-  return made;
+  const std::uint64_t hash = Impl::hashOf(utf8);
+  std::size_t i = hash & (Impl::kSlots - 1);
+  for (;; i = (i + 1) & (Impl::kSlots - 1)) {
+    Impl::Slot& slot = impl_->slots[i];
+    if (slot.key == nullptr) break;
+    if (slot.hash == hash && slot.length == utf8.size() && std::memcmp(slot.key, utf8.data(), utf8.size()) == 0) {
+      return slot.text;
+    }
+  }
+  if (impl_->used >= Impl::kMaxEntries) return fresh();
+  Impl::Slot& slot = impl_->slots[i];
+  slot.hash = hash;
+  slot.key = impl_->keep(utf8);
+  slot.length = static_cast<std::uint32_t>(utf8.size());
+  slot.text = fresh();
+  ++impl_->used;
+  return slot.text;
 }
 
 SharedTexts::Scope::Scope(SharedTexts& texts) : previous_(currentTexts) { currentTexts = &texts; }

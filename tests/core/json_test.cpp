@@ -97,6 +97,15 @@ TEST(Json, DocumentParserReadsRowAfterRowAfterAFailure) {
   EXPECT_FALSE(next.HasMember("a"));
   EXPECT_EQ(next["b"].GetDouble(), 2.5);
   EXPECT_EQ(next["t"].GetString(), std::string("\xC3\xA9t\xC3\xA9"));
+  // An escaped NUL is a character of the text; a raw one is no JSON at all,
+  // and must not end the row early.
+  EXPECT_EQ(rows.parse(R"({"t": "a\u0000b"})")["t"].GetStringLength(), 3u);
+  using namespace std::string_literals;
+  for (const Parser& p : parsers()) {
+    EXPECT_THROW(p.parse("{\"t\": 1}\0{\"u\": 2}"s), ParseError) << p.name;
+    EXPECT_THROW(p.parse("{\"t\": 1}\0"s), ParseError) << p.name;
+    EXPECT_THROW(p.parse("{\"t\": \"a\0b\"}"s), ParseError) << p.name;
+  }
   // A row larger than the reused first block.
   const std::string large = R"({"t": ")" + std::string(200'000, 'x') + R"("})";
   EXPECT_EQ(rows.parse(large)["t"].GetStringLength(), 200'000u);
