@@ -89,7 +89,9 @@ NumberResult convertNumber(std::string_view text, Document& doc) {
 // Forwards SAX events to the document while counting how deep they go.
 class DepthLimitedHandler {
  public:
-  explicit DepthLimitedHandler(Document& doc) : doc_(doc) {}
+  // `checkHalves` false: the caller knows the text cannot make half a
+  // character (see parseStream).
+  DepthLimitedHandler(Document& doc, bool checkHalves) : doc_(doc), checkHalves_(checkHalves) {}
   bool Null() { return doc_.Null(); }
   bool Bool(bool b) { return doc_.Bool(b); }
   bool Int(int i) { return doc_.Int(i); }
@@ -129,6 +131,7 @@ class DepthLimitedHandler {
     return true;
   }
   Document& doc_;
+  bool checkHalves_;
   int depth_ = 0;
   bool tooDeep_ = false;
   bool tooLarge_ = false;
@@ -138,6 +141,7 @@ class DepthLimitedHandler {
   // surrogate (ED B0 80), which is no character at all: written out again it
   // would make a document nothing can read.
   bool wholeCharacters(const char* s, rapidjson::SizeType n) {
+    if (!checkHalves_) return true;
     for (rapidjson::SizeType i = 0; i + 1 < n; ++i) {
       if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0) {
         halfCharacter_ = true;
@@ -187,13 +191,15 @@ QString memberText(const char* key, const Value& v) {
   return currentTexts->text({v.GetString(), v.GetStringLength()});
 }
 
+// `checkHalves` false only for text that cannot make half a character: ASCII
+// without a single backslash.
 template <unsigned Flags, typename Stream>
-void parseStream(rapidjson::Reader& reader, Document& doc, Stream& stream) {
+void parseStream(rapidjson::Reader& reader, Document& doc, Stream& stream, bool checkHalves = true) {
   bool tooDeep = false;
   bool tooLarge = false;
   bool halfCharacter = false;
   auto generate = [&](Document& d) {
-    DepthLimitedHandler handler(d);
+    DepthLimitedHandler handler(d, checkHalves);
     reader.Parse<Flags>(stream, handler);
     tooDeep = handler.tooDeep();
     tooLarge = handler.tooLarge();
@@ -268,7 +274,8 @@ const Value& DocumentParser::parse(std::string_view text) {
   impl_->buffer.assign(text);
   rapidjson::InsituStringStream stream(impl_->buffer.data());
   if (ascii) {
-    parseStream<kRowFlags | rapidjson::kParseInsituFlag>(impl_->reader, impl_->doc, stream);
+    const bool escapes = std::memchr(text.data(), '\\', text.size()) != nullptr;
+    parseStream<kRowFlags | rapidjson::kParseInsituFlag>(impl_->reader, impl_->doc, stream, escapes);
   } else {
     parseStream<kRowFlagsValidated | rapidjson::kParseInsituFlag>(impl_->reader, impl_->doc, stream);
   }
@@ -299,14 +306,24 @@ struct SharedTexts::Impl {
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t blockUsed = 0;
 
-  // FNV-1a: the texts are short, and it needs no setup.
+  // Eight bytes a step, then mixed so that the low bits (the slot) depend
+  // on every byte.
   static std::uint64_t hashOf(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const char c : text) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ULL;
+    constexpr std::uint64_t kMul = 0xff51afd7ed558ccdULL;
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      h = (h ^ word) * kMul;
+      h ^= h >> 32;
     }
-    return h;
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    h = (h ^ tail) * kMul;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
   }
 
   const char* keep(std::string_view utf8) {
