@@ -1,6 +1,6 @@
 // The invoices page and the invoice editor over a company with 10,000
-// invoices, clients and catalog items: the page from its making to its first
-// picture, one keystroke in the client field and in an item field with the
+// invoices, clients and catalog items: the page and the editor from their
+// making to their first picture, one keystroke in the client field and in an item field with the
 // suggestions shown, and the totals of a 200-line invoice after a quantity
 // changes.
 #include <benchmark/benchmark.h>
@@ -96,6 +96,18 @@ void BM_PageFirstPicture(benchmark::State& state) {
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_PageFirstPicture)->Unit(benchmark::kMillisecond);
+
+// A new invoice from its making to its first picture: the suggestion
+// indexes over 10,000 clients and items are built here.
+void BM_OpenEditor(benchmark::State& state) {
+  Workspace& w = workspace();
+  for (auto _ : state) {
+    AddInvoiceScreen editor(w.context, w.store, std::nullopt);
+    editor.resize(900, 900);
+    benchmark::DoNotOptimize(editor.grab());
+  }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 
 void press(QWidget* editor, Qt::Key key, const QString& text) {
   QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);

@@ -154,6 +154,41 @@ void BM_PlainSqliteSameRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSqliteSameRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One tap of "Save" in the invoice editor with the large company open: the
+// store's list and the write through to the data file.
+void BM_SaveInvoiceWithLargeCompany(benchmark::State& state) {
+  LargeCompany& c = largeCompany();
+  test::await(c.store->loadCompanyData(c.companyId, false));
+  int n = 0;
+  for (auto _ : state) {
+    Invoice made = invoice(1'000'000 + n++, c.companyId);
+    test::await(c.store->addInvoice(made));
+  }
+}
+BENCHMARK(BM_SaveInvoiceWithLargeCompany)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// One guest change with the whole large company as the guest's workspace:
+// the local backup is written through each time.
+void BM_GuestChangeLargeWorkspace(benchmark::State& state) {
+  Engine e;
+  MockDbService& store = *e.store;
+  const workspace::Workspace w =
+      workspace::generate(1, workspace::Sizes{}, {.email = kGuestEmail.toString(), .uid = std::nullopt});
+  test::await(e.backend->preferences().setValue(prefs_keys::kGuestBackup,
+                                                QString::fromStdString(workspace::guestBackupJson(w))));
+  test::await(store.loadCloudData(kGuestEmail.toString()));
+  store.setCurrentCompany(w.company);
+  test::await(store.addClient(Client({.id = QStringLiteral("first"), .companyId = w.company.id()})));
+  int n = 0;
+  for (auto _ : state) {
+    test::await(store.addClient(Client({.id = QStringLiteral("client-new-%1").arg(n++),
+                                        .companyId = w.company.id(),
+                                        .businessName = QStringLiteral("Customer")})));
+  }
+  state.counters["records"] = static_cast<double>(store.allJournalEntries().size() + store.allInvoices().size());
+}
+BENCHMARK(BM_GuestChangeLargeWorkspace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 }  // namespace
 
 // The engine hands results back through the event loop, which needs an

@@ -70,25 +70,37 @@ struct Work {
   }
 };
 
-std::string join(const Arrays& arrays) {
+// The document of the seven encoded arrays, built once into `Out` (a
+// std::string or the QByteArray the preference is written from).
+template <typename Out>
+Out joined(const Arrays& arrays) {
   std::size_t size = 2;
   std::array<QByteArray, kRecordKindCount> keys;
   for (std::size_t i = 0; i < kRecordKindCount; ++i) {
     keys[i] = kCollectionNames[i].toUtf8();
     size += arrays[i]->size() + static_cast<std::size_t>(keys[i].size()) + 4;
   }
-  std::string out;
-  out.reserve(size);
-  out += '{';
+  Out out;
+  out.reserve(static_cast<decltype(out.size())>(size));
+  out.push_back('{');
   for (std::size_t i = 0; i < kRecordKindCount; ++i) {
-    if (i > 0) out += ',';
-    out += '"';
-    out.append(keys[i].constData(), static_cast<std::size_t>(keys[i].size()));
-    out += "\":";
-    out += *arrays[i];
+    if (i > 0) out.push_back(',');
+    out.push_back('"');
+    out.append(keys[i].constData(), static_cast<decltype(out.size())>(keys[i].size()));
+    out.append("\":", 2);
+    out.append(arrays[i]->data(), static_cast<decltype(out.size())>(arrays[i]->size()));
   }
-  out += '}';
+  out.push_back('}');
   return out;
+}
+
+std::string join(const Arrays& arrays) { return joined<std::string>(arrays); }
+
+std::size_t joinedSize(const Arrays& arrays) {
+  std::size_t size = 0;
+  for (const auto& a : arrays)
+    size += a->size();
+  return size;
 }
 
 // Every record of the array that reads; false when anything did not.
@@ -329,7 +341,17 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
     cached.source = work.lists.of<T>();
     cached.text = arrays[i];
   });
-  const std::string text = join(arrays);
+  // Joining copies every byte of a large workspace: a worker does it, into
+  // the very bytes that are written.
+  QByteArray value;
+  if (joinedSize(arrays) > kBackgroundBytes) {
+    const auto joinAll = [arrays] { return joined<QByteArray>(arrays); };
+    QFuture<QByteArray> future = QtConcurrent::run(joinAll);
+    value = co_await future;
+    if (!self) co_return;
+  } else {
+    value = joined<QByteArray>(arrays);
+  }
 
   // One write at a time, and never an older state after a newer one: every
   // state holds all the changes made before it.
@@ -342,7 +364,6 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
   writing_ = true;
   try {
     const QString key = prefs_keys::kGuestBackup;
-    QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
     auto write = preferences_.setBytes(key, std::move(value));
     co_await std::move(write);
   } catch (...) {
