@@ -374,6 +374,19 @@ Document parse(std::string_view text) {
   return doc;
 }
 
+Document parseInPlace(char* text, std::size_t size) {
+  // The in-place stream ends at a NUL byte; JSON has no place for a raw one.
+  if (const void* nul = std::memchr(text, '\0', size)) {
+    throw ParseError("the text is not valid JSON (a NUL byte at byte " +
+                     std::to_string(static_cast<const char*>(nul) - text) + ".)");
+  }
+  Document doc;
+  rapidjson::InsituStringStream stream(text);
+  rapidjson::Reader reader;
+  parseStream<kParseFlags | rapidjson::kParseInsituFlag>(reader, doc, stream);
+  return doc;
+}
+
 Document parse(std::string_view text, Allocator& allocator) {
   Document doc(&allocator);
   parseInto(doc, text);

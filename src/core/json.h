@@ -47,6 +47,12 @@ Document parse(std::string_view text);
 // root can be moved into a larger document built in that allocator.
 Document parse(std::string_view text, Allocator& allocator);
 
+// The same, parsed in place: `text[0, size)` is overwritten and the
+// document's texts point into it, so it must outlive the document. It must
+// be followed by a NUL byte (as a QByteArray's or std::string's data is). A
+// large document takes half the copying and memory of parse().
+Document parseInPlace(char* text, std::size_t size);
+
 // Parses one small document after another (the rows of a query) into the
 // same memory, by the rules of parse(): after the first few rows, parsing
 // allocates next to nothing and the whole result never stands in memory.

@@ -153,10 +153,11 @@ std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestam
   return out;
 }
 
-json::Document parse(std::string_view utf8) { return json::parse(utf8); }
-
 ReadBackup read(std::string_view utf8) {
-  const json::Document root = json::parse(utf8);
+  // One copy of the whole text to parse in place costs less than a copy of
+  // each text in it.
+  std::string text(utf8);
+  const json::Document root = json::parseInPlace(text.data(), text.size());
   return read(root);
 }
 

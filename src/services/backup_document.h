@@ -49,9 +49,7 @@ struct ReadBackup {
 // without "companies" or "staff" gives hasCompaniesAndStaff false and
 // nothing read.
 ReadBackup read(std::string_view utf8);
-// The same in two steps, so that the text can be let go before the records
-// are made: parse (throws json::ParseError), then read the parsed document.
-json::Document parse(std::string_view utf8);
+// The same from a parsed document (json::parse or json::parseInPlace).
 ReadBackup read(const json::Document& root);
 
 }  // namespace venquil::backup

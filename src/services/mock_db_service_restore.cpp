@@ -36,12 +36,10 @@ struct Reading {
 Reading readText(const QString& json) {
   Reading reading;
   try {
+    // Parsed in place: the document's texts are these bytes, which stay
+    // until the records are made.
     QByteArray utf8 = json.toUtf8();
-    const json::Document root =
-        backup::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    // The parsed document holds copies of every text: the bytes can go
-    // before the records are made.
-    utf8 = QByteArray();
+    const json::Document root = json::parseInPlace(utf8.data(), static_cast<std::size_t>(utf8.size()));
     reading.read = backup::read(root);
   } catch (const std::exception& e) {
     reading.error = errorText(e);

@@ -46,8 +46,9 @@ TEST(Json, NumbersAreReadExactlyAtTheEdges) {
   }
 }
 
-// Both ways in: one document, and one small document after another (the
-// rows of a query), which takes another path through the parser.
+// Every way in: one document, copied or in place, and one small document
+// after another (the rows of a query), which takes another path through the
+// parser.
 struct Parser {
   const char* name;
   std::function<void(std::string_view)> parse;
@@ -55,6 +56,11 @@ struct Parser {
 std::vector<Parser> parsers() {
   auto rows = std::make_shared<DocumentParser>();
   return {{"parse", [](std::string_view text) { (void)json::parse(text); }},
+          {"parseInPlace",
+           [](std::string_view text) {
+             std::string copy(text);
+             (void)json::parseInPlace(copy.data(), copy.size());
+           }},
           {"DocumentParser", [rows](std::string_view text) { (void)rows->parse(text); }}};
 }
 
@@ -138,22 +144,20 @@ TEST(Json, SharedTextsGiveEqualShortTextsOneCopyButNeverIds) {
 TEST(Json, DeepNestingIsRefusedWithoutTouchingTheStack) {
   // A million levels would overflow any recursive parser.
   const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
-  EXPECT_THROW(parse(deep), ParseError);
   const std::string deepObjects = [] {
     std::string s;
     for (int i = 0; i < 100'000; ++i)
       s += "{\"a\":";
     return s + "1" + std::string(100'000, '}');
   }();
-  EXPECT_THROW(parse(deepObjects), ParseError);
-  // The limit itself still parses.
+  // The limit itself still parses. (The row parser recurses, but no further
+  // than the limit.)
   const std::string atLimit = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
-  EXPECT_NO_THROW(parse(atLimit));
-  // The row parser recurses, but no further than the limit.
-  DocumentParser rows;
-  EXPECT_THROW(rows.parse(deep), ParseError);
-  EXPECT_THROW(rows.parse(deepObjects), ParseError);
-  EXPECT_NO_THROW(rows.parse(atLimit));
+  for (const Parser& p : parsers()) {
+    EXPECT_THROW(p.parse(deep), ParseError) << p.name;
+    EXPECT_THROW(p.parse(deepObjects), ParseError) << p.name;
+    EXPECT_NO_THROW(p.parse(atLimit)) << p.name;
+  }
 }
 
 TEST(Json, WritesCompactAndTwoSpacePrettyForms) {
