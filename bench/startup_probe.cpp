@@ -23,6 +23,7 @@
 #include "app/app_startup.h"
 #include "app/main_shell.h"
 #include "app/main_shell_state.h"
+#include "app/startup.h"
 #include "app/venquil_accounts_app.h"
 #include "first_paint.h"
 #include "screens/auth/login_screen.h"
@@ -158,6 +159,7 @@ int runVisit(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  useOneHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
   const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
   using namespace venquil;
+  useOneHeap();
   QCoreApplication::setOrganizationName(QStringLiteral("Venquil"));
   QCoreApplication::setApplicationName(QStringLiteral("Venquil Accounts"));
   registerNativeServices();

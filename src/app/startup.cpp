@@ -9,6 +9,10 @@
 #include "backend/backend_error.h"
 #include "core/log.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace venquil {
 namespace {
 
@@ -99,6 +103,12 @@ QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter 
     print(QStringLiteral("Firebase initialized successfully."));
   }
   co_return start;
+}
+
+void useOneHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace venquil

@@ -21,6 +21,12 @@ bool registerNativeService(const QString& name, const std::function<void()>& reg
 // folder and the preferences store.
 void registerNativeServices(const LinePrinter& print = logLine);
 
+// Call first in main(). A company's records are made on the data engine's
+// worker and then used and dropped on the window's thread; with the C
+// library's arena per thread, memory freed by one cannot serve the other,
+// and visiting every area of a large company peaked about 10% higher.
+void useOneHeap();
+
 struct BackendStart {
   std::unique_ptr<AppBackend> backend;  // null when it failed
   QString error;                        // why it failed
