@@ -272,6 +272,7 @@ const Value& DocumentParser::parse(std::string_view text) {
     return impl_->doc;
   }
   impl_->buffer.assign(text);
+  impl_->buffer.append(kInPlacePadding, '\0');
   rapidjson::InsituStringStream stream(impl_->buffer.data());
   if (ascii) {
     const bool escapes = std::memchr(text.data(), '\\', text.size()) != nullptr;
@@ -375,6 +376,9 @@ Document parse(std::string_view text) {
 }
 
 Document parseInPlace(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < kInPlacePadding; ++i) {
+    if (text[size + i] != '\0') throw std::logic_error("parseInPlace: the text is not padded with NUL bytes");
+  }
   // The in-place stream ends at a NUL byte; JSON has no place for a raw one.
   if (const void* nul = std::memchr(text, '\0', size)) {
     throw ParseError("the text is not valid JSON (a NUL byte at byte " +

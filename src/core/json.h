@@ -47,10 +47,14 @@ Document parse(std::string_view text);
 // root can be moved into a larger document built in that allocator.
 Document parse(std::string_view text, Allocator& allocator);
 
+// NUL bytes a text parsed in place must have after it: a broken character at
+// the very end makes the parser read that far ahead.
+inline constexpr std::size_t kInPlacePadding = 4;
+
 // The same, parsed in place: `text[0, size)` is overwritten and the
-// document's texts point into it, so it must outlive the document. It must
-// be followed by a NUL byte (as a QByteArray's or std::string's data is). A
-// large document takes half the copying and memory of parse().
+// document's texts point into it, so it must outlive the document.
+// `text[size, size + kInPlacePadding)` must be NUL bytes. A large document
+// takes half the copying and memory of parse().
 Document parseInPlace(char* text, std::size_t size);
 
 // Parses one small document after another (the rows of a query) into the

@@ -156,8 +156,11 @@ std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestam
 ReadBackup read(std::string_view utf8) {
   // One copy of the whole text to parse in place costs less than a copy of
   // each text in it.
-  std::string text(utf8);
-  const json::Document root = json::parseInPlace(text.data(), text.size());
+  std::string text;
+  text.reserve(utf8.size() + json::kInPlacePadding);
+  text.assign(utf8);
+  text.append(json::kInPlacePadding, '\0');
+  const json::Document root = json::parseInPlace(text.data(), utf8.size());
   return read(root);
 }
 

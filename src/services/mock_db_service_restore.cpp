@@ -39,7 +39,9 @@ Reading readText(const QString& json) {
     // Parsed in place: the document's texts are these bytes, which stay
     // until the records are made.
     QByteArray utf8 = json.toUtf8();
-    const json::Document root = json::parseInPlace(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    const auto size = static_cast<std::size_t>(utf8.size());
+    utf8.append(static_cast<qsizetype>(json::kInPlacePadding), '\0');
+    const json::Document root = json::parseInPlace(utf8.data(), size);
     reading.read = backup::read(root);
   } catch (const std::exception& e) {
     reading.error = errorText(e);

@@ -59,7 +59,8 @@ std::vector<Parser> parsers() {
           {"parseInPlace",
            [](std::string_view text) {
              std::string copy(text);
-             (void)json::parseInPlace(copy.data(), copy.size());
+             copy.append(kInPlacePadding, '\0');
+             (void)json::parseInPlace(copy.data(), text.size());
            }},
           {"DocumentParser", [rows](std::string_view text) { (void)rows->parse(text); }}};
 }
@@ -82,6 +83,9 @@ TEST(Json, RefusesBadTextWithAReadableReason) {
       {"{\"a\": \"\xC3\x28\"}", "not valid JSON"},  // broken UTF-8 inside a document
       {"{\"a\": \"\xED\xB0\x80\"}", "not valid JSON"},  // a surrogate written as raw UTF-8
       {"{\"a\": 1e400}", "too big"},
+      // A character broken off at the very end: the parser must not read past the text.
+      {"\"abc\xF3", "not valid JSON"},
+      {"{\"a\": \"\xF0\x9F", "not valid JSON"},
   };
   for (const Parser& p : parsers()) {
     for (const Case& c : cases) {
