@@ -118,7 +118,8 @@ BENCHMARK(BM_ParseInvoicesOnly)->Unit(benchmark::kMillisecond);
 // data file holds them.
 const std::vector<std::string>& journalRows() {
   static const std::vector<std::string> rows = [] {
-    const workspace::Workspace w = workspace::generate(1, workspace::Sizes{}, {.email = QStringLiteral("owner@example.com")});
+    const workspace::Workspace w =
+        workspace::generate(1, workspace::Sizes{}, {.email = QStringLiteral("owner@example.com")});
     std::vector<std::string> texts;
     json::Document holder;
     for (const JournalEntry& e : w.journalEntries) {

@@ -46,8 +46,7 @@ QCoro::Task<> DocumentDatabase::set(const QString& collection, const QString& id
   return setDocument(collection, id, json::toCompact(data));
 }
 
-QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter,
-                                          std::shared_ptr<DocumentSink> sink) {
+QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter, std::shared_ptr<DocumentSink> sink) {
   auto query = this->query(std::move(collection), std::move(filter));
   const Documents documents = co_await std::move(query);
   // A few documents are made into records in microseconds, less than the

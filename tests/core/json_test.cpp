@@ -4,11 +4,11 @@
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
-#include <cstdint>
-#include <limits>
 
 namespace venquil::json {
 namespace {
@@ -79,8 +79,8 @@ TEST(Json, RefusesBadTextWithAReadableReason) {
       {"NaN", "not valid JSON"},
       {R"("\udc00")", "half of a surrogate pair"},  // a lone low surrogate
       {R"({"\udfff x": 1})", "half of a surrogate pair"},
-      {R"("\ud800")", "not valid JSON"},  // a lone high surrogate
-      {"{\"a\": \"\xC3\x28\"}", "not valid JSON"},  // broken UTF-8 inside a document
+      {R"("\ud800")", "not valid JSON"},                // a lone high surrogate
+      {"{\"a\": \"\xC3\x28\"}", "not valid JSON"},      // broken UTF-8 inside a document
       {"{\"a\": \"\xED\xB0\x80\"}", "not valid JSON"},  // a surrogate written as raw UTF-8
       {"{\"a\": 1e400}", "too big"},
       // A character broken off at the very end: the parser must not read past the text.

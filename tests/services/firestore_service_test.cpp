@@ -99,7 +99,8 @@ TEST_F(FirestoreCalls, ADocumentThatDoesNotReadFailsTheWholeCall) {
     db.data[u"invoices"_qs][damaged] = R"({"id":"x","companyId":"c1"})";  // no amount, date, ...
     const auto e = refusal([&] { await(service.getInvoicesForCompany(u"c1"_qs)); });
     EXPECT_EQ(e.code(), backend::codes::kDataLoss);
-    EXPECT_TRUE(e.text().startsWith(QStringLiteral("The stored invoices document \"%1\" could not be read: ").arg(damaged)))
+    EXPECT_TRUE(
+        e.text().startsWith(QStringLiteral("The stored invoices document \"%1\" could not be read: ").arg(damaged)))
         << e.text().toStdString();
   }
 }
