@@ -7,7 +7,6 @@
 #include "support/async.h"
 
 #include <benchmark/benchmark.h>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -136,13 +135,3 @@ void BM_GuestDocumentChangeAndLoad(benchmark::State& state) {
 BENCHMARK(BM_GuestDocumentChangeAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
-
-// The engine hands results back through the event loop, which needs an
-// application object.
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
@@ -248,11 +247,3 @@ void BM_DriveUpload12MB(benchmark::State& state) {
 BENCHMARK(BM_DriveUpload12MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

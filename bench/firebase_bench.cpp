@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
 namespace {
@@ -177,11 +176,3 @@ void BM_Restore10kRecordsInBatches(benchmark::State& state) {
 BENCHMARK(BM_Restore10kRecordsInBatches)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

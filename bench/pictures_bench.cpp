@@ -3,7 +3,6 @@
 // search over ICU's table.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -58,12 +57,3 @@ BENCHMARK(BM_JpegPhotoAsProfilePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegPhotoAsLogo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngPhotoAsProfilePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurrencySearch)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-  // Image plugins (JPEG among them) are found through the application.
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "backend/embedded/embedded_backend.h"
@@ -190,13 +189,3 @@ void BM_GuestChangeLargeWorkspace(benchmark::State& state) {
 BENCHMARK(BM_GuestChangeLargeWorkspace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
-
-// The engine hands results back through the event loop, which needs an
-// application object.
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
