@@ -97,6 +97,46 @@ void BM_PageFirstPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_PageFirstPicture)->Unit(benchmark::kMillisecond);
 
+// One invoice changed in the store, from the change to the page's next
+// picture with the changed row in view: the notice goes out at the next
+// turn of the event loop and the page applies it to one row.
+void BM_NoticeToRepaintedRow(benchmark::State& state) {
+  Workspace& w = workspace();
+  DashboardPage page(w.context, w.store, [](Invoice, QString) -> QCoro::Task<> { co_return; });
+  page.resize(900, 700);
+  benchmark::DoNotOptimize(page.grab());
+  Invoice first = w.store.allInvoices().first();
+  int round = 0;
+  for (auto _ : state) {
+    Invoice::Fields fields = first.fields();
+    fields.description = QStringLiteral("Changed %1").arg(++round);
+    test::await(w.store.updateInvoice(Invoice(fields)));
+    benchmark::DoNotOptimize(page.grab());
+  }
+  state.counters["rows"] = page.model().rowCount();
+}
+BENCHMARK(BM_NoticeToRepaintedRow)->Unit(benchmark::kMillisecond);
+
+// Deleting one of 10,000 invoices from the page's row menu, as far as the
+// window's thread goes: the store's change, its notice, the row taken out
+// and the next picture. The invoice is put back outside the timing.
+void BM_DeleteOneOf10000(benchmark::State& state) {
+  Workspace& w = workspace();
+  DashboardPage page(w.context, w.store, [](Invoice, QString) -> QCoro::Task<> { co_return; });
+  page.resize(900, 700);
+  benchmark::DoNotOptimize(page.grab());
+  for (auto _ : state) {
+    const Invoice gone = w.store.allInvoices().at(5000);
+    test::await(page.state()->_delete(gone));
+    benchmark::DoNotOptimize(page.grab());
+    state.PauseTiming();
+    test::await(w.store.addInvoice(gone));
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = page.model().rowCount();
+}
+BENCHMARK(BM_DeleteOneOf10000)->Unit(benchmark::kMillisecond);
+
 // A new invoice from its making to its first picture: the suggestion
 // indexes over 10,000 clients and items are built here.
 void BM_OpenEditor(benchmark::State& state) {

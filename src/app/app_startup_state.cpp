@@ -58,7 +58,9 @@ void AppStartupState::onSignInState(const std::optional<backend::User>& user) {
     const quint64 generation = ++generation_;
     store_->setCurrentUserEmail(email_);
     setPhase(Phase::restoring);
-    QCoro::Task<bool> restore = store_->restoreSession(email_);
+    // The shell shows as soon as the company and member are known; its
+    // pages fill in as the records arrive.
+    QCoro::Task<bool> restore = store_->restoreSession(email_, MockDbService::SessionRecords::inBackground);
     QCoro::connect(std::move(restore), this, [this, generation](bool restored) { onRestored(generation, restored); });
     return;
   }

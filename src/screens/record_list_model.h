@@ -7,8 +7,12 @@
 // Qt Core only: states may own one.
 #include <QAbstractListModel>
 #include <QList>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
+
+#include "services/workspace.h"
 
 namespace venquil {
 
@@ -21,9 +25,22 @@ class RecordListModel : public QAbstractListModel {
   explicit RecordListModel(Describe describe, QObject* parent = nullptr)
       : QAbstractListModel(parent), describe_(std::move(describe)) {}
 
+  // How rows show, for a model made by a state before its view exists.
+  void setDescribe(Describe describe) {
+    describe_ = std::move(describe);
+    if (!records_.isEmpty()) Q_EMIT dataChanged(index(0), index(size() - 1));
+  }
+
   [[nodiscard]] const QList<Record>& records() const { return records_; }
   [[nodiscard]] const Record& at(int row) const { return records_.at(row); }
   [[nodiscard]] int size() const { return static_cast<int>(records_.size()); }
+  // The row of the record with `id`; -1 when none shows.
+  [[nodiscard]] int rowOf(const QString& id) const {
+    for (qsizetype i = 0; i < records_.size(); ++i) {
+      if (records_[i].id() == id) return static_cast<int>(i);
+    }
+    return -1;
+  }
 
   // Replaces every row, as after a reload.
   void setRecords(QList<Record> records) {
@@ -36,6 +53,39 @@ class RecordListModel : public QAbstractListModel {
     beginInsertRows(QModelIndex(), row, row);
     records_.append(std::move(record));
     endInsertRows();
+  }
+  // Changes the rows to `next` by the fewest moves for a change in one
+  // place: the rows `same` pairs at both ends stay (repainted if changed),
+  // and only those between are taken out and put in. Rows around the
+  // change keep their place, selection and scroll position.
+  template <typename Same>
+  void update(QList<Record> next, Same same) {
+    qsizetype head = 0;
+    const qsizetype shared = std::min(records_.size(), next.size());
+    while (head < shared && same(records_[head], next[head]))
+      ++head;
+    qsizetype tail = 0;
+    while (tail < shared - head && same(records_[records_.size() - 1 - tail], next[next.size() - 1 - tail]))
+      ++tail;
+    for (qsizetype i = 0; i < head; ++i) {
+      if (!(records_[i] == next[i])) replace(static_cast<int>(i), next[i]);
+    }
+    const qsizetype oldMiddle = records_.size() - head - tail;
+    if (oldMiddle > 0) {
+      beginRemoveRows(QModelIndex(), static_cast<int>(head), static_cast<int>(head + oldMiddle - 1));
+      records_.remove(head, oldMiddle);
+      endRemoveRows();
+    }
+    const qsizetype newMiddle = next.size() - head - tail;
+    if (newMiddle > 0) {
+      beginInsertRows(QModelIndex(), static_cast<int>(head), static_cast<int>(head + newMiddle - 1));
+      for (qsizetype i = head; i < head + newMiddle; ++i)
+        records_.insert(i, next[i]);
+      endInsertRows();
+    }
+    for (qsizetype i = next.size() - tail; i < next.size(); ++i) {
+      if (!(records_[i] == next[i])) replace(static_cast<int>(i), next[i]);
+    }
   }
   // A row outside the list is ignored.
   void replace(int row, Record record) {
@@ -56,12 +106,113 @@ class RecordListModel : public QAbstractListModel {
   }
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (!describe_) return {};
     return describe_(records_.at(index.row()), role);
   }
 
  private:
   Describe describe_;
   QList<Record> records_;
+};
+
+// A RecordListModel that follows the workspace: it shows the records of one
+// kind that belong (by default, the current company's, following the
+// company when it changes) in the workspace's order, and applies each
+// notice row by row, so the rows around a change keep their place,
+// selection and scroll position. A change to many rows at once (a load, a
+// restore) reads the list again instead.
+template <typename Record>
+class BoundRecordList : public RecordListModel<Record> {
+  using Base = RecordListModel<Record>;
+
+ public:
+  using Belongs = std::function<bool(const Record& record)>;
+
+  // The current company's records.
+  explicit BoundRecordList(const Workspace& workspace, QObject* parent = nullptr)
+      : Base({}, parent), workspace_(workspace), followsCompany_(true) {
+    bind();
+  }
+  // The records `belongs` takes, whichever company is current.
+  BoundRecordList(const Workspace& workspace, Belongs belongs, QObject* parent = nullptr)
+      : Base({}, parent), workspace_(workspace), belongs_(std::move(belongs)) {
+    bind();
+  }
+
+  // Reads the whole list again; for a filter that changed.
+  void refill() {
+    if (followsCompany_) {
+      const std::optional<Company>& company = workspace_.currentCompany();
+      companyId_ = company ? company->id() : QString();
+    }
+    QList<Record> shown;
+    for (const Record& record : workspace_.template list<Record>()) {
+      if (takes(record)) shown.append(record);
+    }
+    Base::setRecords(std::move(shown));
+  }
+
+ private:
+  // Above this many changes in one notice, one reset costs less than
+  // moving rows one at a time (each finds its row by a scan).
+  static constexpr qsizetype kRowByRowLimit = 64;
+
+  void bind() {
+    QObject::connect(&workspace_, &Workspace::changed, this, [this](const WorkspaceNotice& notice) { apply(notice); });
+    refill();
+  }
+
+  [[nodiscard]] bool takes(const Record& record) const {
+    if (followsCompany_) {
+      if constexpr (std::is_same_v<Record, Company>) {
+        return record.id() == companyId_;
+      } else {
+        return !companyId_.isEmpty() && record.companyId() == companyId_;
+      }
+    }
+    return !belongs_ || belongs_(record);
+  }
+
+  void apply(const WorkspaceNotice& notice) {
+    if (followsCompany_ && notice.companyChanged) {
+      const std::optional<Company>& company = workspace_.currentCompany();
+      if ((company ? company->id() : QString()) != companyId_) {
+        refill();
+        return;
+      }
+    }
+    const WorkspaceChange* change = notice.template of<Record>();
+    if (change == nullptr) return;
+    if (change->reset || change->size() > kRowByRowLimit) {
+      refill();
+      return;
+    }
+    for (const QString& id : change->removed)
+      Base::remove(Base::rowOf(id));
+    for (const QString& id : change->replaced)
+      show(id);
+    for (const QString& id : change->added)
+      show(id);
+  }
+
+  // The row of `id` as the workspace holds it now: changed, added last, or
+  // gone when the record no longer belongs.
+  void show(const QString& id) {
+    const std::optional<Record> record = workspace_.template find<Record>(id);
+    const int row = Base::rowOf(id);
+    if (!record || !takes(*record)) {
+      Base::remove(row);
+    } else if (row >= 0) {
+      Base::replace(row, *record);
+    } else {
+      Base::append(*record);
+    }
+  }
+
+  const Workspace& workspace_;
+  Belongs belongs_;
+  bool followsCompany_ = false;
+  QString companyId_;
 };
 
 }  // namespace venquil

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend/backend_error.h"
+#include "core/coro_rules.h"
 #include "core/ids.h"
 #include "core/log.h"
 #include "services/pin_checks.h"
@@ -20,22 +21,6 @@ qsizetype indexOfId(const QList<T>& list, const QString& id) {
     if (list[i].id() == id) return i;
   }
   return -1;
-}
-
-// A record with the same id is replaced where it stands; a new one goes last.
-template <typename T>
-void replaceOrAppend(QList<T>& list, const T& record) {
-  const qsizetype i = indexOfId(list, record.id());
-  if (i >= 0) {
-    list[i] = record;
-  } else {
-    list.append(record);
-  }
-}
-
-template <typename T>
-void removeAllWithId(QList<T>& list, const QString& id) {
-  list.removeIf([&id](const T& r) { return r.id() == id; });
 }
 
 template <typename T>
@@ -78,6 +63,14 @@ QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString
   co_return records;
 }
 
+void assignCompanyRecords(Workspace& workspace, CompanyRecords records) {
+  workspace.assign(std::move(records.invoices));
+  workspace.assign(std::move(records.clients));
+  workspace.assign(std::move(records.catalogItems));
+  workspace.assign(std::move(records.accounts));
+  workspace.assign(std::move(records.journalEntries));
+}
+
 }  // namespace
 
 MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& cloud,
@@ -111,9 +104,9 @@ bool MockDbService::isGuestEmail(const QString& email) const { return normalized
 
 bool MockDbService::isGuest() const { return currentUserEmail_ && isGuestEmail(*currentUserEmail_); }
 
-bool MockDbService::isAdmin() const { return currentStaff_ && currentStaff_->isOwnerOrAdmin(); }
+bool MockDbService::isAdmin() const { return currentStaff() && currentStaff()->isOwnerOrAdmin(); }
 
-bool MockDbService::isOwner() const { return currentStaff_ && currentStaff_->staffRole() == StaffRole::owner; }
+bool MockDbService::isOwner() const { return currentStaff() && currentStaff()->staffRole() == StaffRole::owner; }
 
 // ---- queries ----
 
@@ -148,8 +141,8 @@ QList<JournalEntry> MockDbService::getJournalEntriesForCompany(const QString& co
 QCoro::Task<> MockDbService::saveSession() {
   QPointer<MockDbService> self(this);
   const QString email = currentUserEmail_.value_or(QString());
-  const QString companyId = currentCompany_ ? currentCompany_->id() : QString();
-  const QString staffId = currentStaff_ ? currentStaff_->id() : QString();
+  const QString companyId = currentCompany() ? currentCompany()->id() : QString();
+  const QString staffId = currentStaff() ? currentStaff()->id() : QString();
   co_await preferences_.setValue(prefs_keys::kUserEmail, email);
   if (!self) co_return;
   co_await preferences_.setValue(prefs_keys::kCompanyId, companyId);
@@ -161,8 +154,10 @@ QCoro::Task<> MockDbService::clearSession() {
   QPointer<MockDbService> self(this);
   // A log-out that fails stays logged in: the screens keep what they show.
   std::optional<QString> email = std::exchange(currentUserEmail_, std::nullopt);
-  std::optional<Company> company = std::exchange(currentCompany_, std::nullopt);
-  std::optional<Staff> staff = std::exchange(currentStaff_, std::nullopt);
+  std::optional<Company> company = currentCompany();
+  std::optional<Staff> staff = currentStaff();
+  workspace_->setCurrentCompany(std::nullopt);
+  workspace_->setCurrentStaff(std::nullopt);
   try {
     co_await preferences_.remove(prefs_keys::kUserEmail);
     if (!self) co_return;
@@ -172,14 +167,14 @@ QCoro::Task<> MockDbService::clearSession() {
   } catch (...) {
     if (self) {
       currentUserEmail_ = std::move(email);
-      currentCompany_ = std::move(company);
-      currentStaff_ = std::move(staff);
+      workspace_->setCurrentCompany(std::move(company));
+      workspace_->setCurrentStaff(std::move(staff));
     }
     throw;
   }
 }
 
-QCoro::Task<bool> MockDbService::restoreSession(QString email) {
+QCoro::Task<bool> MockDbService::restoreSession(QString email, SessionRecords records) {
   const QString e = normalizedEmail(email);
   log(QStringLiteral("[MockDbService] restoreSession attempt for: ") + e);
   QPointer<MockDbService> self(this);
@@ -201,8 +196,12 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email) {
     }
     co_await loadCloudData(e);
     if (!self) co_return false;
-    co_await loadCompanyData(companyId, false);
-    if (!self) co_return false;
+    // The companies and every one's staff are in memory now; a company's
+    // records are the long part.
+    if (records == SessionRecords::awaited || isGuest()) {
+      co_await loadCompanyData(companyId, false);
+      if (!self) co_return false;
+    }
     const qsizetype c = indexOfId(companies_, companyId);
     const qsizetype s = indexOfId(staff_, staffId);
     if (c < 0 || s < 0) {
@@ -210,9 +209,13 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email) {
                                   c < 0 ? QStringLiteral("The saved company \"%1\" was not found.").arg(companyId)
                                         : QStringLiteral("The saved staff member \"%1\" was not found.").arg(staffId));
     }
-    currentCompany_ = companies_[c];
-    currentStaff_ = staff_[s];
-    log(QStringLiteral("[MockDbService] Session restored successfully for ") + currentCompany_->name());
+    workspace_->setCurrentCompany(companies_[c]);
+    workspace_->setCurrentStaff(staff_[s]);
+    if (records == SessionRecords::inBackground && !isGuest()) {
+      workspace_->setLoadingCompanyId(companyId);
+      coro::detach(_loadSessionRecords(companyId));
+    }
+    log(QStringLiteral("[MockDbService] Session restored successfully for ") + currentCompany()->name());
     co_return true;
   } catch (const std::exception& error) {
     if (self) log(QStringLiteral("[MockDbService] restoreSession failed: ") + errorText(error));
@@ -251,25 +254,25 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
     // (one just made may not be found yet); another account's companies, and
     // their staff with its PIN hashes, do not stay.
     if (!companies.isEmpty()) {
-      companies_ = companies;
+      workspace_->assign(companies);
     } else {
-      companies_.removeIf([&](const Company& c) { return !belongsTo(c, e, uid); });
+      workspace_->removeIf<Company>([&](const Company& c) { return !belongsTo(c, e, uid); });
     }
-    if (companies_.isEmpty()) staff_.clear();
+    if (companies_.isEmpty()) workspace_->assign(QList<Staff>());
     if (!companies_.isEmpty()) {
       QStringList ids;
       for (const Company& c : companies_)
         ids.append(c.id());
       const QList<Staff> staff = co_await cloud_.getStaffForCompanies(ids);
       if (!self) co_return;
-      staff_ = staff;
+      workspace_->assign(staff);
       log(QStringLiteral("[MockDbService] Pre-fetched %1 staff profiles").arg(staff.size()));
     }
-    invoices_.clear();
-    clients_.clear();
-    catalogItems_.clear();
-    accounts_.clear();
-    journalEntries_.clear();
+    workspace_->assign(QList<Invoice>());
+    workspace_->assign(QList<Client>());
+    workspace_->assign(QList<CatalogItem>());
+    workspace_->assign(QList<Account>());
+    workspace_->assign(QList<JournalEntry>());
   } catch (const std::exception& error) {
     if (self) log(QStringLiteral("[MockDbService] loadCloudData Error: ") + errorText(error));
   }
@@ -284,7 +287,7 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
     if (!staffInMemory) {
       const QList<Staff> staff = co_await cloud_.getStaffForCompany(companyId);
       if (!self) co_return;
-      staff_ = staff;
+      workspace_->assign(staff);
     }
     // Not awaited: the company's other records arrive while the user logs in.
     (void)_loadRemainingData(companyId);
@@ -296,12 +299,8 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
   QList<Staff> staff = co_await std::move(staffTask);
   CompanyRecords records = co_await std::move(recordsTask);
   if (!self) co_return;
-  staff_ = std::move(staff);
-  invoices_ = std::move(records.invoices);
-  clients_ = std::move(records.clients);
-  catalogItems_ = std::move(records.catalogItems);
-  accounts_ = std::move(records.accounts);
-  journalEntries_ = std::move(records.journalEntries);
+  workspace_->assign(std::move(staff));
+  assignCompanyRecords(*workspace_, std::move(records));
 }
 
 QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
@@ -309,23 +308,33 @@ QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
   try {
     CompanyRecords records = co_await fetchCompanyRecords(cloud_, companyId);
     if (!self) co_return;
-    invoices_ = std::move(records.invoices);
-    clients_ = std::move(records.clients);
-    catalogItems_ = std::move(records.catalogItems);
-    accounts_ = std::move(records.accounts);
-    journalEntries_ = std::move(records.journalEntries);
+    assignCompanyRecords(*workspace_, std::move(records));
   } catch (const std::exception&) {
     // The company's records simply stay as they were; the next load tries again.
   }
 }
 
+QCoro::Task<> MockDbService::_loadSessionRecords(QString companyId) {
+  QPointer<MockDbService> self(this);
+  try {
+    auto fetching = fetchCompanyRecords(cloud_, companyId);
+    CompanyRecords records = co_await std::move(fetching);
+    if (!self) co_return;
+    // Another company may have been opened meanwhile: its lists stay.
+    if (currentCompany() && currentCompany()->id() == companyId) assignCompanyRecords(*workspace_, std::move(records));
+  } catch (const std::exception& error) {
+    if (self) log(QStringLiteral("[MockDbService] Loading the company's records failed: ") + errorText(error));
+  }
+  if (self && workspace_->loadingCompanyId() == companyId) workspace_->setLoadingCompanyId(QString());
+}
+
 // ---- the guest's local backup ----
 
-std::string MockDbService::guestBackupJson() const { return GuestBackup::encode(lists_); }
+std::string MockDbService::guestBackupJson() const { return GuestBackup::encode(workspace_->lists()); }
 
 QCoro::Task<> MockDbService::_saveLocalBackup() {
   if (!isGuest()) co_return;
-  const WorkspaceLists lists = lists_;
+  const WorkspaceLists lists = workspace_->lists();
   auto save = backup_->save(lists);
   co_await std::move(save);
 }
@@ -334,11 +343,11 @@ QCoro::Task<> MockDbService::_loadLocalBackup() {
   QPointer<MockDbService> self(this);
   // Nothing of a signed-in account may stay in the guest's memory: a later
   // guest change would write it into the local backup.
-  lists_.clear();
+  workspace_->clear();
   auto load = backup_->load();
   std::optional<DecodedGuestBackup> loaded = co_await std::move(load);
   if (!self || !loaded) co_return;
-  lists_ = std::move(loaded->lists);
+  workspace_->assignAll(std::move(loaded->lists));
 }
 
 // ---- PINs ----
@@ -347,7 +356,9 @@ bool MockDbService::pinMatches(const Staff& staff, const QString& pin) { return 
 
 QString MockDbService::hashPin(const QString& pin) { return pins::hash(pin); }
 
-bool MockDbService::verifyPin(const QString& pin) const { return currentStaff_ && pins::matches(*currentStaff_, pin); }
+bool MockDbService::verifyPin(const QString& pin) const {
+  return currentStaff() && pins::matches(*currentStaff(), pin);
+}
 
 bool MockDbService::verifyOwnerPin(const QString& companyId, const QString& pin) const {
   for (const Staff& s : staff_) {
@@ -370,21 +381,21 @@ QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin, st
     co_return false;
   }
   if (!self || !matches || stop.stop_requested()) co_return false;
-  const std::optional<Staff> before = currentStaff_;
-  currentStaff_ = profile;
+  const std::optional<Staff> before = currentStaff();
+  workspace_->setCurrentStaff(profile);
   // A member who is current but not saved would be logged out again by the
   // next start without being told: the failure goes to the caller instead.
   try {
     auto save = saveSession();
     co_await std::move(save);
   } catch (...) {
-    if (self) currentStaff_ = before;
+    if (self) workspace_->setCurrentStaff(before);
     throw;
   }
   if (!self) co_return false;
   if (!stop.stop_requested()) co_return true;
   // Withdrawn while the session was written: take the member out again.
-  currentStaff_ = before;
+  workspace_->setCurrentStaff(before);
   auto undo = saveSession();
   co_await std::move(undo);
   co_return false;
@@ -435,7 +446,7 @@ QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEma
       .ownerEmail = owner,
       .ownerUid = user ? std::optional<QString>(user->uid()) : std::nullopt,
   });
-  companies_.append(company);
+  workspace_->append(company);
   // The guest's company never goes to the cloud, whoever is current.
   if (isGuestEmail(owner)) {
     auto local = _saveLocalBackup();
@@ -449,12 +460,12 @@ QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEma
 
 QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChanges changes) {
   QPointer<MockDbService> self(this);
-  if (!currentStaff_ || currentStaff_->staffRole() != StaffRole::owner) {
+  if (!isOwner()) {
     co_return QStringLiteral("Unauthorized. Only the Owner can update company settings.");
   }
   const qsizetype i = indexOfId(companies_, companyId);
   if (i < 0) co_return QStringLiteral("Company not found.");
-  const Company& stored = companies_[i];
+  const Company stored = companies_[i];
   const Company updated({
       .id = stored.id(),
       .name = changes.name,
@@ -468,9 +479,9 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
       .taxId = changes.taxId,
       .ownerUid = stored.ownerUid(),
   });
-  companies_[i] = updated;
-  if (currentCompany_ && currentCompany_->id() == updated.id()) {
-    currentCompany_ = updated;
+  workspace_->put(updated);
+  if (currentCompany() && currentCompany()->id() == updated.id()) {
+    workspace_->setCurrentCompany(updated);
     auto save = saveSession();
     co_await std::move(save);
     if (!self) co_return std::nullopt;
@@ -489,16 +500,16 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
   if (!self) co_return std::nullopt;
   if (!authorised) co_return QStringLiteral("Invalid Owner PIN. Authorization failed.");
 
-  removeAllWithId(companies_, companyId);
+  workspace_->remove<Company>(companyId);
   const auto ofThisCompany = [&companyId](const auto& r) { return r.companyId() == companyId; };
-  staff_.removeIf(ofThisCompany);
-  invoices_.removeIf(ofThisCompany);
-  clients_.removeIf(ofThisCompany);
-  catalogItems_.removeIf(ofThisCompany);
-  accounts_.removeIf(ofThisCompany);
-  journalEntries_.removeIf(ofThisCompany);
-  currentCompany_.reset();
-  currentStaff_.reset();
+  workspace_->removeIf<Staff>(ofThisCompany);
+  workspace_->removeIf<Invoice>(ofThisCompany);
+  workspace_->removeIf<Client>(ofThisCompany);
+  workspace_->removeIf<CatalogItem>(ofThisCompany);
+  workspace_->removeIf<Account>(ofThisCompany);
+  workspace_->removeIf<JournalEntry>(ofThisCompany);
+  workspace_->setCurrentCompany(std::nullopt);
+  workspace_->setCurrentStaff(std::nullopt);
   // Its own tail: one batch for the company and every record of it, and the
   // emptied session saved before the guest's backup.
   if (!isGuest()) {
@@ -521,7 +532,7 @@ QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
   auto hashing = pins::withHashedPin(staff);
   const Staff stored = co_await std::move(hashing);
   if (!self) co_return stored;
-  staff_.append(stored);
+  workspace_->append(stored);
   auto write = writeThrough(stored);
   co_await std::move(write);
   co_return stored;
@@ -529,8 +540,8 @@ QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
 
 QCoro::Task<Refusal> MockDbService::deleteStaff(QString staffId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can remove staff.");
-  if (currentStaff_ && currentStaff_->id() == staffId) co_return QStringLiteral("You cannot remove yourself.");
-  removeAllWithId(staff_, staffId);
+  if (currentStaff() && currentStaff()->id() == staffId) co_return QStringLiteral("You cannot remove yourself.");
+  workspace_->remove<Staff>(staffId);
   auto write = writeThroughRemoval<Staff>(staffId);
   co_await std::move(write);
   co_return std::nullopt;
@@ -553,9 +564,9 @@ QCoro::Task<> MockDbService::updateStaffProfile(QString staffId, StaffProfileCha
   // Hashing let other work run: find the profile again.
   i = indexOfId(staff_, staffId);
   if (i < 0) co_return;
-  staff_[i] = changed;
-  if (currentStaff_ && currentStaff_->id() == staffId) {
-    currentStaff_ = changed;
+  workspace_->put(changed);
+  if (currentStaff() && currentStaff()->id() == staffId) {
+    workspace_->setCurrentStaff(changed);
     auto save = saveSession();
     co_await std::move(save);
     if (!self) co_return;
@@ -581,9 +592,9 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
   Staff::Changes withNewPin;
   withNewPin.pin = hashed;
   const Staff changed = staff_[i].copyWith(withNewPin);
-  staff_[i] = changed;
-  if (currentStaff_ && currentStaff_->id() == staffId) {
-    currentStaff_ = changed;
+  workspace_->put(changed);
+  if (currentStaff() && currentStaff()->id() == staffId) {
+    workspace_->setCurrentStaff(changed);
     auto save = saveSession();
     co_await std::move(save);
     if (!self) co_return std::nullopt;
@@ -596,7 +607,7 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
 // ---- invoices ----
 
 QCoro::Task<> MockDbService::addInvoice(Invoice invoice) {
-  invoices_.append(invoice);
+  workspace_->append(invoice);
   auto write = writeThrough(invoice);
   co_await std::move(write);
 }
@@ -605,7 +616,7 @@ QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(invoices_, invoice.id());
   if (i < 0) co_return QStringLiteral("Invoice not found.");
-  invoices_[i] = invoice;
+  workspace_->put(invoice);
   auto write = writeThrough(invoice);
   co_await std::move(write);
   co_return std::nullopt;
@@ -613,7 +624,7 @@ QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
 
 QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
-  removeAllWithId(invoices_, invoiceId);
+  workspace_->remove<Invoice>(invoiceId);
   auto write = writeThroughRemoval<Invoice>(invoiceId);
   co_await std::move(write);
   co_return std::nullopt;
@@ -622,7 +633,7 @@ QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
 // ---- clients ----
 
 QCoro::Task<Refusal> MockDbService::addClient(Client client) {
-  replaceOrAppend(clients_, client);
+  workspace_->put(client);
   auto write = writeThrough(client);
   co_await std::move(write);
   co_return std::nullopt;
@@ -632,7 +643,7 @@ QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(clients_, clientId);
   if (i < 0) co_return QStringLiteral("Client not found.");
-  const Client& stored = clients_[i];
+  const Client stored = clients_[i];
   const Client updated({
       .id = stored.id(),
       .companyId = stored.companyId(),
@@ -644,7 +655,7 @@ QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges
       .paymentTerms = changes.paymentTerms,
       .gstTaxId = changes.gstTaxId ? changes.gstTaxId : stored.gstTaxId(),
   });
-  clients_[i] = updated;
+  workspace_->put(updated);
   auto write = writeThrough(updated);
   co_await std::move(write);
   co_return std::nullopt;
@@ -658,7 +669,7 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
   const bool referenced = std::any_of(invoices_.cbegin(), invoices_.cend(),
                                       [&](const Invoice& inv) { return inv.customerName() == businessName; });
   if (referenced) co_return QStringLiteral("Cannot delete client. This client is referenced in existing invoices.");
-  removeAllWithId(clients_, clientId);
+  workspace_->remove<Client>(clientId);
   auto write = writeThroughRemoval<Client>(clientId);
   co_await std::move(write);
   co_return std::nullopt;
@@ -667,7 +678,7 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
 // ---- catalog ----
 
 QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
-  replaceOrAppend(catalogItems_, item);
+  workspace_->put(item);
   auto write = writeThrough(item);
   co_await std::move(write);
 }
@@ -685,7 +696,7 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
       }
     }
   }
-  removeAllWithId(catalogItems_, itemId);
+  workspace_->remove<CatalogItem>(itemId);
   auto write = writeThroughRemoval<CatalogItem>(itemId);
   co_await std::move(write);
   co_return std::nullopt;
@@ -694,7 +705,7 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
 // ---- accounts and journal ----
 
 QCoro::Task<> MockDbService::addAccount(Account account) {
-  replaceOrAppend(accounts_, account);
+  workspace_->put(account);
   auto write = writeThrough(account);
   co_await std::move(write);
 }
@@ -708,7 +719,7 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
       }
     }
   }
-  removeAllWithId(accounts_, accountId);
+  workspace_->remove<Account>(accountId);
   auto write = writeThroughRemoval<Account>(accountId);
   co_await std::move(write);
   co_return std::nullopt;
@@ -717,7 +728,7 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
 QCoro::Task<Refusal> MockDbService::addJournalEntry(JournalEntry entry) {
   if (!entry.isBalanced())
     co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
-  journalEntries_.append(entry);
+  workspace_->append(entry);
   auto write = writeThrough(entry);
   co_await std::move(write);
   co_return std::nullopt;
@@ -727,7 +738,7 @@ QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
   if (!entry.isBalanced()) co_return QStringLiteral("Error: Journal entry is not balanced.");
   const qsizetype i = indexOfId(journalEntries_, entry.id());
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
-  journalEntries_[i] = entry;
+  workspace_->put(entry);
   auto write = writeThrough(entry);
   co_await std::move(write);
   co_return std::nullopt;
@@ -736,7 +747,7 @@ QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
 QCoro::Task<Refusal> MockDbService::deleteJournalEntry(QString entryId) {
   const qsizetype i = indexOfId(journalEntries_, entryId);
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
-  journalEntries_.removeAt(i);
+  workspace_->remove<JournalEntry>(entryId);
   auto write = writeThroughRemoval<JournalEntry>(entryId);
   co_await std::move(write);
   co_return std::nullopt;

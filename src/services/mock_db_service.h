@@ -23,6 +23,7 @@
 #include "models/staff.h"
 #include "services/firestore_service.h"
 #include "services/guest_backup.h"
+#include "services/workspace.h"
 #include "services/workspace_lists.h"
 
 #include <QCoro/QCoroTask>
@@ -78,10 +79,14 @@ class MockDbService : public QObject {
   void setCurrentUserEmail(const std::optional<QString>& email) {
     currentUserEmail_ = email ? std::optional(normalizedEmail(*email)) : std::nullopt;
   }
-  [[nodiscard]] const std::optional<Company>& currentCompany() const { return currentCompany_; }
-  void setCurrentCompany(std::optional<Company> company) { currentCompany_ = std::move(company); }
-  [[nodiscard]] const std::optional<Staff>& currentStaff() const { return currentStaff_; }
-  void setCurrentStaff(std::optional<Staff> staff) { currentStaff_ = std::move(staff); }
+  [[nodiscard]] const std::optional<Company>& currentCompany() const { return workspace_->currentCompany(); }
+  void setCurrentCompany(std::optional<Company> company) { workspace_->setCurrentCompany(std::move(company)); }
+  [[nodiscard]] const std::optional<Staff>& currentStaff() const { return workspace_->currentStaff(); }
+  void setCurrentStaff(std::optional<Staff> staff) { workspace_->setCurrentStaff(std::move(staff)); }
+
+  // What the store holds, for pages to bind their lists to; changed only
+  // by the store's operations below.
+  [[nodiscard]] const Workspace& workspace() const { return *workspace_; }
 
   [[nodiscard]] bool isAdmin() const;
   [[nodiscard]] bool isOwner() const;
@@ -112,7 +117,13 @@ class MockDbService : public QObject {
   [[nodiscard]] const std::optional<QString>& damagedGuestBackupCopy() const { return backup_->damagedCopy(); }
 
   QCoro::Task<> saveSession();
-  QCoro::Task<bool> restoreSession(QString email);
+  // How a restored session's company records come.
+  enum class SessionRecords {
+    awaited,       // the restore ends once they are all in memory
+    inBackground,  // the restore ends once the company and member are known;
+                   // the records follow, with the company marked as loading
+  };
+  QCoro::Task<bool> restoreSession(QString email, SessionRecords records = SessionRecords::awaited);
   QCoro::Task<> clearSession();
   // Never fails: errors are logged.
   QCoro::Task<> loadCloudData(QString email);
@@ -206,6 +217,9 @@ class MockDbService : public QObject {
   QCoro::Task<> _saveLocalBackup();
   QCoro::Task<> _loadLocalBackup();
   QCoro::Task<> _loadRemainingData(QString companyId);
+  // The records of a restored session's company, while its pages show that
+  // they are on their way.
+  QCoro::Task<> _loadSessionRecords(QString companyId);
   // Writes the guest's lists as a backup file the guest can import again;
   // throws when it cannot.
   QCoro::Task<> _keepGuestSafetyCopy();
@@ -227,19 +241,17 @@ class MockDbService : public QObject {
   std::function<void(const QString&)> log_;
 
   std::optional<QString> currentUserEmail_;
-  std::optional<Company> currentCompany_;
-  std::optional<Staff> currentStaff_;
 
-  // The lists live together so the guest backup can take them in one copy;
-  // the names below are views of them.
-  WorkspaceLists lists_;
-  QList<Company>& companies_ = lists_.of<Company>();
-  QList<Staff>& staff_ = lists_.of<Staff>();
-  QList<Invoice>& invoices_ = lists_.of<Invoice>();
-  QList<Client>& clients_ = lists_.of<Client>();
-  QList<CatalogItem>& catalogItems_ = lists_.of<CatalogItem>();
-  QList<Account>& accounts_ = lists_.of<Account>();
-  QList<JournalEntry>& journalEntries_ = lists_.of<JournalEntry>();
+  // Every list and the current company and member; all changes go through
+  // it so that bound pages hear of them. The names below read its lists.
+  Workspace* workspace_ = new Workspace(this);
+  const QList<Company>& companies_ = workspace_->list<Company>();
+  const QList<Staff>& staff_ = workspace_->list<Staff>();
+  const QList<Invoice>& invoices_ = workspace_->list<Invoice>();
+  const QList<Client>& clients_ = workspace_->list<Client>();
+  const QList<CatalogItem>& catalogItems_ = workspace_->list<CatalogItem>();
+  const QList<Account>& accounts_ = workspace_->list<Account>();
+  const QList<JournalEntry>& journalEntries_ = workspace_->list<JournalEntry>();
 
   std::unique_ptr<GuestBackup> backup_;
   QString safetyCopyFolder_;

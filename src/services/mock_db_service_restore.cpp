@@ -123,7 +123,7 @@ CopyResult writeSafetyCopy(const QString& folderPath, const WorkspaceLists& list
 }  // namespace
 
 QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
-  const WorkspaceLists lists = lists_;
+  const WorkspaceLists lists = workspace_->lists();
   if (lists.recordCount() == 0) co_return;
   const QString folder = safetyCopyFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                                      : safetyCopyFolder_;
@@ -145,7 +145,7 @@ QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
 template <typename T>
 QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
   QPointer<MockDbService> self(this);
-  lists_.of<T>() = records;
+  workspace_->assign(records);
   if (!toCloud) co_return;
   for (qsizetype from = 0; from < records.size(); from += kRestoreBatchSize) {
     auto write = cloud_.saveBatch(records, from, kRestoreBatchSize);
@@ -200,8 +200,8 @@ QCoro::Task<Refusal> MockDbService::restoreFromBackup(QString json) {
       if (failedHere) throw json::ReadError(read.failure.toStdString());
     }
 
-    currentCompany_.reset();
-    currentStaff_.reset();
+    workspace_->setCurrentCompany(std::nullopt);
+    workspace_->setCurrentStaff(std::nullopt);
     auto local = _saveLocalBackup();
     co_await std::move(local);
     if (!self) co_return std::nullopt;

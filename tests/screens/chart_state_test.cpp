@@ -134,7 +134,7 @@ TEST_F(ChartTest, DeletingAsksFirstAndShowsTheStoresRefusal) {
   ASSERT_EQ(context.notices.size(), 1u);
   EXPECT_EQ(context.notices[0].message, u"Cannot delete account. This account has active journal entries."_s);
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
-  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(changed.size(), 1) << "only the account that went changes the chart";
   const auto* question = std::get_if<routes::Confirm>(&context.navigations.front().route);
   ASSERT_NE(question, nullptr);
   EXPECT_EQ(question->title, u"Delete Account?"_s);

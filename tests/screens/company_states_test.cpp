@@ -129,7 +129,7 @@ TEST_F(CompanyStatesTest, OpeningACompanyWaitsBehindTheSpinnerOnlyWhenItsStaffIs
   }
 }
 
-TEST_F(CompanyStatesTest, ReturningFromTheStaffLoginReloadsTheList) {
+TEST_F(CompanyStatesTest, ACompanyMadeElsewhereShowsAtOnceEvenBehindTheStaffLogin) {
   seedCompany(QStringLiteral("c1"), QStringLiteral("First"));
   seedStaff(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("owner"), QStringLiteral("1234"));
   test::GatedContext pages;
@@ -141,12 +141,13 @@ TEST_F(CompanyStatesTest, ReturningFromTheStaffLoginReloadsTheList) {
   auto made = store.createCompany(QStringLiteral("Second"), kAnn);
   await(std::move(made));
 
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_EQ(state.companies().size(), 2);
+
   auto opening = state._selectCompany(state.companies()[0]);
   ASSERT_EQ(pages.navigations.size(), 1U);
-  EXPECT_EQ(changed.size(), 0) << "no reload while the staff login is shown";
   pages.closePage();
   await(std::move(opening));
-  EXPECT_EQ(changed.size(), 1);
   EXPECT_EQ(state.companies().size(), 2);
 }
 

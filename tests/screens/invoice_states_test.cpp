@@ -444,7 +444,7 @@ TEST_F(InvoiceStatesTest, OnlyAdministratorsGetTheRowMenu) {
   }
 }
 
-TEST_F(InvoiceStatesTest, PageShowsTheStoresOrderAndReloadsOnlyAfterASave) {
+TEST_F(InvoiceStatesTest, PageShowsTheStoresOrderAndFollowsItWhateverTheEditorAnswers) {
   store.setCurrentCompany(std::nullopt);
   DashboardPageState empty(context, store);
   EXPECT_TRUE(empty.invoices().isEmpty());
@@ -463,14 +463,14 @@ TEST_F(InvoiceStatesTest, PageShowsTheStoresOrderAndReloadsOnlyAfterASave) {
   store.setCurrentCompany(company(QStringLiteral("€")));
   EXPECT_EQ(page.amountText(page.invoices()[0]), QStringLiteral("€21.00"));
 
-  // Left by the back action: no reload.
+  // Written while the page is open: shown at once.
   addInvoice(QStringLiteral("inv3"), QStringLiteral("Cedar"));
+  EXPECT_EQ(page.invoices().size(), 3);
   await(page._add());
   ASSERT_EQ(context.navigations.size(), 1U);
   EXPECT_TRUE(std::holds_alternative<routes::InvoiceEditor>(context.navigations[0].route));
   EXPECT_FALSE(std::get<routes::InvoiceEditor>(context.navigations[0].route).invoice.has_value());
-  EXPECT_EQ(page.invoices().size(), 2);
-  // Saved: reload.
+  EXPECT_EQ(page.invoices().size(), 3);
   context.pageAnswers.push_back(true);
   await(page._edit(page.invoices()[1]));
   EXPECT_EQ(std::get<routes::InvoiceEditor>(context.navigations[1].route).invoice->id(), QStringLiteral("inv1"));

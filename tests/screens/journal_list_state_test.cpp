@@ -105,31 +105,31 @@ TEST_F(JournalListTest, DeletingAsksFirstAndReportsTheOutcome) {
   EXPECT_TRUE(question->destructive);
 }
 
-TEST_F(JournalListTest, ReloadsAfterAPostOrAnEditButNotAfterBackOrView) {
+TEST_F(JournalListTest, EntriesWrittenElsewhereShowWhileThePageIsOpenWhateverTheEditorAnswers) {
   const struct {
     const char* name;
     const char* menu;  // nullptr: the floating button
     QVariant pageAnswer;
-    bool reloads;
   } cases[] = {
-      {"new entry, back arrow", nullptr, QVariant(), false},
-      {"new entry, posted", nullptr, true, true},
-      {"edit, back arrow", JournalEntriesState::kEdit, QVariant(), true},
-      {"view", JournalEntriesState::kView, QVariant(), false},
+      {"new entry, back arrow", nullptr, QVariant()},
+      {"new entry, posted", nullptr, true},
+      {"edit, back arrow", JournalEntriesState::kEdit, QVariant()},
+      {"view", JournalEntriesState::kView, QVariant()},
   };
   int day = 0;
   for (const auto& c : cases) {
     auto state = list();
-    // Written elsewhere while the page was open: shown only after a reload.
+    // Written elsewhere while the page was open, newest of all.
     const QString extra = QString::fromUtf8(c.name);
     await(store.addJournalEntry(entry(extra, DateTime::local(2025, 1, ++day))));
+    EXPECT_EQ(state->entries().first().id(), extra) << c.name;
     context.pageAnswers.push_back(c.pageAnswer);
     if (c.menu) {
       await(state->_menuChosen(march, QString::fromLatin1(c.menu)));
     } else {
       await(state->_newEntry());
     }
-    EXPECT_EQ(state->entries().first().id() == extra, c.reloads) << c.name;
+    EXPECT_EQ(state->entries().first().id(), extra) << c.name;
     const auto* editor = std::get_if<routes::JournalEntryEditor>(&context.navigations.back().route);
     ASSERT_NE(editor, nullptr) << c.name;
     EXPECT_EQ(editor->entry.has_value(), c.menu != nullptr) << c.name;

@@ -3,6 +3,7 @@
 // dialog's keys.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 
@@ -151,6 +152,46 @@ TEST_F(LedgerViewsTest, JournalCardsFoldAndShowTheirLinesInColumns) {
   store.setCurrentCompany(std::nullopt);
   auto* empty = show(new JournalEntriesScreen(context, store));
   EXPECT_TRUE(empty->showsEmptyText());
+}
+
+TEST_F(LedgerViewsTest, TheJournalTreeFollowsTheStoreEntryByEntry) {
+  for (int day = 1; day <= 5; ++day)
+    await(store.addJournalEntry(entry(u"e%1"_s.arg(day), DateTime::local(2024, 1, day))));
+  auto* journal = show(new JournalEntriesScreen(context, store));
+  JournalTreeModel* model = journal->model();
+  QStringList warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  static QStringList* seen = nullptr;
+  seen = &warnings;
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && seen) seen->append(text);
+  });
+  {
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto ids = [model] {
+      QStringList out;
+      for (int row = 0; row < model->rowCount(); ++row)
+        out << model->entryAt(model->index(row, 0))->id();
+      return out;
+    };
+    ASSERT_EQ(ids(), (QStringList{u"e5"_s, u"e4"_s, u"e3"_s, u"e2"_s, u"e1"_s}));
+    // The card of e2 is open; it stays open while others come and go.
+    const QPersistentModelIndex open(model->index(3, 0));
+    journal->list()->expand(open);
+
+    await(store.addJournalEntry(entry(u"e9"_s, DateTime::local(2024, 1, 3, 12))));
+    EXPECT_FALSE(await(store.deleteJournalEntry(u"e5"_s)).has_value());
+    JournalEntry::Fields moved = entry(u"e1"_s, DateTime::local(2024, 2, 1)).fields();
+    EXPECT_FALSE(await(store.updateJournalEntry(JournalEntry(moved))).has_value());
+
+    EXPECT_EQ(ids(), (QStringList{u"e1"_s, u"e4"_s, u"e9"_s, u"e3"_s, u"e2"_s}));
+    EXPECT_EQ(open.row(), 4);
+    EXPECT_TRUE(journal->list()->isExpanded(open));
+    EXPECT_FALSE(journal->showsEmptyText());
+  }
+  qInstallMessageHandler(previous);
+  seen = nullptr;
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(LedgerViewsTest, EnterInTheCodeFieldSavesAndEscCloses) {

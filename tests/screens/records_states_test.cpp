@@ -484,30 +484,31 @@ TEST_F(RecordStatesTest, ListsShowTheCompanysRecordsInTheStoresOrder) {
   EXPECT_EQ(InventoryScreenState::skuText(items.items()[0]), QStringLiteral("SKU: N/A"));
   EXPECT_EQ(InventoryScreenState::skuText(items.items()[1]), QStringLiteral("SKU: N-1"));
   EXPECT_EQ(items.currencySymbol(), QStringLiteral("€"));
-  // Without a company the list stays as it was.
+  // Without a company there is nothing to show.
   store.setCurrentCompany(std::nullopt);
-  clients.load();
-  EXPECT_EQ(clients.clients().size(), 2);
+  test::deliverQueued();
+  EXPECT_TRUE(clients.clients().isEmpty());
   EXPECT_EQ(items.currencySymbol(), QStringLiteral("$"));
 }
 
-TEST_F(RecordStatesTest, ListsReloadOnlyAfterAnEditorClosedWithTrue) {
+TEST_F(RecordStatesTest, ListsFollowTheStoreWhateverTheEditorsAnswer) {
   const Client client = addClient(QStringLiteral("client1"), QStringLiteral("Birch"));
   const CatalogItem item = addItem(QStringLiteral("item1"), QStringLiteral("Bolt"), 1);
-  const std::pair<QVariant, bool> answers[] = {{QVariant(), false}, {QVariant(false), false}, {QVariant(true), true}};
-  for (const auto& [answer, reloads] : answers) {
+  const QVariant answers[] = {QVariant(), QVariant(false), QVariant(true)};
+  for (const QVariant& answer : answers) {
     SCOPED_TRACE(answer.toString().toStdString());
     ClientsScreenState clients(context, store);
     InventoryScreenState items(context, store);
-    // Records that arrived behind the lists' backs show only after a reload.
+    // Records written elsewhere while the lists are open show at once.
     addClient(QStringLiteral("client-new"), QStringLiteral("New"));
     addItem(QStringLiteral("item-new"), QStringLiteral("New"), 2);
+    EXPECT_EQ(clients.clients().size(), 2);
+    EXPECT_EQ(items.items().size(), 2);
     context.pageAnswers = {answer, answer, answer, answer};
     await(clients._add());
     await(items._act(RowAction::edit, item));
-    EXPECT_EQ(clients.clients().size(), reloads ? 2 : 1);
-    EXPECT_EQ(items.items().size(), reloads ? 2 : 1);
-    // The details view never reloads.
+    EXPECT_EQ(clients.clients().size(), 2);
+    EXPECT_EQ(items.items().size(), 2);
     await(clients._act(RowAction::view, client));
     await(items._act(RowAction::view, item));
     EXPECT_FALSE(clients.isBusy());

@@ -72,13 +72,15 @@ TEST_F(StaffTest, OnlyAdministratorsAddAndNobodyRemovesThemselves) {
   }
 }
 
-TEST_F(StaffTest, TheListIsTheCompanysStaffInTheStoresOrderAndStaysWithoutACompany) {
+TEST_F(StaffTest, TheListIsTheCompanysStaffInTheStoresOrderAsTheStoreHoldsThem) {
   await(store.addStaff(Staff({.id = u"x1"_s, .companyId = u"c2"_s, .pin = hashPin(u"9999"_s, 1000)})));
   auto state = page();
   EXPECT_EQ(ids(state->staff()), (QStringList{u"s1"_s, u"m1"_s}));
+  await(store.addStaff(Staff({.id = u"m2"_s, .companyId = u"c1"_s, .pin = hashPin(u"9999"_s, 1000)})));
+  EXPECT_EQ(ids(state->staff()), (QStringList{u"s1"_s, u"m1"_s, u"m2"_s}));
   store.setCurrentCompany(std::nullopt);
-  state->_loadStaff();
-  EXPECT_EQ(ids(state->staff()), (QStringList{u"s1"_s, u"m1"_s}));
+  test::deliverQueued();
+  EXPECT_TRUE(state->staff().isEmpty());
 }
 
 TEST_F(StaffTest, AWrongAdminPinOrAShortNewPinKeepsTheDialogOpenAndSavesNothing) {

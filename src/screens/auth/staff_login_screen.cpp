@@ -56,15 +56,19 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
   body->addWidget(new ui::Label(QStringLiteral("Select your staff profile"), &ui::Typography::bodyMedium,
                                 &ui::ColorScheme::onSurfaceVariant));
   body->addSpacing(16);
-  model_ = new RecordListModel<Staff>(staffRow, this);
-  model_->setRecords(state_->staff());
+  model_ = state_->model();
+  model_->setDescribe(staffRow);
   list_ = new ui::CardListView;
   list_->setModel(model_);
   // The page scrolls, not the list: it is as tall as its cards.
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   const int rowHeight = list_->cardDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
-  list_->setFixedHeight(model_->rowCount() * rowHeight);
+  const auto fitRows = [this, rowHeight] { list_->setFixedHeight(model_->rowCount() * rowHeight); };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, fitRows);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, fitRows);
+  connect(model_, &QAbstractItemModel::modelReset, this, fitRows);
+  fitRows();
   const auto choose = [this](const QModelIndex& index) {
     if (index.isValid()) state_->_showPinDialog(model_->at(index.row()));
   };

@@ -11,7 +11,9 @@ StaffLoginState::StaffLoginState(ScreenContext& context, MockDbService& store, C
       context_(context),
       store_(store),
       company_(std::move(company)),
-      staff_(store_.getStaffForCompany(company_.id())) {}
+      // Not the current company's: none is current until a member logs in.
+      model_(new BoundRecordList<Staff>(
+          store.workspace(), [id = company_.id()](const Staff& member) { return member.companyId() == id; }, this)) {}
 
 StaffPinState* StaffLoginState::_showPinDialog(const Staff& member) {
   auto* dialog = new StaffPinState(*this, member);

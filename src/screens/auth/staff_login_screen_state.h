@@ -1,6 +1,6 @@
 #pragma once
-// What the staff login knows and does: the chosen company's profiles, read
-// once, and the PIN dialog that logs one of them in.
+// What the staff login knows and does: the chosen company's profiles as the
+// store holds them, and the PIN dialog that logs one of them in.
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <stop_token>
@@ -8,6 +8,7 @@
 #include "models/company.h"
 #include "models/staff.h"
 #include "screens/dialog_state.h"
+#include "screens/record_list_model.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
 
@@ -22,7 +23,9 @@ class StaffLoginState : public ScreenState {
   StaffLoginState(ScreenContext& context, MockDbService& store, Company company, QObject* parent = nullptr);
 
   [[nodiscard]] const Company& company() const { return company_; }
-  [[nodiscard]] const QList<Staff>& staff() const { return staff_; }
+  [[nodiscard]] const QList<Staff>& staff() const { return model_->records(); }
+  // The same as a model for the page's list; it belongs to this state.
+  [[nodiscard]] BoundRecordList<Staff>* model() const { return model_; }
 
   // A tap on a profile: a fresh PIN dialog state, also announced through
   // pinDialogOpened. It belongs to this state; the dialog closes it.
@@ -36,7 +39,7 @@ class StaffLoginState : public ScreenState {
   ScreenContext& context_;
   MockDbService& store_;
   Company company_;
-  QList<Staff> staff_;
+  BoundRecordList<Staff>* model_;
 };
 
 // The PIN dialog of one profile. Its field starts empty with every opening;

@@ -119,8 +119,8 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   listArea_ = new QStackedLayout(listHolder);
   listArea_->addWidget(loadingState());
   const QString owner = state_->userEmail();
-  model_ = new RecordListModel<Company>(
-      [owner](const Company& company, int role) { return companyRow(company, owner, role); }, this);
+  model_ = state_->model();
+  model_->setDescribe([owner](const Company& company, int role) { return companyRow(company, owner, role); });
   list_ = new ui::CardListView;
   list_->setModel(model_);
   // The page scrolls, not the list: it is as tall as its cards, and the
@@ -150,6 +150,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   connect(state_, &CompanySelectionState::busyChanged, this, &CompanySelectionScreen::updateButtons);
   connect(state_, &CompanySelectionState::loadingChanged, this, &CompanySelectionScreen::updateButtons);
   connect(state_, &CompanySelectionState::createCompanyOpened, this, &CompanySelectionScreen::openDialog);
+  showCompanies();
   showLoading(state_->isLoading());
   updateButtons();
   state_->launch(&CompanySelectionState::_loadCompanies);
@@ -171,7 +172,6 @@ void CompanySelectionScreen::showLoading(bool loading) {
 }
 
 void CompanySelectionScreen::showCompanies() {
-  model_->setRecords(state_->companies());
   const int rowHeight = list_->cardDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
   list_->setFixedHeight(model_->rowCount() * rowHeight);
   if (!state_->isLoading()) showLoading(false);

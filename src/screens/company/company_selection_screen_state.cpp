@@ -33,7 +33,19 @@ CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService
       auth_(std::move(auth)),
       store_(store),
       userEmail_(std::move(userEmail)),
-      print_(printToStdout) {}
+      print_(printToStdout),
+      model_(new BoundRecordList<Company>(
+          store.workspace(),
+          [email = MockDbService::normalizedEmail(userEmail_)](const Company& company) {
+            return MockDbService::normalizedEmail(company.ownerEmail()) == email;
+          },
+          this)) {
+  const auto changed = [this] { Q_EMIT companiesChanged(); };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
+  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+}
 
 void CompanySelectionState::setPrinter(Printer print) { print_ = print ? std::move(print) : Printer(printToStdout); }
 
@@ -55,10 +67,7 @@ QCoro::Task<> CompanySelectionState::_loadCompanies() {
   QPointer<CompanySelectionState> self(this);
   MockDbService* store = &store_;
   const QString email = userEmail_;
-  QList<Company> found = store->getCompaniesForUser(email);
-  if (!found.isEmpty()) {
-    companies_ = found;
-    Q_EMIT companiesChanged();
+  if (!model_->records().isEmpty()) {
     setLoading(false);
     co_return;
   }
@@ -71,8 +80,9 @@ QCoro::Task<> CompanySelectionState::_loadCompanies() {
     // logged the failure.
   }
   if (!self) co_return;
-  companies_ = store->getCompaniesForUser(email);
-  Q_EMIT companiesChanged();
+  // The store's notice of the load comes at the next turn; the list shows
+  // it now, so the empty message never flashes before it.
+  model_->refill();
   setLoading(false);
 }
 
@@ -159,7 +169,7 @@ CreateCompanyState* CompanySelectionState::_createCompany() {
   // Whether the dialog asks for an owner's PIN first depends on the list,
   // which is not known before the first load ends.
   if (loading_ || isBusy()) return nullptr;
-  auto* dialog = new CreateCompanyState(*this, !companies_.isEmpty());
+  auto* dialog = new CreateCompanyState(*this, !model_->records().isEmpty());
   Q_EMIT createCompanyOpened(dialog);
   return dialog;
 }

@@ -10,6 +10,7 @@
 
 #include "models/company.h"
 #include "screens/dialog_state.h"
+#include "screens/record_list_model.h"
 #include "services/auth_service.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
@@ -31,7 +32,10 @@ class CompanySelectionState : public ScreenState {
   void setPrinter(Printer print);
 
   [[nodiscard]] const QString& userEmail() const { return userEmail_; }
-  [[nodiscard]] const QList<Company>& companies() const { return companies_; }
+  // The user's companies as the store holds them now, in its order.
+  [[nodiscard]] const QList<Company>& companies() const { return model_->records(); }
+  // The same as a model for the page's list; it belongs to this state.
+  [[nodiscard]] BoundRecordList<Company>* model() const { return model_; }
   [[nodiscard]] bool isLoading() const { return loading_; }
   // Whether a company is being opened behind the modal spinner.
   [[nodiscard]] bool isOpening() const { return opening_; }
@@ -51,6 +55,7 @@ class CompanySelectionState : public ScreenState {
   CreateCompanyState* _createCompany();
 
  Q_SIGNALS:
+  // Companies came, went or changed.
   void companiesChanged();
   void loadingChanged(bool loading);
   void openingChanged(bool opening);
@@ -67,7 +72,7 @@ class CompanySelectionState : public ScreenState {
   MockDbService& store_;
   QString userEmail_;
   Printer print_;
-  QList<Company> companies_;
+  BoundRecordList<Company>* model_;
   bool loading_ = true;
   bool opening_ = false;
 };

@@ -40,6 +40,10 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
       clientSearch_(new ui::TextController(this)),
       terms_(new ui::TextController(QStringLiteral("Due on Receipt"), this)),
       description_(new ui::TextController(this)) {
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.companyChanged || notice.of<Client>() != nullptr) clientsStale_ = true;
+    if (notice.companyChanged || notice.of<CatalogItem>() != nullptr) itemsStale_ = true;
+  });
   const std::int64_t now = clock::nowMs();
   invoiceDate_ = localAt(now);
   dueDate_ = localAt(now + kWeekMs);
@@ -104,13 +108,10 @@ QString AddInvoiceState::money(double amount) const { return moneyText(amount, s
 // ---- the customer ----
 
 void AddInvoiceState::refreshClients() {
-  const QList<Client> all = store_.allClients();
+  if (!clientsStale_) return;
+  clientsStale_ = false;
   const std::optional<Company>& company = store_.currentCompany();
-  const std::optional<QString> companyId = company ? std::optional(company->id()) : std::nullopt;
-  if (clientsCompany_ && companyId == clientsCompany_ && all.constData() == seenClients_.constData()) return;
-  seenClients_ = all;
-  clientsCompany_ = companyId.value_or(QString());
-  clients_ = store_.getClientsForCompany(companyId.value_or(QString()));
+  clients_ = store_.getClientsForCompany(company ? company->id() : QString());
   QList<QStringList> keys;
   keys.reserve(clients_.size());
   for (const Client& client : clients_)
@@ -206,13 +207,10 @@ void AddInvoiceState::setLine(int row, InvoiceItem line) {
 }
 
 void AddInvoiceState::refreshItems() {
-  const QList<CatalogItem> all = store_.allCatalogItems();
+  if (!itemsStale_) return;
+  itemsStale_ = false;
   const std::optional<Company>& company = store_.currentCompany();
-  const std::optional<QString> companyId = company ? std::optional(company->id()) : std::nullopt;
-  if (itemsCompany_ && companyId == itemsCompany_ && all.constData() == seenItems_.constData()) return;
-  seenItems_ = all;
-  itemsCompany_ = companyId.value_or(QString());
-  items_ = store_.getCatalogItemsForCompany(companyId.value_or(QString()));
+  items_ = store_.getCatalogItemsForCompany(company ? company->id() : QString());
   QList<QStringList> keys;
   keys.reserve(items_.size());
   for (const CatalogItem& item : items_)

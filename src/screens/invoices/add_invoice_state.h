@@ -114,7 +114,9 @@ class AddInvoiceState : public ScreenState {
   void appendLine(InvoiceItem line);
   [[nodiscard]] int rowOf(const ui::TextController* text) const;
   void setLine(int row, InvoiceItem line);
-  // The store's lists, indexed again whenever the store has changed them.
+  // The store's lists, indexed again when a suggestion is next asked for
+  // after the store announced a change to them; picks refer to the lists
+  // as the last suggestions saw them.
   void refreshClients();
   void refreshItems();
 
@@ -128,12 +130,8 @@ class AddInvoiceState : public ScreenState {
   ui::TextController* description_;
   QList<InvoiceItem> lines_;
   QList<Row> rows_;
-  // The store's whole lists as last indexed: a change in the store gives
-  // its list new data, so comparing the data tells whether to index again.
-  QList<Client> seenClients_;
-  QList<CatalogItem> seenItems_;
-  std::optional<QString> clientsCompany_;
-  std::optional<QString> itemsCompany_;
+  bool clientsStale_ = true;
+  bool itemsStale_ = true;
   QList<Client> clients_;
   QList<int> clientMatches_;
   SuggestionIndex clientIndex_;

@@ -18,19 +18,17 @@ DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, Dashb
               .addIcon = ui::Icon::addChart,
               .addLabel = QStringLiteral("Add Invoice"),
           },
-          new RecordListModel<Invoice>([this](const Invoice& invoice, int role) { return row(invoice, role); }), true,
-          parent),
+          true, parent),
       state_(new DashboardPageState(context, store, std::move(pdf), this)),
-      model_(static_cast<RecordListModel<Invoice>*>(list()->model())) {
-  const auto show = [this] {
-    model_->setRecords(state_->invoices());
-    showRows();
-  };
+      model_(state_->model()) {
+  model_->setDescribe([this](const Invoice& invoice, int role) { return row(invoice, role); });
+  setListModel(model_);
+  const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &DashboardPageState::invoicesChanged, this, show);
+  show();
   connect(list(), &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) {
     if (index.isValid()) generatePdf(index.row());
   });
-  show();
 }
 
 QVariant DashboardPage::row(const Invoice& invoice, int role) const {

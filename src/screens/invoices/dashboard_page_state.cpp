@@ -30,14 +30,23 @@ const QList<DashboardPageState::PdfFormat>& DashboardPageState::pdfFormats() {
 }
 
 DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& store, PdfStarter pdf, QObject* parent)
-    : ScreenState(context, parent), store_(store), pdf_(std::move(pdf)) {
+    : ScreenState(context, parent),
+      store_(store),
+      pdf_(std::move(pdf)),
+      model_(new BoundRecordList<Invoice>(store.workspace(), this)) {
+  const auto changed = [this] { Q_EMIT invoicesChanged(); };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.loadingChanged) Q_EMIT invoicesChanged();
+  });
   if (!pdf_) {
     MockDbService* shared = &store_;
     pdf_ = [shared](Invoice invoice, QString copy) {
       return printWithStore(shared, std::move(invoice), std::move(copy));
     };
   }
-  load();
 }
 
 QString DashboardPageState::amountText(const Invoice& invoice) const {
@@ -49,23 +58,14 @@ QString DashboardPageState::subtitle(const Invoice& invoice) {
   return invoice.date().section(QLatin1Char('T'), 0, 0) + QStringLiteral(" - ") + invoice.description();
 }
 
-void DashboardPageState::load() {
-  const std::optional<Company>& company = store_.currentCompany();
-  if (!company) return;
-  invoices_ = store_.getInvoicesForCompany(company->id());
-  Q_EMIT invoicesChanged();
-}
-
 QCoro::Task<> DashboardPageState::openEditor(Route editor) {
   // A second click while the editor is open would open another.
   if (isBusy()) co_return;
   QPointer<DashboardPageState> self(this);
   setBusy(true);
   auto shown = context().push(editor);
-  const QVariant result = co_await std::move(shown);
-  if (!self) co_return;
-  setBusy(false);
-  if (result.toBool()) load();
+  co_await std::move(shown);
+  if (self) setBusy(false);
 }
 
 QCoro::Task<> DashboardPageState::_add() {
@@ -95,7 +95,6 @@ QCoro::Task<> DashboardPageState::_delete(Invoice invoice) {
     context().showError(**answer);
     co_return;
   }
-  load();
   context().showNotice(ui::Notice{.message = QStringLiteral("Invoice deleted."), .action = undo});
 }
 
@@ -134,7 +133,6 @@ QCoro::Task<> DashboardPageState::restore(QPointer<DashboardPageState> self, Moc
     failed = true;
   }
   if (!self) co_return;
-  self->load();
   if (failed) self->context().showError(QStringLiteral("Error restoring invoice: ") + failure);
 }
 

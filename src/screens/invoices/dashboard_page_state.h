@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "models/invoice.h"
+#include "screens/record_list_model.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
 
@@ -30,18 +31,18 @@ class DashboardPageState : public ScreenState {
   // `store` must outlive this state.
   DashboardPageState(ScreenContext& context, MockDbService& store, PdfStarter pdf = {}, QObject* parent = nullptr);
 
-  // In the store's order, as of the last load.
-  [[nodiscard]] const QList<Invoice>& invoices() const { return invoices_; }
+  // The current company's invoices in the store's order, as the store holds them now.
+  [[nodiscard]] const QList<Invoice>& invoices() const { return model_->records(); }
+  // The same as a model for the page's list; it belongs to this state.
+  [[nodiscard]] BoundRecordList<Invoice>* model() const { return model_; }
+  // The company's invoices are still on their way.
+  [[nodiscard]] bool isLoading() const { return store_.workspace().isCurrentCompanyLoading(); }
   // Whether each row has its Edit/Delete menu.
   [[nodiscard]] bool showsRowMenu() const { return store_.isAdmin(); }
   // The current company's symbol and the amount with two decimals.
   [[nodiscard]] QString amountText(const Invoice& invoice) const;
   // The date's part before "T", " - ", the description.
   [[nodiscard]] static QString subtitle(const Invoice& invoice);
-
-  // Takes the current company's invoices from the store; without a company
-  // the list stays as it is.
-  void load();
 
   QCoro::Task<> _add();
   QCoro::Task<> _edit(Invoice invoice);
@@ -50,6 +51,8 @@ class DashboardPageState : public ScreenState {
   QCoro::Task<> _showPdfOptions(Invoice invoice);
 
  Q_SIGNALS:
+  // Rows came or went, or the invoices began or ended arriving: whether
+  // the empty message shows may differ.
   void invoicesChanged();
 
  private:
@@ -61,7 +64,7 @@ class DashboardPageState : public ScreenState {
 
   MockDbService& store_;
   PdfStarter pdf_;
-  QList<Invoice> invoices_;
+  BoundRecordList<Invoice>* model_;
 };
 
 }  // namespace venquil

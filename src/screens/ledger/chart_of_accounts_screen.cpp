@@ -199,7 +199,9 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
   rebuild();
 }
 
-void ChartOfAccountsScreen::rebuild() { model_->setRecords(state_->rows()); }
+void ChartOfAccountsScreen::rebuild() {
+  model_->update(state_->rows(), [](const ChartRow& a, const ChartRow& b) { return a.isSameRowAs(b); });
+}
 
 void ChartOfAccountsScreen::openDialog(AccountDialogState* state) {
   dialog_ = new AccountDialog(state, this);

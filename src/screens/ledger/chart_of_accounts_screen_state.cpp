@@ -7,7 +7,12 @@
 namespace venquil {
 
 ChartOfAccountsState::ChartOfAccountsState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : ScreenState(context, parent), context_(context), store_(store) {}
+    : ScreenState(context, parent), context_(context), store_(store) {
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    // The company's symbol and name show in the rows too.
+    if (notice.companyChanged || notice.staffChanged || notice.of<Account>() != nullptr) Q_EMIT changed();
+  });
+}
 
 QList<AccountType> ChartOfAccountsState::typeOrder() {
   return {AccountType::asset, AccountType::liability, AccountType::equity, AccountType::revenue, AccountType::expense};
@@ -63,20 +68,16 @@ QCoro::Task<> ChartOfAccountsState::_menuChosen(Account account, QString value) 
 }
 
 QCoro::Task<> ChartOfAccountsState::_openJournal() {
-  QPointer<ChartOfAccountsState> self(this);
   const Route journal = routes::JournalEntries{};
   auto shown = context_.push(journal);
   co_await std::move(shown);
-  if (self) Q_EMIT changed();
 }
 
 QCoro::Task<> ChartOfAccountsState::_newJournalEntry() {
   if (!isAdmin()) co_return;
-  QPointer<ChartOfAccountsState> self(this);
   const Route editor = routes::JournalEntryEditor{};
   auto shown = context_.push(editor);
   co_await std::move(shown);
-  if (self) Q_EMIT changed();
 }
 
 QCoro::Task<> ChartOfAccountsState::remove(Account account) {
@@ -99,8 +100,6 @@ QCoro::Task<> ChartOfAccountsState::remove(Account account) {
   const std::optional<Refusal> answer = co_await std::move(attempted);
   if (!self) co_return;
   if (answer && answer->has_value()) context->showError(**answer);
-  // A refused account stays; either way the chart shows the store as it is.
-  Q_EMIT changed();
 }
 
 // ---- the dialog ----
@@ -138,7 +137,6 @@ QCoro::Task<> AccountDialogState::_save() {
   // Spaces count as filled: the texts are kept exactly as typed.
   if (name_->text().isEmpty() || code_->text().isEmpty()) co_return;
   QPointer<AccountDialogState> self(this);
-  QPointer<ChartOfAccountsState> chart(&chart_);
   MockDbService* store = &chart_.store_;
   const auto& company = store->currentCompany();
   const Account account({
@@ -159,7 +157,6 @@ QCoro::Task<> AccountDialogState::_save() {
     co_return;
   }
   finish();
-  if (chart) Q_EMIT chart->changed();
 }
 
 }  // namespace venquil

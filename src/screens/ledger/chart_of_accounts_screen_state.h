@@ -19,6 +19,13 @@ class AccountDialogState;
 struct ChartRow {
   AccountType type = AccountType::asset;
   std::optional<Account> account;  // none on a heading
+
+  bool operator==(const ChartRow&) const = default;
+  // Whether the two rows stand for the same heading or account.
+  [[nodiscard]] bool isSameRowAs(const ChartRow& other) const {
+    return type == other.type && account.has_value() == other.account.has_value() &&
+           (!account || account->id() == other.account->id());
+  }
 };
 
 class ChartOfAccountsState : public ScreenState {
@@ -53,7 +60,8 @@ class ChartOfAccountsState : public ScreenState {
   QCoro::Task<> _newJournalEntry();
 
  Q_SIGNALS:
-  // The store's accounts may differ: the view reads rows() again.
+  // The store's accounts, the company or the member changed: the view
+  // reads rows() again.
   void changed();
   void dialogOpened(venquil::AccountDialogState* dialog);
 

@@ -28,7 +28,12 @@ bool isLine(const QModelIndex& index) { return index.isValid() && index.internal
 // ---- the model ----
 
 JournalTreeModel::JournalTreeModel(JournalEntriesState* state, QObject* parent)
-    : QAbstractItemModel(parent), state_(state) {}
+    : QAbstractItemModel(parent), state_(state) {
+  connect(state, &JournalEntriesState::entryRemoving, this, [this](int row) { beginRemoveRows({}, row, row); });
+  connect(state, &JournalEntriesState::entryRemoved, this, [this] { endRemoveRows(); });
+  connect(state, &JournalEntriesState::entryInserting, this, [this](int row) { beginInsertRows({}, row, row); });
+  connect(state, &JournalEntriesState::entryInserted, this, [this] { endInsertRows(); });
+}
 
 const JournalEntry* JournalTreeModel::entryAt(const QModelIndex& index) const {
   if (!index.isValid()) return nullptr;
@@ -60,6 +65,9 @@ QVariant JournalTreeModel::data(const QModelIndex& index, int role) const {
   const JournalEntry* entry = entryAt(index);
   if (!entry) return {};
   if (isLine(index)) {
+    // A line index kept across a move of its entry may name a row the
+    // entry now in its place does not have.
+    if (index.row() >= entry->lines().size()) return {};
     const JournalLine& line = entry->lines().at(index.row());
     switch (role) {
       case Qt::DisplayRole:
@@ -223,6 +231,9 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   connect(list_, &JournalTreeView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
   connect(state_, &JournalEntriesState::entriesChanged, this, &JournalEntriesScreen::showEntries);
+  const auto showPage = [this] { pages_->setCurrentIndex(state_->entries().isEmpty() ? kEmptyPage : kListPage); };
+  connect(state_, &JournalEntriesState::entryRemoved, this, showPage);
+  connect(state_, &JournalEntriesState::entryInserted, this, showPage);
   showEntries();
 }
 

@@ -11,6 +11,7 @@ namespace venquil {
 
 JournalEntriesState::JournalEntriesState(ScreenContext& context, MockDbService& store, QObject* parent)
     : ScreenState(context, parent), context_(context), store_(store) {
+  connect(&store_.workspace(), &Workspace::changed, this, &JournalEntriesState::apply);
   reload();
 }
 
@@ -33,6 +34,12 @@ QString JournalEntriesState::amountText(std::int64_t cents) const {
   const auto& company = store_.currentCompany();
   return moneyText(static_cast<double>(cents) / 100.0, company ? company->currencySymbol() : QStringLiteral("$"));
 }
+
+namespace {
+
+std::int64_t instantOf(const DateTime& date) { return date.microsecondsSinceEpoch(); }
+
+}  // namespace
 
 void JournalEntriesState::sortNewestFirst(QList<JournalEntry>& entries) {
   // The instant of each entry once, rather than once per comparison: a
@@ -66,21 +73,75 @@ void JournalEntriesState::sortNewestFirst(QList<JournalEntry>& entries) {
 
 void JournalEntriesState::reload() {
   const auto& company = store_.currentCompany();
-  if (!company) return;
-  QList<JournalEntry> entries = store_.getJournalEntriesForCompany(company->id());
+  companyId_ = company ? company->id() : QString();
+  QList<JournalEntry> entries = store_.getJournalEntriesForCompany(companyId_);
   sortNewestFirst(entries);
   entries_ = std::move(entries);
   Q_EMIT entriesChanged();
 }
 
+void JournalEntriesState::apply(const WorkspaceNotice& notice) {
+  // Above this many changes one reading costs less than moving entries one
+  // by one (each finds its row by a scan).
+  constexpr qsizetype kRowByRowLimit = 64;
+  const auto& company = store_.currentCompany();
+  if (notice.companyChanged && (company ? company->id() : QString()) != companyId_) {
+    reload();
+    return;
+  }
+  const WorkspaceChange* change = notice.of<JournalEntry>();
+  if (change == nullptr) {
+    // Amounts show in the company's symbol.
+    if (notice.companyChanged) Q_EMIT entriesChanged();
+    return;
+  }
+  if (change->reset || change->size() > kRowByRowLimit) {
+    reload();
+    return;
+  }
+  for (const QString& id : change->removed)
+    removeRow(rowOf(id));
+  // A changed entry may move: its date decides its place.
+  for (const QStringList* ids : {&change->replaced, &change->added}) {
+    for (const QString& id : *ids) {
+      removeRow(rowOf(id));
+      const std::optional<JournalEntry> entry = store_.workspace().find<JournalEntry>(id);
+      if (entry && entry->companyId() == companyId_) insertSorted(*entry);
+    }
+  }
+}
+
+int JournalEntriesState::rowOf(const QString& id) const {
+  for (qsizetype i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].id() == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void JournalEntriesState::removeRow(int row) {
+  if (row < 0 || row >= entries_.size()) return;
+  Q_EMIT entryRemoving(row);
+  entries_.removeAt(row);
+  Q_EMIT entryRemoved(row);
+}
+
+void JournalEntriesState::insertSorted(const JournalEntry& entry) {
+  const std::int64_t instant = instantOf(entry.date());
+  // Newest first: the first row older than the entry.
+  const auto at = std::partition_point(entries_.cbegin(), entries_.cend(), [instant](const JournalEntry& held) {
+    return instantOf(held.date()) >= instant;
+  });
+  const int row = static_cast<int>(at - entries_.cbegin());
+  Q_EMIT entryInserting(row);
+  entries_.insert(row, entry);
+  Q_EMIT entryInserted(row);
+}
+
 QCoro::Task<> JournalEntriesState::_newEntry() {
   if (!isAdmin()) co_return;
-  QPointer<JournalEntriesState> self(this);
   const Route editor = routes::JournalEntryEditor{};
   auto shown = context_.push(editor);
-  const QVariant result = co_await std::move(shown);
-  // Only a posted entry changes the list; the back arrow changes nothing.
-  if (self && result.isValid() && result.toBool()) reload();
+  co_await std::move(shown);
 }
 
 QCoro::Task<> JournalEntriesState::_menuChosen(JournalEntry entry, QString value) {
@@ -97,12 +158,9 @@ QCoro::Task<> JournalEntriesState::_menuChosen(JournalEntry entry, QString value
 }
 
 QCoro::Task<> JournalEntriesState::openEditor(JournalEntry entry, bool readOnly) {
-  QPointer<JournalEntriesState> self(this);
   const Route editor = routes::JournalEntryEditor{.entry = std::move(entry), .readOnly = readOnly};
   auto shown = context_.push(editor);
   co_await std::move(shown);
-  // An edit page may have saved on its way out; a view page changed nothing.
-  if (self && !readOnly) reload();
 }
 
 QCoro::Task<> JournalEntriesState::remove(JournalEntry entry) {
@@ -129,7 +187,6 @@ QCoro::Task<> JournalEntriesState::remove(JournalEntry entry) {
     context->showError(**answer);
     co_return;
   }
-  reload();
   context->showNotice(QStringLiteral("Journal Entry deleted."));
 }
 

@@ -33,7 +33,8 @@ class JournalEntriesState : public ScreenState {
   // The symbol and two decimals; empty for nothing or less.
   [[nodiscard]] QString amountText(std::int64_t cents) const;
 
-  // Reads the list again; without a company the list stays as it was.
+  // Reads the list again; without a company the list is empty. The store's
+  // notices keep it current after that, entry by entry.
   void reload();
   // Sorts newest first; entries of one date keep no particular order.
   static void sortNewestFirst(QList<JournalEntry>& entries);
@@ -44,14 +45,28 @@ class JournalEntriesState : public ScreenState {
   QCoro::Task<> _menuChosen(JournalEntry entry, QString value);
 
  Q_SIGNALS:
+  // The list was read again as a whole.
   void entriesChanged();
+  // One entry goes from or comes to `row`; the first signal of each pair
+  // comes before the list changes, the second after.
+  void entryRemoving(int row);
+  void entryRemoved(int row);
+  void entryInserting(int row);
+  void entryInserted(int row);
 
  private:
   QCoro::Task<> openEditor(JournalEntry entry, bool readOnly);
+  void apply(const WorkspaceNotice& notice);
+  [[nodiscard]] int rowOf(const QString& id) const;
+  void removeRow(int row);
+  // Where an entry goes so the list stays newest first: after the entries
+  // of the same moment.
+  void insertSorted(const JournalEntry& entry);
   QCoro::Task<> remove(JournalEntry entry);
 
   ScreenContext& context_;
   MockDbService& store_;
+  QString companyId_;
   QList<JournalEntry> entries_;
 };
 

@@ -89,6 +89,7 @@ AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbServi
     rows_.at(row).account->setFocus(Qt::OtherFocusReason);
   });
   connect(state_, &JournalEntryEditorState::lineRemoved, this, &AddJournalEntryScreen::removeRow);
+  connect(state_, &JournalEntryEditorState::accountsChanged, this, &AddJournalEntryScreen::showAccounts);
   connect(state_, &JournalEntryEditorState::lineChanged, this, &AddJournalEntryScreen::showAccount);
   connect(state_, &JournalEntryEditorState::totalsChanged, this, &AddJournalEntryScreen::showTotals);
   connect(state_, &JournalEntryEditorState::dateChanged, this, &AddJournalEntryScreen::showDate);
@@ -258,6 +259,14 @@ bool AddJournalEntryScreen::focusNextPrevChild(bool next) {
     }
   }
   return QWidget::focusNextPrevChild(next);
+}
+
+void AddJournalEntryScreen::showAccounts() {
+  const QStringList choices = state_->accountChoices();
+  for (int row = 0; row < rows_.size(); ++row) {
+    rows_.at(row).account->setItems(choices);
+    showAccount(row);
+  }
 }
 
 void AddJournalEntryScreen::showAccount(int row) {

@@ -56,6 +56,7 @@ class AddJournalEntryScreen : public QWidget {
   void insertRow(int row);
   void removeRow(int row);
   void showAccount(int row);
+  void showAccounts();
   void showTotals();
   void showSaving(bool saving);
   void pickDate();

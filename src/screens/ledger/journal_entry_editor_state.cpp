@@ -1,6 +1,8 @@
 #include "screens/ledger/journal_entry_editor_state.h"
 
+#include <QCollator>
 #include <QPointer>
+#include <algorithm>
 
 #include "core/clock.h"
 #include "core/ids.h"
@@ -33,6 +35,10 @@ JournalEntryEditorState::JournalEntryEditorState(ScreenContext& context, MockDbS
       entry_(std::move(entry)),
       mode_(!entry_ ? Mode::create : (readOnly ? Mode::view : Mode::edit)),
       description_(new ui::TextController(this)) {
+  readAccounts();
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.companyChanged || notice.of<Account>() != nullptr) readAccounts();
+  });
   if (!entry_) {
     date_ = DateTime::now();
     appendRow(JournalLine());
@@ -101,9 +107,18 @@ void JournalEntryEditorState::setLine(int row, JournalLine line) {
   Q_EMIT totalsChanged();
 }
 
-QList<Account> JournalEntryEditorState::accounts() const {
+void JournalEntryEditorState::readAccounts() {
   const auto& company = store_.currentCompany();
-  return store_.getAccountsForCompany(company ? company->id() : QString());
+  QList<Account> accounts = store_.getAccountsForCompany(company ? company->id() : QString());
+  // "2" before "10", as a person reads codes.
+  QCollator byCode;
+  byCode.setNumericMode(true);
+  byCode.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(accounts.begin(), accounts.end(),
+                   [&byCode](const Account& a, const Account& b) { return byCode.compare(a.code(), b.code()) < 0; });
+  if (accounts == accounts_) return;
+  accounts_ = std::move(accounts);
+  Q_EMIT accountsChanged();
 }
 
 QStringList JournalEntryEditorState::accountChoices() const {
@@ -116,18 +131,16 @@ QStringList JournalEntryEditorState::accountChoices() const {
 int JournalEntryEditorState::accountIndex(int row) const {
   const QString& id = lines_.at(row).accountId();
   if (id.isEmpty()) return -1;
-  const QList<Account> all = accounts();
-  for (int i = 0; i < all.size(); ++i) {
-    if (all.at(i).id() == id) return i;
+  for (int i = 0; i < accounts_.size(); ++i) {
+    if (accounts_.at(i).id() == id) return i;
   }
   return -1;
 }
 
 void JournalEntryEditorState::chooseAccount(int row, int accountIndex) {
   if (isReadOnly() || row < 0 || row >= lineCount()) return;
-  const QList<Account> all = accounts();
-  if (accountIndex < 0 || accountIndex >= all.size()) return;
-  const Account& account = all.at(accountIndex);
+  if (accountIndex < 0 || accountIndex >= accounts_.size()) return;
+  const Account& account = accounts_.at(accountIndex);
   JournalLine::Fields fields = lines_.at(row).fields();
   fields.accountId = account.id();
   fields.accountName = account.name();

@@ -59,13 +59,16 @@ class JournalEntryEditorState : public ScreenState {
   [[nodiscard]] ui::TextController* creditText(int row) const { return rows_.at(row).credit; }
   [[nodiscard]] const QString& rowKey(int row) const { return rows_.at(row).key; }
 
-  // The company's accounts in the store's order, read afresh each time.
-  [[nodiscard]] QList<Account> accounts() const;
+  // The company's accounts by code, as the store holds them now; they
+  // follow the store's changes (accountsChanged).
+  [[nodiscard]] const QList<Account>& accounts() const { return accounts_; }
   // "1020 - Petty Cash", in the order of accounts().
   [[nodiscard]] QStringList accountChoices() const;
   // Where the line's account stands in accounts(); -1 for none, or for an
   // account the company no longer has (the line keeps it all the same).
   [[nodiscard]] int accountIndex(int row) const;
+  // The account at `accountIndex` of accounts() as they are now; a line
+  // holds it by id from then on.
   void chooseAccount(int row, int accountIndex);
   void addLine();
   void removeLine(int row);
@@ -81,6 +84,9 @@ class JournalEntryEditorState : public ScreenState {
   QCoro::Task<> _post();
 
  Q_SIGNALS:
+  // accounts() changed: the choices read differently and the lines'
+  // accounts may stand elsewhere.
+  void accountsChanged();
   void dateChanged();
   void lineAdded(int row);
   void lineRemoved(int row);
@@ -97,6 +103,7 @@ class JournalEntryEditorState : public ScreenState {
   void appendRow(JournalLine line);
   int rowOf(const ui::TextController* controller) const;
   void setLine(int row, JournalLine line);
+  void readAccounts();
 
   ScreenContext& context_;
   MockDbService& store_;
@@ -106,6 +113,7 @@ class JournalEntryEditorState : public ScreenState {
   DateTime date_;
   QList<JournalLine> lines_;
   QList<Row> rows_;
+  QList<Account> accounts_;
 };
 
 }  // namespace venquil

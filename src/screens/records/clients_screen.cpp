@@ -35,13 +35,12 @@ ClientsScreen::ClientsScreen(ScreenContext& context, MockDbService& store, QWidg
               .addIcon = ui::Icon::personAdd,
               .addLabel = QStringLiteral("Add Client"),
           },
-          new RecordListModel<Client>(clientRow), store.isAdmin(), parent),
+          store.isAdmin(), parent),
       state_(new ClientsScreenState(context, store, this)),
-      model_(static_cast<RecordListModel<Client>*>(list()->model())) {
-  const auto show = [this] {
-    model_->setRecords(state_->clients());
-    showRows();
-  };
+      model_(state_->model()) {
+  model_->setDescribe(clientRow);
+  setListModel(model_);
+  const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &ClientsScreenState::recordsChanged, this, show);
   show();
 }

@@ -12,16 +12,10 @@ QString saveError() { return QStringLiteral("Error saving client: "); }
 // ---- the list ----
 
 ClientsScreenState::ClientsScreenState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : RecordListStateOf(context, store, QStringLiteral("Client"), parent) {
-  load();
-}
+    : RecordListStateOf(context, store, QStringLiteral("Client"), parent) {}
 
 Route ClientsScreenState::editorFor(std::optional<Client> client, bool readOnly) const {
   return routes::ClientEditor{.client = std::move(client), .readOnly = readOnly};
-}
-
-QList<Client> ClientsScreenState::recordsOf(const QString& companyId) const {
-  return store_.getClientsForCompany(companyId);
 }
 
 QCoro::Task<Refusal> ClientsScreenState::erase(MockDbService& store, QString id) {

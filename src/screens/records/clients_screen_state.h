@@ -21,7 +21,6 @@ class ClientsScreenState : public RecordListStateOf<Client> {
  protected:
   [[nodiscard]] Route editorFor(std::optional<Client> client, bool readOnly) const override;
   [[nodiscard]] QString nameOf(const Client& client) const override { return client.businessName(); }
-  [[nodiscard]] QList<Client> recordsOf(const QString& companyId) const override;
   QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
 };
 

@@ -39,17 +39,16 @@ InventoryScreen::InventoryScreen(ScreenContext& context, MockDbService& store, Q
               .addIcon = ui::Icon::addBox,
               .addLabel = QStringLiteral("Add Product"),
           },
-          // The symbol is read once: the company does not change under an open page.
-          new RecordListModel<CatalogItem>([symbol = currencySymbolOf(store)](const CatalogItem& item, int role) {
-            return itemRow(item, symbol, role);
-          }),
           store.isAdmin(), parent),
       state_(new InventoryScreenState(context, store, this)),
-      model_(static_cast<RecordListModel<CatalogItem>*>(list()->model())) {
-  const auto show = [this] {
-    model_->setRecords(state_->items());
-    showRows();
-  };
+      model_(state_->model()) {
+  // The symbol is read when a row paints: the company's settings may change
+  // while the page is open.
+  MockDbService* shared = &store;
+  model_->setDescribe(
+      [shared](const CatalogItem& item, int role) { return itemRow(item, currencySymbolOf(*shared), role); });
+  setListModel(model_);
+  const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &InventoryScreenState::recordsChanged, this, show);
   show();
 }

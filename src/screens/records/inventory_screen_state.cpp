@@ -18,9 +18,7 @@ QString currencySymbolOf(const MockDbService& store) {
 // ---- the list ----
 
 InventoryScreenState::InventoryScreenState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : RecordListStateOf(context, store, QStringLiteral("Product"), parent) {
-  load();
-}
+    : RecordListStateOf(context, store, QStringLiteral("Product"), parent) {}
 
 QString InventoryScreenState::skuText(const CatalogItem& item) {
   return QStringLiteral("SKU: ") + (item.sku().isEmpty() ? QStringLiteral("N/A") : item.sku());
@@ -28,10 +26,6 @@ QString InventoryScreenState::skuText(const CatalogItem& item) {
 
 Route InventoryScreenState::editorFor(std::optional<CatalogItem> item, bool readOnly) const {
   return routes::CatalogItemEditor{.item = std::move(item), .readOnly = readOnly};
-}
-
-QList<CatalogItem> InventoryScreenState::recordsOf(const QString& companyId) const {
-  return store_.getCatalogItemsForCompany(companyId);
 }
 
 QCoro::Task<Refusal> InventoryScreenState::erase(MockDbService& store, QString id) {

@@ -27,7 +27,6 @@ class InventoryScreenState : public RecordListStateOf<CatalogItem> {
  protected:
   [[nodiscard]] Route editorFor(std::optional<CatalogItem> item, bool readOnly) const override;
   [[nodiscard]] QString nameOf(const CatalogItem& item) const override { return item.name(); }
-  [[nodiscard]] QList<CatalogItem> recordsOf(const QString& companyId) const override;
   QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
 };
 

@@ -5,22 +5,24 @@ namespace venquil {
 RecordListState::RecordListState(ScreenContext& context, MockDbService& store, QString noun, QObject* parent)
     : ScreenState(context, parent), store_(store), noun_(std::move(noun)) {}
 
-void RecordListState::load() {
-  const std::optional<Company>& company = store_.currentCompany();
-  if (!company) return;
-  fetch(company->id());
+void RecordListState::watch(QAbstractItemModel* model) {
+  const auto changed = [this] { Q_EMIT recordsChanged(); };
+  connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model, &QAbstractItemModel::modelReset, this, changed);
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.loadingChanged) Q_EMIT recordsChanged();
+  });
 }
 
-QCoro::Task<> RecordListState::openEditor(Route editor, bool readOnly) {
+QCoro::Task<> RecordListState::openEditor(Route editor) {
   // A second click while one editor or question is open would open another.
   if (isBusy()) co_return;
   QPointer<RecordListState> self(this);
   setBusy(true);
   auto shown = context().push(editor);
-  const QVariant result = co_await std::move(shown);
-  if (!self) co_return;
-  setBusy(false);
-  if (!readOnly && result.toBool()) load();
+  co_await std::move(shown);
+  if (self) setBusy(false);
 }
 
 QCoro::Task<> RecordListState::remove(QString id, QString name) {
@@ -53,8 +55,6 @@ QCoro::Task<> RecordListState::remove(QString id, QString name) {
     context().showError(**answer);
     co_return;
   }
-  // After a failed write the store may hold less than before: show what it holds.
-  load();
   if (answer) context().showNotice(noun + QStringLiteral(" deleted."));
 }
 

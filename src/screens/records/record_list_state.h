@@ -6,6 +6,7 @@
 #include <QList>
 #include <optional>
 
+#include "screens/record_list_model.h"
 #include "screens/records/record_editor_state.h"
 
 namespace venquil {
@@ -16,12 +17,12 @@ class RecordListState : public ScreenState {
   // Whether "Add" shows.
   [[nodiscard]] bool canAdd() const { return store_.isAdmin(); }
   [[nodiscard]] QList<RowAction> rowActions() const { return rowActionsFor(store_.isAdmin()); }
-
-  // Takes the current company's records from the store; without a company
-  // the list stays as it is.
-  void load();
+  // The company's records are still on their way.
+  [[nodiscard]] bool isLoading() const { return store_.workspace().isCurrentCompanyLoading(); }
 
  Q_SIGNALS:
+  // Rows came or went, or the records began or ended arriving: whether the
+  // empty message shows may differ.
   void recordsChanged();
 
  protected:
@@ -29,12 +30,13 @@ class RecordListState : public ScreenState {
   // ("Client"). `context` and `store` must outlive this state.
   RecordListState(ScreenContext& context, MockDbService& store, QString noun, QObject* parent);
 
-  // Opens the editor; the list reloads when it closes after a save.
-  QCoro::Task<> openEditor(Route editor, bool readOnly);
+  // Opens the editor; what it saves reaches the list through the workspace.
+  QCoro::Task<> openEditor(Route editor);
   // Asks first; `name` is what the question calls the record.
   QCoro::Task<> remove(QString id, QString name);
 
-  virtual void fetch(const QString& companyId) = 0;
+  // Says when the list model's rows change.
+  void watch(QAbstractItemModel* model);
   virtual QCoro::Task<Refusal> erase(MockDbService& store, QString id) = 0;
 
   MockDbService& store_;
@@ -47,13 +49,15 @@ class RecordListState : public ScreenState {
 template <typename Record>
 class RecordListStateOf : public RecordListState {
  public:
-  // In the store's order.
-  [[nodiscard]] const QList<Record>& records() const { return records_; }
+  // The current company's records in the store's order, as the store holds them now.
+  [[nodiscard]] const QList<Record>& records() const { return model_->records(); }
+  // The same as a model for the page's list; it belongs to this state.
+  [[nodiscard]] BoundRecordList<Record>* model() const { return model_; }
 
   QCoro::Task<> _add() {
     if (!canAdd()) co_return;
     const Route editor = editorFor(std::nullopt, false);
-    auto editing = openEditor(editor, false);
+    auto editing = openEditor(editor);
     co_await std::move(editing);
   }
 
@@ -63,13 +67,13 @@ class RecordListStateOf : public RecordListState {
     switch (action) {
       case RowAction::edit: {
         const Route editor = editorFor(record, false);
-        auto editing = openEditor(editor, false);
+        auto editing = openEditor(editor);
         co_await std::move(editing);
         break;
       }
       case RowAction::view: {
         const Route viewer = editorFor(record, true);
-        auto showing = openEditor(viewer, true);
+        auto showing = openEditor(viewer);
         co_await std::move(showing);
         break;
       }
@@ -84,20 +88,18 @@ class RecordListStateOf : public RecordListState {
   }
 
  protected:
-  using RecordListState::RecordListState;
+  RecordListStateOf(ScreenContext& context, MockDbService& store, QString noun, QObject* parent)
+      : RecordListState(context, store, std::move(noun), parent),
+        model_(new BoundRecordList<Record>(store.workspace(), this)) {
+    watch(model_);
+  }
 
   // None edits a new record.
   [[nodiscard]] virtual Route editorFor(std::optional<Record> record, bool readOnly) const = 0;
   [[nodiscard]] virtual QString nameOf(const Record& record) const = 0;
-  [[nodiscard]] virtual QList<Record> recordsOf(const QString& companyId) const = 0;
-
-  void fetch(const QString& companyId) final {
-    records_ = recordsOf(companyId);
-    Q_EMIT recordsChanged();
-  }
 
  private:
-  QList<Record> records_;
+  BoundRecordList<Record>* model_;
 };
 
 }  // namespace venquil

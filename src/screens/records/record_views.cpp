@@ -16,6 +16,13 @@ namespace {
 
 constexpr int kListPage = 0;
 constexpr int kEmptyPage = 1;
+constexpr int kLoadingPage = 2;
+
+QWidget* loadingState() {
+  auto* line = new ui::Label(QStringLiteral("Loading records…"), ui::text::mutedLine);
+  line->setAlignment(Qt::AlignCenter);
+  return line;
+}
 
 QWidget* emptyState(ui::Icon icon, ui::ColorRole color, const QString& text) {
   auto* box = new QWidget;
@@ -44,7 +51,7 @@ class PaddedCardList : public ui::CardListView {
 
 // ---- the list page ----
 
-RecordListPage::RecordListPage(const Look& look, QAbstractItemModel* model, bool canAdd, QWidget* parent)
+RecordListPage::RecordListPage(const Look& look, bool canAdd, QWidget* parent)
     : QWidget(parent), menu_(new ui::PopupMenu(this)) {
   auto* scaffold = new ui::Scaffold;
   auto* outer = new QVBoxLayout(this);
@@ -58,10 +65,9 @@ RecordListPage::RecordListPage(const Look& look, QAbstractItemModel* model, bool
   pages_ = new QStackedLayout(body);
   auto* list = new PaddedCardList;
   list_ = list;
-  model->setParent(this);
-  list_->setModel(model);
   pages_->addWidget(list_);
   pages_->addWidget(emptyState(look.emptyIcon, look.emptyColor, look.emptyText));
+  pages_->addWidget(loadingState());
   scaffold->setBody(body);
   connect(list_, &ui::CardListView::menuRequested, this, &RecordListPage::showMenu);
 
@@ -74,16 +80,31 @@ RecordListPage::RecordListPage(const Look& look, QAbstractItemModel* model, bool
   connect(menu_, &ui::PopupMenu::triggered, this, [this](const QString& value) {
     const int row = menuRow_;
     menuRow_ = -1;
-    if (row < 0 || row >= list_->model()->rowCount()) return;
+    if (list_->model() == nullptr || row < 0 || row >= list_->model()->rowCount()) return;
     act(static_cast<RowAction>(value.toInt()), row);
   });
 }
 
+void RecordListPage::setListModel(QAbstractItemModel* model) {
+  list_->setModel(model);
+  showRows();
+}
+
 bool RecordListPage::showsEmpty() const { return pages_->currentIndex() == kEmptyPage; }
 
-void RecordListPage::showRows() { pages_->setCurrentIndex(list_->model()->rowCount() == 0 ? kEmptyPage : kListPage); }
+bool RecordListPage::showsLoading() const { return pages_->currentIndex() == kLoadingPage; }
+
+void RecordListPage::showRows(bool loading) {
+  const QAbstractItemModel* model = list_->model();
+  if (model != nullptr && model->rowCount() > 0) {
+    pages_->setCurrentIndex(kListPage);
+  } else {
+    pages_->setCurrentIndex(loading ? kLoadingPage : kEmptyPage);
+  }
+}
 
 void RecordListPage::openRowMenu(int row) {
+  if (list_->model() == nullptr) return;
   const QModelIndex index = list_->model()->index(row, 0);
   if (!index.isValid()) return;
   list_->scrollTo(index);

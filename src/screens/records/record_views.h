@@ -36,6 +36,8 @@ class RecordListPage : public QWidget {
   [[nodiscard]] ui::PopupMenu* rowMenu() const { return menu_; }
   // Whether the empty message shows instead of the cards.
   [[nodiscard]] bool showsEmpty() const;
+  // Whether the quiet loading line shows instead of the empty message.
+  [[nodiscard]] bool showsLoading() const;
   // Opens the row menu of `row` under its menu button, as a click would.
   void openRowMenu(int row);
 
@@ -48,10 +50,15 @@ class RecordListPage : public QWidget {
     ui::Icon addIcon;
     QString addLabel;
   };
-  // `model` shows the records; the subclass fills it and calls showRows().
-  RecordListPage(const Look& look, QAbstractItemModel* model, bool canAdd, QWidget* parent);
+  // The subclass gives the list its model (setListModel) and calls
+  // showRows() whenever rows come or go.
+  RecordListPage(const Look& look, bool canAdd, QWidget* parent);
 
-  void showRows();
+  // The model belongs to the caller (a state binds it to the workspace).
+  void setListModel(QAbstractItemModel* model);
+  // The cards, or with none the empty message, or while the company's
+  // records are still on their way a quiet loading line.
+  void showRows(bool loading = false);
   // The row menu: the actions offered for `row`, and what a choice does.
   virtual QList<RowAction> rowActions() const = 0;
   // The entries of the row menu, each valued by its RowAction's number;

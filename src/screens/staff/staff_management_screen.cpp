@@ -139,35 +139,32 @@ StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbServi
   scaffold->setTitleBar(bar_);
 
   StaffManagementState* state = state_;
-  model_ = new RecordListModel<Staff>(
-      [state](const Staff& member, int role) -> QVariant {
-        switch (role) {
-          case ui::card_role::title:
-            return member.name();
-          case ui::card_role::subtitle:
-            return QStringLiteral("Role: ") + member.role();
-          case ui::card_role::avatarIcon:
-            return static_cast<int>(ui::Icon::person);
-          case ui::card_role::actions:
-            if (!state->canRemove(member)) return {};
-            return QVariantList{static_cast<int>(ui::Icon::deleteOutline)};
-          case ui::card_role::actionTones:
-            return QVariantList{static_cast<int>(ui::RowTone::danger)};
-          case ui::card_role::actionTips:
-            return QStringList{QStringLiteral("Remove")};
-          default:
-            return {};
-        }
-      },
-      this);
+  model_ = state_->model();
+  model_->setDescribe([state](const Staff& member, int role) -> QVariant {
+    switch (role) {
+      case ui::card_role::title:
+        return member.name();
+      case ui::card_role::subtitle:
+        return QStringLiteral("Role: ") + member.role();
+      case ui::card_role::avatarIcon:
+        return static_cast<int>(ui::Icon::person);
+      case ui::card_role::actions:
+        if (!state->canRemove(member)) return {};
+        return QVariantList{static_cast<int>(ui::Icon::deleteOutline)};
+      case ui::card_role::actionTones:
+        return QVariantList{static_cast<int>(ui::RowTone::danger)};
+      case ui::card_role::actionTips:
+        return QStringList{QStringLiteral("Remove")};
+      default:
+        return {};
+    }
+  });
   list_ = new StaffList(admin);
   list_->setModel(model_);
   scaffold->setBody(list_);
   connect(list_, &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) { removeAt(index); });
 
-  connect(state_, &StaffManagementState::staffChanged, this, [this] { model_->setRecords(state_->staff()); });
   connect(state_, &StaffManagementState::addStaffOpened, this, &StaffManagementScreen::openDialog);
-  model_->setRecords(state_->staff());
   // The page takes the focus, so Esc leaves at once.
   setFocusPolicy(Qt::StrongFocus);
   setFocus();

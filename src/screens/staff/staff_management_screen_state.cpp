@@ -11,21 +11,18 @@ namespace venquil {
 // ---- the page ----
 
 StaffManagementState::StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent)
-    : ScreenState(context, parent), store_(store) {
-  _loadStaff();
+    : ScreenState(context, parent), store_(store), model_(new BoundRecordList<Staff>(store.workspace(), this)) {
+  const auto changed = [this] { Q_EMIT staffChanged(); };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
+  connect(model_, &QAbstractItemModel::modelReset, this, changed);
 }
 
 bool StaffManagementState::canRemove(const Staff& member) const {
   if (!store_.isAdmin()) return false;
   const std::optional<Staff>& me = store_.currentStaff();
   return !me || me->id() != member.id();
-}
-
-void StaffManagementState::_loadStaff() {
-  const std::optional<Company>& company = store_.currentCompany();
-  if (!company) return;
-  staff_ = store_.getStaffForCompany(company->id());
-  Q_EMIT staffChanged();
 }
 
 QCoro::Task<> StaffManagementState::_remove(Staff member) {
@@ -39,9 +36,6 @@ QCoro::Task<> StaffManagementState::_remove(Staff member) {
     context->showError(**answer);
     co_return;
   }
-  // A failed cloud write may still have taken the member out of memory:
-  // the list shows what the store holds either way.
-  _loadStaff();
   if (answer) context->showNotice(QStringLiteral("Staff member removed."));
 }
 
@@ -76,7 +70,6 @@ QCoro::Task<> AddStaffState::_add() {
   // the member twice.
   if (isBusy() || isSaving() || isClosed()) co_return;
   QPointer<AddStaffState> self(this);
-  QPointer<StaffManagementState> screen(&screen_);
   MockDbService* store = &screen_.store_;
   ScreenContext* context = &this->context();
   const std::optional<Staff> me = store->currentStaff();
@@ -118,9 +111,6 @@ QCoro::Task<> AddStaffState::_add() {
   } catch (const std::exception& error) {
     failure = errorText(error);
   }
-  // The member may be in the store even when the cloud write failed, and
-  // whether or not the dialog is still open: the page shows the store.
-  if (screen) screen->_loadStaff();
   if (!self || isClosed()) co_return;
   if (!failure.isEmpty()) {
     setSaving(false);

@@ -8,6 +8,7 @@
 
 #include "models/staff.h"
 #include "screens/dialog_state.h"
+#include "screens/record_list_model.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
 
@@ -21,17 +22,16 @@ class StaffManagementState : public ScreenState {
   // `context` and `store` must outlive this state. The list is loaded at once.
   StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent = nullptr);
 
-  // In the store's order.
-  [[nodiscard]] const QList<Staff>& staff() const { return staff_; }
+  // The current company's staff in the store's order, as the store holds them now.
+  [[nodiscard]] const QList<Staff>& staff() const { return model_->records(); }
+  // The same as a model for the page's list; it belongs to this state.
+  [[nodiscard]] BoundRecordList<Staff>* model() const { return model_; }
   // Whether the add buttons show.
   [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
   // Whether the member's card has a delete button: administrators, on every
   // card but their own.
   [[nodiscard]] bool canRemove(const Staff& member) const;
 
-  // Takes the current company's staff from the store; without a company the
-  // list stays as it is.
-  void _loadStaff();
   // A card's delete button. There is no question first: the store refuses
   // what the member may not do.
   QCoro::Task<> _remove(Staff member);
@@ -40,6 +40,7 @@ class StaffManagementState : public ScreenState {
   AddStaffState* _showAddStaffDialog();
 
  Q_SIGNALS:
+  // Members came, went or changed.
   void staffChanged();
   void addStaffOpened(venquil::AddStaffState* dialog);
 
@@ -47,7 +48,7 @@ class StaffManagementState : public ScreenState {
   friend class AddStaffState;
 
   MockDbService& store_;
-  QList<Staff> staff_;
+  BoundRecordList<Staff>* model_;
 };
 
 // The add-staff dialog, made fresh each time it opens. isBusy() while the
