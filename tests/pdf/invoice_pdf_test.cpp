@@ -337,5 +337,39 @@ TEST_F(InvoicePdfTest, FailuresEndWithALogLineAndNoDocument) {
   EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: printer on fire")});
 }
 
+TEST_F(InvoicePdfTest, PartTallerThanAPageEndsWithALogLineInsteadOfBeingCut) {
+  QStringList lines;
+  for (int i = 1; i <= 70; ++i)
+    lines << QStringLiteral("address line %1").arg(i);
+  const QString tall = lines.join(u'\n');
+  Company::Fields tallCompany = currentCompany().fields();
+  tallCompany.address = tall;
+  Invoice::Fields tallBillTo = oneLine();
+  tallBillTo.billToAddress = tall;
+  Invoice::Fields tallTerms = oneLine();
+  tallTerms.terms = tall;
+  const struct {
+    const char* name;
+    Invoice::Fields invoice;
+    Company company;
+    const char* error;
+  } cases[] = {
+      {"company address", oneLine(), Company(tallCompany), "The invoice header does not fit on a page."},
+      {"bill-to address", tallBillTo, currentCompany(), "The address block does not fit on a page."},
+      {"invoice terms", tallTerms, currentCompany(), "The info block does not fit on a page."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InvoicePdfService::Parts parts;
+    parts.company = c.company;
+    parts.printer = &handOver;
+    parts.log = [this](const QString& line) { log << line; };
+    log.clear();
+    test::await(InvoicePdfService::generateAndPrintPdf(Invoice(c.invoice), QStringLiteral("Both"), parts));
+    EXPECT_TRUE(handOver.jobs.empty());
+    EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: ") + QString::fromUtf8(c.error)});
+  }
+}
+
 }  // namespace
 }  // namespace venquil
