@@ -9,9 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace venquil {
 namespace {
@@ -318,6 +322,41 @@ TEST_F(InvoicePdfTest, PrinterWithOtherPaperGetsTheSameA4Pages) {
   const QRegularExpression row(QStringLiteral(R"(Widget\s*\n\s*1\s+2\.00\s+\$10\.00\s+\$20\.00)"));
   EXPECT_TRUE(row.match(printed.text(1)).hasMatch()) << printed.text(1).toStdString();
   EXPECT_THAT(printed.text(2).toStdString(), HasSubstr("CUSTOMER COPY"));
+}
+
+TEST_F(InvoicePdfTest, PrintedToFileAtPrinterResolutionPlacesEveryWordAsTheSavedPdf) {
+  Invoice::Fields f = oneLine();
+  f.billToAddress = QStringLiteral("7 Bill Street\nSpringfield");
+  const PrintJob job = generate(f, QStringLiteral("Both"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+  {
+    // As the print dialog's "Print to File" sets up the preview's printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer.setFullPage(true);
+    job.paint(printer);
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::vector<test::PdfWord> printed = PdfFile(file.readAll()).words();
+  const std::vector<test::PdfWord> saved = PdfFile(job.pdf).words();
+  ASSERT_GT(saved.size(), 40u);
+  ASSERT_EQ(printed.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const test::PdfWord& s = saved[i];
+    const test::PdfWord& p = printed[i];
+    SCOPED_TRACE(s.text.toStdString() + " on page " + std::to_string(s.page));
+    EXPECT_EQ(p.text, s.text);
+    EXPECT_EQ(p.page, s.page);
+    EXPECT_NEAR(p.box.left(), s.box.left(), 0.5);
+    EXPECT_NEAR(p.box.right(), s.box.right(), 0.5);
+    EXPECT_NEAR(p.box.top(), s.box.top(), 0.5);
+    EXPECT_NEAR(p.box.bottom(), s.box.bottom(), 0.5);
+  }
 }
 
 TEST_F(InvoicePdfTest, FailuresEndWithALogLineAndNoDocument) {
