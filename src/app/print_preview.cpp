@@ -9,8 +9,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPromise>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -43,6 +45,21 @@ void offerSave(QPrintPreviewDialog* dialog, const QString& name, const QByteArra
     showError(dialog, QStringLiteral("The PDF could not be saved: ") + reason);
   });
   files->open();
+}
+
+// A page's height where the screen has room for it. A laptop's screen often
+// has less, and a dialog taller than the screen hides its title and its
+// page controls; frame and all, it stays within the screen's free area.
+void fitOnScreen(QWidget* dialog) {
+  const QRect room = dialog->screen()->availableGeometry();
+  const QRect outer = dialog->frameGeometry();
+  const QSize frame = outer.size() - dialog->geometry().size();
+  dialog->resize(QSize(900, 1000).boundedTo(room.size() - frame));
+  if (!dialog->isVisible()) return;
+  const QSize size = dialog->frameGeometry().size();
+  const int x = std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+  const int y = std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+  dialog->move(x, y);
 }
 
 }  // namespace
@@ -83,8 +100,10 @@ QCoro::Task<void> PrintPreviewHandOver::layoutAndPrint(PrintJob job) {
     const QByteArray pdf = job.pdf;
     QObject::connect(save, &QAction::triggered, dialog, [dialog, name, pdf] { offerSave(dialog, name, pdf); });
   }
-  dialog->resize(900, 1000);
+  fitOnScreen(dialog);
   dialog->open();
+  // Its frame is known once it is shown.
+  fitOnScreen(dialog);
   co_await closed;
 }
 

@@ -46,11 +46,11 @@ class InvoiceLayout {
   Document run(const QStringList& copies) {
     for (const QString& copy : copies) {
       flow_.newPage();
-      flow_.place(header(copy));
+      flow_.place(header(copy), "The invoice header");
       flow_.gap(kSectionGap);
-      flow_.place(infoBlock());
+      flow_.place(infoBlock(), "The info block");
       flow_.gap(kSectionGap);
-      flow_.place(addresses());
+      flow_.place(addresses(), "The address block");
       flow_.gap(kSectionGap);
       itemTable();
       flow_.gap(kSectionGap);
@@ -224,19 +224,19 @@ class InvoiceLayout {
     row.add(t, {0, 0});
     row.add(box, {leftWidth, 0});
     row.height = std::max(t.height, box.height);
-    flow_.place(row);
+    flow_.place(row, "The totals block");
     if (flowTerms) {
       for (const QString& line : termLines) {
         Stack one(measure_, termsWidth);
         one.text(line, kTermsText);
-        flow_.place(one.take());
+        flow_.place(one.take(), "A line of the terms");
       }
     }
 
     flow_.gap(40);
     Stack credit(measure_, width_, Qt::AlignHCenter);
     credit.text(creditLine(), kCredit);
-    flow_.place(credit.take());
+    flow_.place(credit.take(), "The credit line");
   }
 
   const Invoice& invoice_;

@@ -2,6 +2,7 @@
 
 #include <QTextLayout>
 #include <cmath>
+#include <string>
 
 namespace venquil::pdf {
 namespace {
@@ -99,7 +100,8 @@ void Flow::gap(qreal height) {
   y_ += height;
 }
 
-void Flow::place(const Block& block) {
+void Flow::place(const Block& block, const char* part) {
+  if (block.height > contentHeight() + kSlack) throw PdfError(std::string(part) + " does not fit on a page.");
   if (pages_.empty() || (block.height > remaining() + kSlack && !atPageTop())) newPage();
   Block placed;
   placed.add(block, {setup_.contentRect().left(), y_});

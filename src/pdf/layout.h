@@ -75,9 +75,11 @@ class Flow {
   [[nodiscard]] bool atPageTop() const { return y_ <= setup_.contentRect().top(); }
   [[nodiscard]] qreal contentWidth() const { return setup_.contentRect().width(); }
   [[nodiscard]] qreal contentHeight() const { return setup_.contentRect().height(); }
-  // Starts a new page first unless the block fits or the page is empty; a
-  // block taller than a whole page is cut at the page's foot.
-  void place(const Block& block);
+  // Starts a new page first unless the block fits or the page is empty. A
+  // block taller than a whole page would lose its foot, so it is refused:
+  // throws PdfError naming `part` ("The invoice header does not fit on a
+  // page.").
+  void place(const Block& block, const char* part = "A part of the document");
   Document finish();
 
  private:

@@ -9,9 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace venquil {
 namespace {
@@ -320,6 +324,41 @@ TEST_F(InvoicePdfTest, PrinterWithOtherPaperGetsTheSameA4Pages) {
   EXPECT_THAT(printed.text(2).toStdString(), HasSubstr("CUSTOMER COPY"));
 }
 
+TEST_F(InvoicePdfTest, PrintedToFileAtPrinterResolutionPlacesEveryWordAsTheSavedPdf) {
+  Invoice::Fields f = oneLine();
+  f.billToAddress = QStringLiteral("7 Bill Street\nSpringfield");
+  const PrintJob job = generate(f, QStringLiteral("Both"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("printed.pdf"));
+  {
+    // As the print dialog's "Print to File" sets up the preview's printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printer.setFullPage(true);
+    job.paint(printer);
+  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::vector<test::PdfWord> printed = PdfFile(file.readAll()).words();
+  const std::vector<test::PdfWord> saved = PdfFile(job.pdf).words();
+  ASSERT_GT(saved.size(), 40u);
+  ASSERT_EQ(printed.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const test::PdfWord& s = saved[i];
+    const test::PdfWord& p = printed[i];
+    SCOPED_TRACE(s.text.toStdString() + " on page " + std::to_string(s.page));
+    EXPECT_EQ(p.text, s.text);
+    EXPECT_EQ(p.page, s.page);
+    EXPECT_NEAR(p.box.left(), s.box.left(), 0.5);
+    EXPECT_NEAR(p.box.right(), s.box.right(), 0.5);
+    EXPECT_NEAR(p.box.top(), s.box.top(), 0.5);
+    EXPECT_NEAR(p.box.bottom(), s.box.bottom(), 0.5);
+  }
+}
+
 TEST_F(InvoicePdfTest, FailuresEndWithALogLineAndNoDocument) {
   BrokenFonts broken;
   InvoicePdfService::Parts parts;
@@ -335,6 +374,40 @@ TEST_F(InvoicePdfTest, FailuresEndWithALogLineAndNoDocument) {
   parts.fonts = nullptr;
   test::await(InvoicePdfService::generateAndPrintPdf(Invoice(oneLine()), QStringLiteral("Both"), parts));
   EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: printer on fire")});
+}
+
+TEST_F(InvoicePdfTest, PartTallerThanAPageEndsWithALogLineInsteadOfBeingCut) {
+  QStringList lines;
+  for (int i = 1; i <= 70; ++i)
+    lines << QStringLiteral("address line %1").arg(i);
+  const QString tall = lines.join(u'\n');
+  Company::Fields tallCompany = currentCompany().fields();
+  tallCompany.address = tall;
+  Invoice::Fields tallBillTo = oneLine();
+  tallBillTo.billToAddress = tall;
+  Invoice::Fields tallTerms = oneLine();
+  tallTerms.terms = tall;
+  const struct {
+    const char* name;
+    Invoice::Fields invoice;
+    Company company;
+    const char* error;
+  } cases[] = {
+      {"company address", oneLine(), Company(tallCompany), "The invoice header does not fit on a page."},
+      {"bill-to address", tallBillTo, currentCompany(), "The address block does not fit on a page."},
+      {"invoice terms", tallTerms, currentCompany(), "The info block does not fit on a page."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InvoicePdfService::Parts parts;
+    parts.company = c.company;
+    parts.printer = &handOver;
+    parts.log = [this](const QString& line) { log << line; };
+    log.clear();
+    test::await(InvoicePdfService::generateAndPrintPdf(Invoice(c.invoice), QStringLiteral("Both"), parts));
+    EXPECT_TRUE(handOver.jobs.empty());
+    EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: ") + QString::fromUtf8(c.error)});
+  }
 }
 
 }  // namespace

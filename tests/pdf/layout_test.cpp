@@ -25,8 +25,20 @@ TEST(LayoutTest, BlocksMoveToANewPageOnlyWhenTheyDoNotFit) {
   flow.place(block(1));
   EXPECT_TRUE(!flow.atPageTop());
   EXPECT_DOUBLE_EQ(flow.remaining(), 179);
-  flow.place(block(500));  // taller than a page: placed, cut at the foot
+  flow.place(block(180 + 1e-9));  // a page's height, to a rounding error
   EXPECT_EQ(flow.finish().pages.size(), 3u);
+}
+
+TEST(LayoutTest, BlockTallerThanAPageIsRefusedRatherThanCut) {
+  Flow flow(PageSetup{{200, 200}, 10});
+  flow.place(Block{.width = 10, .height = 50});
+  try {
+    flow.place(Block{.width = 10, .height = 181}, "The letterhead");
+    FAIL() << "a block taller than a page was placed";
+  } catch (const PdfError& e) {
+    EXPECT_STREQ(e.what(), "The letterhead does not fit on a page.");
+  }
+  EXPECT_EQ(flow.finish().pages.size(), 1u);  // nothing of it was placed
 }
 
 TEST(LayoutTest, WrapKeepsLineBreaksAndCutsWordsLongerThanTheWidth) {

@@ -3,14 +3,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <memory>
+#include <vector>
 
 namespace venquil::test {
+
+// One word as pdftotext -bbox places it, in points from the page's top left.
+struct PdfWord {
+  int page = 0;  // counting from 1
+  QString text;
+  QRectF box;
+};
 
 class PdfFile {
  public:
@@ -38,6 +49,42 @@ class PdfFile {
   // qpdf's own words, and its exit code in `code`.
   [[nodiscard]] QString check(int* code) const {
     return run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file_->fileName()}, code);
+  }
+  // Every word of every page, in reading order.
+  [[nodiscard]] std::vector<PdfWord> words() const {
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file_->fileName(), QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(0) == u"<page ") {
+        ++page;
+        continue;
+      }
+      const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+      const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+      QString text = m.captured(5);
+      text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+          .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+          .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+          .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+      words.push_back({page, text, QRectF(from, to)});
+    }
+    return words;
+  }
+  // One page (counting from 1) drawn by pdftoppm at exactly `size` pixels.
+  [[nodiscard]] QImage image(int page, QSize size) const {
+    const QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-scale-to-x"), QString::number(size.width()),
+         QStringLiteral("-scale-to-y"), QString::number(size.height()), file_->fileName(), prefix});
+    return QImage(prefix + QStringLiteral(".png"));
   }
   [[nodiscard]] int pages() const {
     static const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
