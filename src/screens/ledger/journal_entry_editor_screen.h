@@ -56,6 +56,8 @@ class AddJournalEntryScreen : public QWidget {
   void insertRow(int row);
   void removeRow(int row);
   void showAccount(int row);
+  void showAmountErrors(int row);
+  void goToAmount(const ui::TextController* text);
   void showTotals();
   void showSaving(bool saving);
   void pickDate();
