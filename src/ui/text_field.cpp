@@ -354,8 +354,7 @@ int TextField::supportingLines() const {
   }
   if (room < 1 || textWidth(supporting, small) <= room) return 1;
   const QFontMetricsF metrics(fontFor(small));
-  const QRectF needed = metrics.boundingRect(QRectF(0, 0, room, 1e6),
-                                             Qt::AlignLeft | Qt::TextWordWrap | Qt::TextWrapAnywhere, supporting);
+  const QRectF needed = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::AlignLeft | Qt::TextWordWrap, supporting);
   return qMax(1, qRound(needed.height() / metrics.lineSpacing()));
 }
 
@@ -605,8 +604,7 @@ void TextField::paintEvent(QPaintEvent*) {
     const qreal counterWidth = counter.isEmpty() ? 0 : textWidth(counter, small) + 8;
     if (!supporting.isEmpty() && shownSupportingLines_ > 1) {
       const QRectF lines = row.adjusted(0, 0, -counterWidth, (shownSupportingLines_ - 1) * kSupportingLine);
-      paintText(p, lines, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, supporting, small,
-                supportColor);
+      paintText(p, lines, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, supporting, small, supportColor);
     } else if (!supporting.isEmpty()) {
       paintText(p, row.adjusted(0, 0, -counterWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, supporting, small,
                 supportColor);

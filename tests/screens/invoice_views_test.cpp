@@ -175,6 +175,8 @@ TEST_F(InvoiceViewsTest, LongLineAmountsShowWholeWithTheirSignAndSymbol) {
     // The column is wide enough for every character of it.
     EXPECT_GE(amount->contentsRect().width(), amount->fontMetrics().horizontalAdvance(amount->text()));
     EXPECT_GE(amount->width(), 80);
+    // One width for all lines, so their fields stay in columns.
+    EXPECT_EQ(amount->width(), editor->lineAmountLabel(0)->width());
   }
 
   // Beyond what any column holds, the middle gives way, visibly, and the whole figure is the tool tip.

@@ -292,6 +292,7 @@ void AddInvoiceScreen::insertRow(int row) {
                         .rate = rate,
                         .tax = tax,
                         .amount = amount,
+                        .amountWidth = 0,
                         .error = error,
                         .remove = remove});
   showAmount(row);
@@ -305,6 +306,7 @@ void AddInvoiceScreen::removeRow(int row) {
   // Its delete button may be the one whose click is running now.
   gone.widget->hide();
   gone.widget->deleteLater();
+  fitAmountColumn();
 }
 
 int AddInvoiceScreen::rowOf(const QWidget* widget) const {
@@ -331,17 +333,38 @@ QString AddInvoiceScreen::lineErrorText(int row) const {
 }
 
 void AddInvoiceScreen::showAmount(int row) {
-  ui::Label* label = rows_.at(row).amount;
+  Row& shown = rows_[row];
   const QString amount = state_->lineAmount(row);
-  const QFontMetrics metrics(label->font());
   // A pixel to spare against rounding in the text's measure.
-  const int margins = label->contentsMargins().left() + label->contentsMargins().right() + 2;
-  const int needed = metrics.horizontalAdvance(amount) + margins;
+  const QMargins margins = shown.amount->contentsMargins();
+  shown.amountWidth = shown.amount->fontMetrics().horizontalAdvance(amount) + margins.left() + margins.right() + 2;
+  shown.amount->setText(amount);
+  shown.amount->setToolTip(QString());
+  fitAmountColumn();
+}
+
+void AddInvoiceScreen::fitAmountColumn() {
+  // One width for every line, so the fields stay in columns.
+  int needed = 0;
+  for (const Row& row : rows_)
+    needed = std::max(needed, row.amountWidth);
   const int width = std::clamp(needed, kAmountColumn, kAmountColumnMax);
-  label->setFixedWidth(width);
-  const bool fits = needed <= width;
-  label->setText(fits ? amount : metrics.elidedText(amount, Qt::ElideMiddle, width - margins));
-  label->setToolTip(fits ? QString() : amount);
+  for (int i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_.at(i);
+    if (row.amount->minimumWidth() != width || row.amount->maximumWidth() != width) row.amount->setFixedWidth(width);
+    if (row.amountWidth <= width) {
+      if (!row.amount->toolTip().isEmpty()) {
+        row.amount->setText(state_->lineAmount(i));
+        row.amount->setToolTip(QString());
+      }
+      continue;
+    }
+    const QString amount = state_->lineAmount(i);
+    const QMargins margins = row.amount->contentsMargins();
+    const int room = width - margins.left() - margins.right() - 2;
+    row.amount->setText(row.amount->fontMetrics().elidedText(amount, Qt::ElideMiddle, room));
+    row.amount->setToolTip(amount);
+  }
 }
 
 void AddInvoiceScreen::showNumberErrors(int row) {

@@ -64,6 +64,7 @@ class AddInvoiceScreen : public QWidget {
     ui::TextField* rate;
     ui::TextField* tax;
     ui::Label* amount;
+    int amountWidth;  // what the amount needs, in pixels
     ui::Label* error;
     ui::IconButton* remove;
   };
@@ -80,6 +81,7 @@ class AddInvoiceScreen : public QWidget {
   void showTotals();
   void showSaving(bool saving);
   void showAmount(int row);
+  void fitAmountColumn();
   void showNumberErrors(int row);
   void goToField(const ui::TextController* text);
   void pickDate(bool due);

@@ -228,6 +228,9 @@ void AddJournalEntryScreen::insertRow(int row) {
       if (rows_.at(i).widget == widget) state_->chooseAccount(i, index);
     }
   });
+  // A mark under an amount field makes the row taller: the row keeps to its top.
+  for (int i = 0; i < layout->count(); ++i)
+    layout->itemAt(i)->setAlignment(Qt::AlignTop);
   lines_->insertWidget(row, widget);
   // Now rather than on the next turn of the event loop, so it can take the focus at once.
   if (widget->parentWidget()->isVisible()) widget->show();
