@@ -56,9 +56,10 @@ QString moneyText(double amount, const QString& symbol) {
          QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
 }
 
-double parseNumber(QStringView text) {
+std::optional<double> readNumber(QStringView text) {
   const QStringView trimmed = text.trimmed();
-  if (trimmed.isEmpty() || trimmed.size() > 1000) return 0;
+  if (trimmed.isEmpty()) return 0.0;
+  if (trimmed.size() > 1000) return std::nullopt;
   // Check the grammar ourselves: from_chars also takes "inf", "nan" and
   // hexadecimal forms that a typed amount must not be.
   std::string ascii;
@@ -72,39 +73,62 @@ double parseNumber(QStringView text) {
     ++i;
   }
   const qsizetype mantissaStart = i;
+  // Where the value's first significant digit stands against the point,
+  // to tell an overflow from an underflow when from_chars gives up.
+  qsizetype magnitude = 0;
+  bool significant = false;
   bool anyDigit = false;
   while (isDigit(at(i))) {
     anyDigit = true;
+    significant = significant || at(i) != u'0';
+    if (significant) ++magnitude;
     ++i;
   }
   if (at(i) == u'.') {
     ++i;
     while (isDigit(at(i))) {
       anyDigit = true;
+      if (!significant && at(i) != u'0') significant = true;
+      if (!significant) --magnitude;
       ++i;
     }
   }
-  if (!anyDigit) return 0;
+  if (!anyDigit) return std::nullopt;
+  qsizetype exponent = 0;
   if (at(i) == u'e' || at(i) == u'E') {
     ++i;
-    if (at(i) == u'+' || at(i) == u'-') ++i;
-    if (!isDigit(at(i))) return 0;
-    while (isDigit(at(i)))
+    bool exponentNegative = false;
+    if (at(i) == u'+' || at(i) == u'-') {
+      exponentNegative = at(i) == u'-';
       ++i;
+    }
+    if (!isDigit(at(i))) return std::nullopt;
+    while (isDigit(at(i))) {
+      // Far beyond any double's range either way; no need to count further.
+      exponent = std::min<qsizetype>(exponent * 10 + (at(i) - u'0'), 1'000'000);
+      ++i;
+    }
+    if (exponentNegative) exponent = -exponent;
   }
-  if (i != trimmed.size()) return 0;
+  if (i != trimmed.size()) return std::nullopt;
   for (qsizetype k = mantissaStart; k < trimmed.size(); ++k)
     ascii.push_back(static_cast<char>(trimmed[k].unicode()));
 
   double value = 0;
   const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
-    // Too large is not finite (0); too small is a zero anyway.
-    return 0;
+    // Out of range by hundreds of orders of magnitude: below, it is a zero;
+    // above, no finite double.
+    if (magnitude + exponent <= 0) return negative ? -0.0 : 0.0;
+    return std::nullopt;
   }
-  if (res.ec != std::errc() || !std::isfinite(value)) return 0;
+  if (res.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
   return negative ? -value : value;
 }
+
+double parseNumber(QStringView text) { return readNumber(text).value_or(0); }
+
+QString notANumberText() { return QStringLiteral("Not a number: use digits with a point, for example 4.99"); }
 
 QString numberText(double value) {
   if (std::isnan(value)) return QStringLiteral("NaN");

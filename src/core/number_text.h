@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 namespace venquil {
 
@@ -14,9 +15,14 @@ namespace venquil {
 QString moneyText(double amount, const QString& symbol);
 
 // A typed number: optional sign, digits with an optional ".", an optional
-// exponent, blanks around it ignored. Anything else, and anything that is not
-// finite, is 0.
+// exponent, blanks around it ignored; blank text is 0. None for anything
+// else ("4,99", "abc", "inf") and for what is too large to be finite
+// ("1e999"); too small to tell from zero is 0.
+std::optional<double> readNumber(QStringView text);
+// readNumber with what does not read counted as 0.
 double parseNumber(QStringView text);
+// What a number field shows under itself when its text does not read.
+QString notANumberText();
 
 // The shortest text that reads back to the same double, with ".0" on a whole
 // value: 1.0, 2.5, 123.45. Very large and very small magnitudes use an

@@ -20,6 +20,8 @@ namespace {
 constexpr int kSingleLineHeight = 56;
 constexpr int kLineHeight = 24;
 constexpr int kSupportingHeight = 20;
+// Each further line of a supporting text too long for one.
+constexpr int kSupportingLine = 16;
 constexpr qreal kRadius = 4;
 constexpr int kPadding = 16;
 constexpr int kIconSlot = 52;  // 12 + 24 icon + 16
@@ -121,8 +123,10 @@ void TextField::bind(TextController* controller) {
   controller_ = controller;
   if (!controller_) return;
   setText(controller_->text());
-  controllerConnection_ = connect(controller_, &TextController::textChanged, this, [this](const QString& t) {
-    if (t != text()) setText(t);
+  // The controller's text rather than the signal's: a slot before this one
+  // may have rewritten it in reply, and then this call carries a stale text.
+  controllerConnection_ = connect(controller_, &TextController::textChanged, this, [this] {
+    if (controller_ && controller_->text() != text()) setText(controller_->text());
   });
 }
 
@@ -283,9 +287,18 @@ void TextField::setMaxLength(int maxLength) {
   update();
 }
 
-void TextField::setErrorText(const QString& error) {
-  if (error_ == error) return;
+void TextField::setErrorText(const QString& error) { setError(error, true); }
+
+void TextField::setErrorMark(const QString& error) { setError(error, false); }
+
+void TextField::setError(const QString& error, bool below) {
+  if (error_ == error && errorBelow_ == below) return;
+  const QString shownTip = errorBelow_ ? QString() : error_;
   error_ = error;
+  errorBelow_ = below;
+  // Only a tip this field set goes with its error.
+  if (toolTip() == shownTip) setToolTip(below ? QString() : error_);
+  shownSupportingLines_ = supportingLines();
   updateGeometry();
   layoutChildren();
   update();
@@ -293,6 +306,7 @@ void TextField::setErrorText(const QString& error) {
 
 void TextField::setHelperText(const QString& helper) {
   helper_ = helper;
+  shownSupportingLines_ = supportingLines();
   updateGeometry();
   update();
 }
@@ -326,9 +340,28 @@ int TextField::boxHeight() const {
   return visibleLines() * kLineHeight + 32;
 }
 
-bool TextField::hasSupportingRow() const { return !error_.isEmpty() || !helper_.isEmpty() || maxLength_ > 0; }
+bool TextField::hasSupportingRow() const { return !supportingText().isEmpty() || maxLength_ > 0; }
 
-QSize TextField::sizeHint() const { return {280, kTop + boxHeight() + (hasSupportingRow() ? kSupportingHeight : 0)}; }
+QString TextField::supportingText() const { return !error_.isEmpty() && errorBelow_ ? error_ : helper_; }
+
+int TextField::supportingLines() const {
+  const QString supporting = supportingText();
+  if (supporting.isEmpty()) return 1;
+  const TextStyle& small = typography().bodySmall;
+  qreal room = width() - 2 * kPadding;
+  if (maxLength_ > 0) {
+    room -= textWidth(QStringLiteral("%1/%2").arg(maxLength_).arg(maxLength_), small) + 8;
+  }
+  if (room < 1 || textWidth(supporting, small) <= room) return 1;
+  const QFontMetricsF metrics(fontFor(small));
+  const QRectF needed = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::AlignLeft | Qt::TextWordWrap, supporting);
+  return qMax(1, qRound(needed.height() / metrics.lineSpacing()));
+}
+
+QSize TextField::sizeHint() const {
+  const int supporting = hasSupportingRow() ? kSupportingHeight + (shownSupportingLines_ - 1) * kSupportingLine : 0;
+  return {280, kTop + boxHeight() + supporting};
+}
 
 QSize TextField::minimumSizeHint() const { return {120, sizeHint().height()}; }
 
@@ -354,7 +387,15 @@ void TextField::layoutChildren() {
   if (trailing_) trailing_->setGeometry(width() - 48, kTop + (multi_ ? 8 : (kSingleLineHeight - 40) / 2), 40, 40);
 }
 
-void TextField::resizeEvent(QResizeEvent*) { layoutChildren(); }
+void TextField::resizeEvent(QResizeEvent*) {
+  layoutChildren();
+  // A long supporting text wraps: a narrower field needs more lines, so more height.
+  const int lines = supportingLines();
+  if (lines != shownSupportingLines_) {
+    shownSupportingLines_ = lines;
+    updateGeometry();
+  }
+}
 
 void TextField::updateEditorLook() {
   QWidget* e = editor();
@@ -554,13 +595,17 @@ void TextField::paintEvent(QPaintEvent*) {
 
   if (hasSupportingRow()) {
     const QRectF row(kPadding, box + 4, width() - 2 * kPadding, 16);
-    const QString supporting = hasError ? error_ : helper_;
+    const QString supporting = supportingText();
+    const bool errorBelow = hasError && errorBelow_;
     const QColor supportColor =
-        !enabled ? withAlpha(c.onSurface, state_opacity::disabledContent) : (hasError ? c.error : c.onSurfaceVariant);
+        !enabled ? withAlpha(c.onSurface, state_opacity::disabledContent) : (errorBelow ? c.error : c.onSurfaceVariant);
     QString counter;
     if (maxLength_ > 0) counter = QStringLiteral("%1/%2").arg(text().size()).arg(maxLength_);
     const qreal counterWidth = counter.isEmpty() ? 0 : textWidth(counter, small) + 8;
-    if (!supporting.isEmpty()) {
+    if (!supporting.isEmpty() && shownSupportingLines_ > 1) {
+      const QRectF lines = row.adjusted(0, 0, -counterWidth, (shownSupportingLines_ - 1) * kSupportingLine);
+      paintText(p, lines, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, supporting, small, supportColor);
+    } else if (!supporting.isEmpty()) {
       paintText(p, row.adjusted(0, 0, -counterWidth, 0), Qt::AlignLeft | Qt::AlignVCenter, supporting, small,
                 supportColor);
     }

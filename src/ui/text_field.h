@@ -67,8 +67,12 @@ class TextField : public QWidget {
   void setMaxLength(int maxLength);
   int maxLength() const { return maxLength_; }
 
-  // A non-empty error text turns the field red and shows the text under it.
+  // A non-empty error text turns the field red and shows the text under it,
+  // on as many lines as the field's width needs.
   void setErrorText(const QString& error);
+  // The red look of an error whose text the screen shows elsewhere, once
+  // for a row of fields too narrow to hold it; the text is the tool tip.
+  void setErrorMark(const QString& error);
   QString errorText() const { return error_; }
   void setHelperText(const QString& helper);
 
@@ -114,6 +118,9 @@ class TextField : public QWidget {
   void updateTrailing();
   int boxHeight() const;
   bool hasSupportingRow() const;
+  QString supportingText() const;
+  int supportingLines() const;
+  void setError(const QString& error, bool below);
   int visibleLines() const;
   qreal textLeft() const;
   qreal textRight() const;
@@ -132,6 +139,8 @@ class TextField : public QWidget {
   bool capitalizeWords_ = false;
   bool hovered_ = false;
   bool settingText_ = false;
+  bool errorBelow_ = true;
+  int shownSupportingLines_ = 1;
   int maxLength_ = 0;
   int minLines_ = 1;
   int maxLines_ = 1;

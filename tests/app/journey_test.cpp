@@ -276,14 +276,17 @@ TEST(LedgerJourney, AccountsAndAnEntryGoThroughTheChartAndTheJournalAndSurviveAR
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 10000));
     EXPECT_EQ(lastNotice(app), QStringLiteral("Journal Entry Posted!"));
 
-    // Cash is used by the entry: the store keeps it.
+    // Cash is used by the entry: refused at once, without asking first.
     chart = chartOf(app);
     clearNotices(app);
     ui::PopupMenu* menu = chart->openMenu(1, QPoint(100, 100));
     ASSERT_NO_FATAL_FAILURE(choose(menu, QStringLiteral("Delete")));
-    ASSERT_NO_FATAL_FAILURE(answerDialog(QStringLiteral("Delete")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return lastNotice(app) == u"Cannot delete account. This account has active journal entries."; }, 5000));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      for (const auto* d : w->findChildren<ui::Dialog*>())
+        EXPECT_FALSE(d->isVisible()) << "no question was asked";
+    }
     EXPECT_EQ(chart->model()->size(), 4);
 
     // The journal lists it; an edit changes its description.

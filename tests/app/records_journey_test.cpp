@@ -101,7 +101,7 @@ TEST(RecordsJourney, TheOwnerKeepsClientsAndProductsAndAMemberWithoutAdminRights
     }
     chooseInRowMenu(items, 0, QStringLiteral("Edit"));
     ASSERT_NO_FATAL_FAILURE(
-        fillAndSave<AddCatalogItemScreen>(app, {QString(), QStringLiteral("B-1"), QStringLiteral("abc")}));
+        fillAndSave<AddCatalogItemScreen>(app, {QString(), QStringLiteral("B-1"), QStringLiteral("0")}));
     EXPECT_EQ(notice(app), QStringLiteral("Product updated successfully."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !items->state()->isBusy(); }, 5000));
     chooseInRowMenu(items, 1, QStringLiteral("Delete"));

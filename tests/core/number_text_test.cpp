@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace venquil {
 namespace {
@@ -53,6 +54,37 @@ TEST(ParseNumber, ReadsDecimalsAndCountsEverythingElseAsZero) {
     EXPECT_EQ(parseNumber(QString::fromUtf8(c.text)), c.value) << c.text;
   EXPECT_EQ(parseNumber(u"\t\n 1.5\u00a0"), 1.5);
   EXPECT_EQ(parseNumber(u"1e-400"), 0.0);
+}
+
+TEST(ReadNumber, TellsTextThatIsNoNumberFromZero) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"4.99", 4.99},
+      {" 12 ", 12},
+      {"-3", -3},
+      {"1e2", 100},
+      {"", 0},
+      {"  ", 0},
+      {"1e-400", 0},  // too small to tell from zero, still a number
+      {"0.000000000000000000000000000000000000001e-300", 0},
+      {"4,99", std::nullopt},
+      {"12.3.4", std::nullopt},
+      {"abc", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"1e99999999999999999999", std::nullopt},
+      {"100000000000000000000e-1000000000000", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+  // Four hundred digits before the point overflow as surely as an exponent does.
+  EXPECT_EQ(readNumber(QString(400, u'9')), std::nullopt);
+  EXPECT_EQ(readNumber(QStringLiteral("0.") + QString(400, u'0') + QStringLiteral("1")), 0.0);
 }
 
 TEST(NumberText, ShortestRoundTripWithPointZeroForWholeValues) {

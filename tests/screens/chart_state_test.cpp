@@ -141,6 +141,25 @@ TEST_F(ChartTest, DeletingAsksFirstAndShowsTheStoresRefusal) {
   EXPECT_EQ(question->text, u"Are you sure you want to delete \"Bank\"? This may affect ledger balances."_s);
 }
 
+TEST_F(ChartTest, AnAccountOnAJournalLineIsRefusedBeforeAnyoneIsAsked) {
+  await(store.addJournalEntry(entry(u"e1"_s, DateTime::local(2024, 1, 1))));
+  auto state = chart();
+  const QString del = QString::fromLatin1(ChartOfAccountsState::kDelete);
+  context.dialogAnswers.push_back(true);
+  await(state->_menuChosen(sales, del));  // the entry's credit line
+  EXPECT_TRUE(context.navigations.empty());
+  ASSERT_EQ(context.notices.size(), 1u);
+  EXPECT_EQ(context.notices[0].message, u"Cannot delete account. This account has active journal entries."_s);
+  EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+  EXPECT_EQ(store.allAccounts().size(), 3);
+
+  // Once no line uses it, the question comes as before.
+  await(store.deleteJournalEntry(u"e1"_s));
+  await(state->_menuChosen(sales, del));
+  ASSERT_EQ(context.navigations.size(), 1u);
+  EXPECT_EQ(store.allAccounts().size(), 2);
+}
+
 TEST_F(ChartTest, WhatEachRoleMayDo) {
   const struct {
     const char* role;

@@ -143,7 +143,7 @@ class InvoiceStatesTest : public ::testing::Test, public test::StoreOverFakes<> 
 
 // ---- the editor ----
 
-TEST_F(InvoiceStatesTest, NewInvoiceOpensBlankWithAWeekToPayAndTheCompanyCard) {
+TEST_F(InvoiceStatesTest, NewInvoiceOpensBlankDueOnReceiptAndWithTheCompanyCard) {
   AddInvoiceState editor(context, store, std::nullopt);
   EXPECT_EQ(editor.title(), QStringLiteral("Add New Invoice"));
   EXPECT_EQ(editor.saveLabel(), QStringLiteral("Create Invoice"));
@@ -154,7 +154,8 @@ TEST_F(InvoiceStatesTest, NewInvoiceOpensBlankWithAWeekToPayAndTheCompanyCard) {
   EXPECT_EQ(editor.taxText(0)->text(), QStringLiteral("0.0"));
   EXPECT_EQ(editor.terms()->text(), QStringLiteral("Due on Receipt"));
   EXPECT_EQ(editor.invoiceDate().toIso8601(), localIso());
-  EXPECT_EQ(editor.dueDate().toIso8601(), localIso(604'800'000));
+  // "Due on Receipt": due the day it is written.
+  EXPECT_EQ(editor.dueDate().toIso8601(), localIso());
   EXPECT_FALSE(editor.selectedClient().has_value());
   EXPECT_EQ(editor.money(editor.totals().total()), QStringLiteral("$0.00"));
   // An empty phone still gives its line; an absent tax id gives none.
@@ -235,15 +236,17 @@ TEST_F(InvoiceStatesTest, TotalsSumEachLinesOwnTaxAndRoundOnlyWhenShown) {
   }
 }
 
-TEST_F(InvoiceStatesTest, NumberFieldsKeepTheTypedTextUntilLeftAndThenShowThePlainForm) {
+TEST_F(InvoiceStatesTest, NumberFieldsKeepTheTypedTextUntilLeftAndThenShowThePlainFormOrAMark) {
   struct Case {
     const char* typedText;
     double value;
-    const char* settledText;
+    const char* settledText;  // null: the text does not read and stays as typed, marked
   };
   const QList<Case> cases{
-      {"12", 12, "12.0"}, {"1.5", 1.5, "1.5"}, {"0.29", 0.29, "0.29"},
-      {"abc", 0, "0.0"},  {"", 0, "0.0"},      {" 2e1 ", 20, "20.0"},
+      {"12", 12, "12.0"},     {"1.5", 1.5, "1.5"},    {"0.29", 0.29, "0.29"}, {"", 0, "0.0"},
+      {" 2e1 ", 20, "20.0"},  {"4.99", 4.99, "4.99"}, {"-3", -3, "-3.0"},     {"4,99", 0, nullptr},
+      {"12.3.4", 0, nullptr}, {"abc", 0, nullptr},    {"inf", 0, nullptr},    {"nan", 0, nullptr},
+      {"1e999", 0, nullptr},
   };
   for (const Case& table : cases) {
     SCOPED_TRACE(table.typedText);
@@ -251,7 +254,8 @@ TEST_F(InvoiceStatesTest, NumberFieldsKeepTheTypedTextUntilLeftAndThenShowThePla
       QString typed;
       double value;
       QString settled;
-    } c{str(table.typedText), table.value, str(table.settledText)};
+    } c{str(table.typedText), table.value, table.settledText ? str(table.settledText) : str(table.typedText)};
+    const bool reads = table.settledText != nullptr;
     AddInvoiceState editor(context, store, std::nullopt);
     for (ui::TextController* field : {editor.qtyText(0), editor.rateText(0), editor.taxText(0)}) {
       field->clear();
@@ -265,10 +269,130 @@ TEST_F(InvoiceStatesTest, NumberFieldsKeepTheTypedTextUntilLeftAndThenShowThePla
     EXPECT_EQ(editor.lines()[0].rate(), c.value);
     EXPECT_EQ(editor.lines()[0].taxRate(), c.value);
     editor.settleNumbers(0);
-    for (ui::TextController* field : {editor.qtyText(0), editor.rateText(0), editor.taxText(0)})
+    for (ui::TextController* field : {editor.qtyText(0), editor.rateText(0), editor.taxText(0)}) {
       EXPECT_EQ(field->text(), c.settled);
+      EXPECT_EQ(editor.numberError(field),
+                reads ? QString() : QStringLiteral("Not a number: use digits with a point, for example 4.99"));
+    }
     EXPECT_EQ(editor.lines()[0].qty(), c.value);
+    // Typing into a marked field takes its mark away.
+    editor.rateText(0)->setText(c.typed + QStringLiteral("0"));
+    EXPECT_EQ(editor.numberError(editor.rateText(0)), QString());
   }
+}
+
+TEST_F(InvoiceStatesTest, SaveStopsAtANumberThatDoesNotReadUntilItIsMended) {
+  addClient(QStringLiteral("ACME Ltd"), QStringLiteral("Net 15"));
+  AddInvoiceState editor(context, store, std::nullopt);
+  pick(editor, QStringLiteral("acme"));
+  editor.addLine();
+  setLine(editor, 0, QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("0"));
+  setLine(editor, 1, QStringLiteral("1"), QStringLiteral("4,99"), QStringLiteral("0"));
+  QList<ui::TextController*> refusedAt;
+  QObject::connect(&editor, &AddInvoiceState::saveRefusedAt,
+                   [&refusedAt](ui::TextController* text) { refusedAt << text; });
+
+  await(editor._submitInvoice());
+  EXPECT_TRUE(store.allInvoices().isEmpty());
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_TRUE(context.noticeTexts().isEmpty()) << "the field says it, not a notice";
+  EXPECT_FALSE(editor.isBusy());
+  EXPECT_EQ(refusedAt, QList<ui::TextController*>{editor.rateText(1)});
+  EXPECT_EQ(editor.rateText(1)->text(), QStringLiteral("4,99"));
+  EXPECT_FALSE(editor.numberError(editor.rateText(1)).isEmpty());
+  EXPECT_EQ(editor.qtyText(0)->text(), QStringLiteral("2.0"));
+
+  typeInto(editor.rateText(1), QStringLiteral("4.99"));
+  await(editor._submitInvoice());
+  ASSERT_EQ(store.allInvoices().size(), 1);
+  EXPECT_EQ(store.allInvoices()[0].items()[1].rate(), 4.99);
+  EXPECT_TRUE(popped(true));
+}
+
+TEST_F(InvoiceStatesTest, DueDateFollowsNetTermsUntilItIsPickedByHand) {
+  struct Case {
+    const char* terms;
+    const char* due;           // after an invoice date of 5 March 2025
+    const char* dueAfterMove;  // after the invoice date moves to 1 April 2025
+  };
+  const Case cases[] = {
+      {"Net 30", "2025-04-04", "2025-05-01"},
+      {"net 15", "2025-03-20", "2025-04-16"},
+      {"Net 0", "2025-03-05", "2025-04-01"},
+      {"Due on Receipt", "2025-03-05", "2025-04-01"},
+      {" due on  receipt ", "2025-03-05", "2025-04-01"},
+      {"Net 30 days", "2025-04-04", "2025-05-01"},
+      // Other wording names no period: the due date stays where the last terms put it.
+      {"Pay by the end of the month", "2025-03-12", "2025-03-12"},
+      {"Net thirty", "2025-03-12", "2025-03-12"},
+  };
+  const auto day = [](const DateTime& value) { return value.toIso8601().left(10); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terms);
+    AddInvoiceState editor(context, store, std::nullopt);
+    editor.pickInvoiceDate(QDate(2025, 3, 5));
+    typeInto(editor.terms(), QStringLiteral("Net 7"));
+    EXPECT_EQ(day(editor.dueDate()), QStringLiteral("2025-03-12"));
+    typeInto(editor.terms(), str(c.terms));
+    EXPECT_EQ(day(editor.dueDate()), str(c.due));
+    editor.pickInvoiceDate(QDate(2025, 4, 1));
+    EXPECT_EQ(day(editor.dueDate()), str(c.dueAfterMove));
+    EXPECT_EQ(editor.dueDate().toLocal().hour(), 0);
+
+    // A due date picked by hand stays, whatever the terms and the invoice date do.
+    editor.pickDueDate(QDate(2025, 6, 30));
+    typeInto(editor.terms(), QStringLiteral("Net 45"));
+    editor.pickInvoiceDate(QDate(2025, 5, 2));
+    EXPECT_EQ(day(editor.dueDate()), QStringLiteral("2025-06-30"));
+    EXPECT_TRUE(editor.isDueDatePicked());
+  }
+
+  // A client's terms, taken with the pick, set the due date too.
+  addClient(QStringLiteral("ACME Ltd"), QStringLiteral("Net 30"));
+  AddInvoiceState editor(context, store, std::nullopt);
+  editor.pickInvoiceDate(QDate(2025, 3, 5));
+  pick(editor, QStringLiteral("acme"));
+  EXPECT_EQ(day(editor.dueDate()), QStringLiteral("2025-04-04"));
+}
+
+TEST_F(InvoiceStatesTest, AnEditedInvoiceKeepsADueDateItsTermsDidNotGive) {
+  addClient(QStringLiteral("ACME Ltd"), QStringLiteral("Net 15"));
+  Invoice::Fields fields = addInvoice(QStringLiteral("inv1"), QStringLiteral("ACME Ltd")).fields();
+  fields.terms = QStringLiteral("Net 30");
+  const auto day = [](const DateTime& value) { return value.toIso8601().left(10); };
+
+  // Thirty days after 5 March: the terms gave it, so it moves with the invoice date.
+  fields.dueDate = QStringLiteral("2025-04-04T14:20:00.000");
+  AddInvoiceState following(context, store, Invoice(fields));
+  EXPECT_EQ(following.dueDate().toIso8601(), QStringLiteral("2025-04-04T14:20:00.000"));
+  following.pickInvoiceDate(QDate(2025, 3, 10));
+  EXPECT_EQ(day(following.dueDate()), QStringLiteral("2025-04-09"));
+
+  // Chosen by hand once: it stays.
+  fields.dueDate = QStringLiteral("2025-03-20T00:00:00.000");
+  AddInvoiceState picked(context, store, Invoice(fields));
+  picked.pickInvoiceDate(QDate(2025, 3, 10));
+  typeInto(picked.terms(), QStringLiteral("Net 60"));
+  EXPECT_EQ(picked.dueDate().toIso8601(), QStringLiteral("2025-03-20T00:00:00.000"));
+}
+
+TEST_F(InvoiceStatesTest, EmptyingTheClientFieldShowsTheChosenClientAgain) {
+  addClient(QStringLiteral("ACME Ltd"), QStringLiteral("Net 15"));
+  AddInvoiceState editor(context, store, std::nullopt);
+  int restored = 0;
+  QObject::connect(&editor, &AddInvoiceState::clientNameRestored, [&restored] { ++restored; });
+  // Nobody chosen yet: the field may stay empty.
+  editor.clientSearch()->setText(QStringLiteral("ac"));
+  editor.clientSearch()->clear();
+  EXPECT_EQ(editor.clientSearch()->text(), QString());
+  EXPECT_EQ(restored, 0);
+
+  pick(editor, QStringLiteral("acme"));
+  editor.clientSearch()->setText(QStringLiteral("AC"));
+  editor.clientSearch()->clear();
+  EXPECT_EQ(editor.clientSearch()->text(), QStringLiteral("ACME Ltd"));
+  EXPECT_EQ(editor.selectedClient()->businessName(), QStringLiteral("ACME Ltd"));
+  EXPECT_EQ(restored, 1);
 }
 
 TEST_F(InvoiceStatesTest, CatalogPickMatchesNameOrSkuAndKeepsTheQuantity) {
@@ -333,7 +457,7 @@ TEST_F(InvoiceStatesTest, SavedInvoiceCarriesEveryFieldAndSnapshotUnrounded) {
   typeInto(editor.nameText(0), QStringLiteral("Hours"));
   setLine(editor, 0, QStringLiteral("3"), QStringLiteral("0.1"), QStringLiteral("7"));
   editor.addLine();
-  setLine(editor, 1, QStringLiteral("1"), QStringLiteral("abc"), QStringLiteral("0"));
+  setLine(editor, 1, QStringLiteral("1"), QString(), QStringLiteral("0"));
 
   await(editor._submitInvoice());
   ASSERT_EQ(store.allInvoices().size(), 1);
@@ -365,7 +489,7 @@ TEST_F(InvoiceStatesTest, SavedInvoiceCarriesEveryFieldAndSnapshotUnrounded) {
   });
   EXPECT_EQ(store.allInvoices()[0], expected);
   EXPECT_NE(expected.amount(), 0.32);  // unrounded: 0.321 and a tail
-  // The rate typed as abc shows its plain form once saved.
+  // The rate left empty shows its plain form once saved.
   EXPECT_EQ(editor.rateText(1)->text(), QStringLiteral("0.0"));
   EXPECT_TRUE(popped(true));
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Invoice saved successfully!")});
@@ -382,7 +506,8 @@ TEST_F(InvoiceStatesTest, EditKeepsTheIdRefreshesSnapshotsAndShowsTheStoresRefus
   EXPECT_EQ(editor.title(), QStringLiteral("Edit Invoice"));
   EXPECT_EQ(editor.saveLabel(), QStringLiteral("Update Invoice"));
   EXPECT_EQ(editor.invoiceDate().toIso8601(), QStringLiteral("2025-03-05T14:20:00.000"));
-  EXPECT_EQ(editor.dueDate().toIso8601(), localIso(604'800'000));
+  // Without a stored due date, the terms give it.
+  EXPECT_EQ(editor.dueDate().toIso8601(), QStringLiteral("2025-05-04T14:20:00.000"));
   EXPECT_EQ(editor.terms()->text(), QStringLiteral("Net 60"));
   EXPECT_EQ(editor.qtyText(0)->text(), QStringLiteral("2.0"));
 

@@ -100,7 +100,7 @@ TEST_F(InvoiceViewsTest, ArrowsAndEnterPickASuggestionAndEscLeavesOnceTheListIsC
   EXPECT_EQ(editor->state()->selectedClient()->businessName(), QStringLiteral("Birchwood Marine"));
   EXPECT_TRUE(editor->showsBillTo());
 
-  client->setText(QString());
+  QTest::keyClick(client->editor(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(client->editor(), QStringLiteral("cedar"));
   ASSERT_TRUE(client->isListShown());
   QTest::keyClick(client->editor(), Qt::Key_Escape);
@@ -134,11 +134,12 @@ TEST_F(InvoiceViewsTest, LineBlocksFollowTheirLinesWhenOneAboveGoes) {
   ui::TextField* tax = editor->taxField(1);
   tax->editor()->setFocus();
   tax->setText(QString());
-  QTest::keyClicks(tax->editor(), QStringLiteral("abc"));
-  EXPECT_EQ(tax->text(), QStringLiteral("abc"));
+  QTest::keyClicks(tax->editor(), QStringLiteral("7"));
+  EXPECT_EQ(tax->text(), QStringLiteral("7"));
   QTest::keyClick(tax->editor(), Qt::Key_Tab);
-  EXPECT_EQ(tax->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(tax->text(), QStringLiteral("7.0"));
   EXPECT_EQ(qty->text(), QStringLiteral("2.5"));
+  tax->setText(QStringLiteral("0"));
   EXPECT_EQ(editor->totalTexts(), (QStringList{QStringLiteral("$10.00"), QStringLiteral("$0.00"),
                                                QStringLiteral("$10.00"), QStringLiteral("$10.00")}));
 
@@ -151,6 +152,94 @@ TEST_F(InvoiceViewsTest, LineBlocksFollowTheirLinesWhenOneAboveGoes) {
   // Ctrl+Enter saves from anywhere: without a client it says what is missing.
   QTest::keyClick(editor->qtyField(0)->editor(), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(context.noticeTexts().last(), QStringLiteral("Please select a client and add at least one item."));
+}
+
+TEST_F(InvoiceViewsTest, LongLineAmountsShowWholeWithTheirSignAndSymbol) {
+  auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
+  editor->addItemButton()->click();
+  editor->addItemButton()->click();
+  const struct {
+    const char* qty;
+    const char* rate;
+    const char* shown;
+  } cases[] = {{"1000", "12345.67", "$12345670.00"}, {"-250", "4000.5", "$-1000125.00"}, {"2", "3", "$6.00"}};
+  for (int row = 0; row < 3; ++row) {
+    editor->state()->qtyText(row)->setText(QString::fromUtf8(cases[row].qty));
+    editor->state()->rateText(row)->setText(QString::fromUtf8(cases[row].rate));
+  }
+  QCoreApplication::processEvents();
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(cases[row].shown);
+    const ui::Label* amount = editor->lineAmountLabel(row);
+    EXPECT_EQ(editor->lineAmountText(row), QString::fromUtf8(cases[row].shown));
+    // The column is wide enough for every character of it.
+    EXPECT_GE(amount->contentsRect().width(), amount->fontMetrics().horizontalAdvance(amount->text()));
+    EXPECT_GE(amount->width(), 80);
+    // One width for all lines, so their fields stay in columns.
+    EXPECT_EQ(amount->width(), editor->lineAmountLabel(0)->width());
+  }
+
+  // Beyond what any column holds, the middle gives way, visibly, and the whole figure is the tool tip.
+  editor->state()->qtyText(0)->setText(QStringLiteral("1e20"));
+  editor->state()->rateText(0)->setText(QStringLiteral("1e20"));
+  const ui::Label* amount = editor->lineAmountLabel(0);
+  const QString whole = editor->state()->lineAmount(0);
+  ASSERT_EQ(whole.size(), 45);
+  EXPECT_TRUE(amount->text().contains(QChar(0x2026))) << amount->text().toStdString();
+  EXPECT_TRUE(amount->text().startsWith(QStringLiteral("$1")));
+  EXPECT_TRUE(amount->text().endsWith(QStringLiteral(".00")));
+  EXPECT_EQ(amount->toolTip(), whole);
+  EXPECT_GE(amount->contentsRect().width(), amount->fontMetrics().horizontalAdvance(amount->text()));
+}
+
+TEST_F(InvoiceViewsTest, ANumberThatDoesNotReadIsMarkedAndStopsTheSaveThere) {
+  auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
+  const QString notANumber = QStringLiteral("Not a number: use digits with a point, for example 4.99");
+  ui::SuggestionField* client = editor->clientField();
+  client->editor()->setFocus();
+  QTest::keyClicks(client->editor(), QStringLiteral("cedar"));
+  QTest::keyClick(client->editor(), Qt::Key_Down);
+  QTest::keyClick(client->editor(), Qt::Key_Return);
+  ASSERT_TRUE(editor->state()->selectedClient().has_value());
+
+  ui::TextField* rate = editor->rateField(0);
+  rate->editor()->setFocus();
+  rate->setText(QString());
+  QTest::keyClicks(rate->editor(), QStringLiteral("4,99"));
+  EXPECT_EQ(editor->lineErrorText(0), QString()) << "no mark while typing";
+  QTest::keyClick(rate->editor(), Qt::Key_Tab);
+  EXPECT_EQ(rate->text(), QStringLiteral("4,99"));
+  EXPECT_EQ(rate->errorText(), notANumber);
+  EXPECT_EQ(editor->lineErrorText(0), notANumber);
+  EXPECT_EQ(editor->qtyField(0)->errorText(), QString());
+
+  editor->saveButton()->click();
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_EQ(store.allInvoices().size(), 1) << "only the one there before";
+  EXPECT_EQ(QApplication::focusWidget(), rate->editor()) << "the save goes back to the field";
+
+  rate->setText(QStringLiteral("4.99"));
+  EXPECT_EQ(rate->errorText(), QString());
+  EXPECT_EQ(editor->lineErrorText(0), QString());
+}
+
+TEST_F(InvoiceViewsTest, EmptyingTheClientFieldBringsTheNameBackReadyToBeTypedOver) {
+  auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
+  ui::SuggestionField* client = editor->clientField();
+  client->editor()->setFocus();
+  QTest::keyClicks(client->editor(), QStringLiteral("cedar"));
+  QTest::keyClick(client->editor(), Qt::Key_Down);
+  QTest::keyClick(client->editor(), Qt::Key_Return);
+  ASSERT_TRUE(editor->state()->selectedClient().has_value());
+
+  QTest::keyClick(client->editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(client->editor(), Qt::Key_Backspace);
+  EXPECT_EQ(client->text(), QStringLiteral("Cedar Works"));
+  QCoreApplication::processEvents();
+  QTest::keyClicks(client->editor(), QStringLiteral("bir"));
+  EXPECT_EQ(client->text(), QStringLiteral("bir"));
+  EXPECT_TRUE(client->isListShown());
+  EXPECT_EQ(editor->state()->selectedClient()->businessName(), QStringLiteral("Cedar Works"));
 }
 
 }  // namespace

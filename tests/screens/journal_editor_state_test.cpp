@@ -140,6 +140,48 @@ TEST_F(JournalEditorTest, PostingStoresOnlyLinesWithAnAccountAndAnAmountAndClose
   EXPECT_TRUE(popped(true));
 }
 
+TEST_F(JournalEditorTest, AnAmountThatDoesNotReadStopsPostingAndIsMarked) {
+  const QString notANumber = u"Not a number: use digits with a point, for example 4.99"_s;
+  const struct {
+    const char* typed;
+    bool reads;
+  } cases[] = {
+      {"4.99", true}, {" 12 ", true},    {"-3", true},   {"1e2", true},  {"", true},       {"4,99", false},
+      {"abc", false}, {"12.3.4", false}, {"inf", false}, {"nan", false}, {"1e999", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    context.navigations.clear();
+    auto state = editor();
+    QList<ui::TextController*> refusedAt;
+    QObject::connect(state.get(), &JournalEntryEditorState::postRefusedAt,
+                     [&refusedAt](ui::TextController* text) { refusedAt << text; });
+    state->addLine();
+    fill(*state, 0, 0, u"100"_s, QString());
+    fill(*state, 1, 2, QString(), u"100"_s);
+    // The same text on both sides of one line keeps the entry balanced whatever it reads as.
+    fill(*state, 2, 1, QString::fromUtf8(c.typed), QString::fromUtf8(c.typed));
+    ASSERT_TRUE(state->totals().isBalanced());
+    const qsizetype before = store.allJournalEntries().size();
+    await(state->_post());
+    EXPECT_EQ(store.allJournalEntries().size(), before + (c.reads ? 1 : 0));
+    EXPECT_EQ(popped(true), c.reads);
+    EXPECT_EQ(state->amountError(state->debitText(2)), c.reads ? QString() : notANumber);
+    EXPECT_EQ(state->amountError(state->creditText(2)), c.reads ? QString() : notANumber);
+    EXPECT_EQ(refusedAt, c.reads ? QList<ui::TextController*>{} : QList{state->debitText(2)});
+    // A posted entry closes the page, which stays in its saving state.
+    EXPECT_EQ(state->isSaving(), c.reads);
+    if (c.reads) continue;
+    // The text stays as typed; typing into it takes the mark away, and leaving the field judges it again.
+    EXPECT_EQ(state->debitText(2)->text(), QString::fromUtf8(c.typed));
+    state->debitText(2)->setText(u"5"_s);
+    EXPECT_EQ(state->amountError(state->debitText(2)), QString());
+    state->debitText(2)->setText(u"5,"_s);
+    state->checkAmounts(2);
+    EXPECT_EQ(state->amountError(state->debitText(2)), notANumber);
+  }
+}
+
 TEST_F(JournalEditorTest, EditingShowsTheStoredAmountsAndKeepsIdReferenceAndLines) {
   JournalEntry::Fields fields = entry(QStringLiteral("e1"), DateTime::local(2024, 1, 10)).fields();
   fields.reference = QStringLiteral("INV-7");

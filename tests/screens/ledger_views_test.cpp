@@ -65,6 +65,31 @@ TEST_F(LedgerViewsTest, TheEditorsSummaryAndPostButtonFollowTheTotals) {
   EXPECT_EQ(editor->debitField(0)->text(), u"100"_s);
 }
 
+TEST_F(LedgerViewsTest, AnAmountThatDoesNotReadIsMarkedOnceLeftAndPostingGoesBackToIt) {
+  auto* editor = show(new AddJournalEntryScreen(context, store, std::nullopt, false));
+  const QString notANumber = u"Not a number: use digits with a point, for example 4.99"_s;
+  editor->addLineButton()->click();
+  editor->state()->chooseAccount(0, 0);
+  editor->state()->chooseAccount(1, 2);
+  editor->state()->chooseAccount(2, 1);
+  editor->state()->debitText(0)->setText(u"100"_s);
+  editor->state()->creditText(1)->setText(u"100"_s);
+  ui::TextField* debit = editor->debitField(2);
+  debit->editor()->setFocus();
+  QTest::keyClicks(debit->editor(), u"1,5"_s);
+  EXPECT_EQ(debit->errorText(), QString()) << "no mark while typing";
+  QTest::keyClick(debit->editor(), Qt::Key_Tab);
+  EXPECT_EQ(debit->errorText(), notANumber);
+  EXPECT_EQ(debit->text(), u"1,5"_s);
+  // Still balanced, as the text counts as nothing: the press is refused at the field.
+  ASSERT_TRUE(editor->postButton()->isEnabled());
+  editor->postButton()->click();
+  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_EQ(QApplication::focusWidget(), debit->editor());
+  QTest::keyClick(debit->editor(), Qt::Key_Backspace);
+  EXPECT_EQ(debit->errorText(), QString());
+}
+
 TEST_F(LedgerViewsTest, TabWalksTheLinesInOrderAndANewLineTakesTheFocus) {
   auto* editor = show(new AddJournalEntryScreen(context, store, std::nullopt, false));
   editor->addLineButton()->click();

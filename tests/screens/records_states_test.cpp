@@ -263,8 +263,8 @@ TEST_F(RecordStatesTest, ItemEditorRequiresNameAndPriceAndReadsNumbersByTheNumbe
     double taxRate;
   };
   const Case cases[] = {
-      {"12.5", "0.0", 12.5, 0}, {"1e2", " 18 ", 100, 18}, {"abc", "", 0, 0},
-      {"  ", "-5", 0, -5},      {"1,000", "inf", 0, 0},   {"+.5e1", "1e999", 5, 0},
+      {"12.5", "0.0", 12.5, 0}, {"1e2", " 18 ", 100, 18}, {"4.99", "", 4.99, 0},
+      {"  ", "-5", 0, -5},      {" 12 ", "-3", 12, -3},   {"+.5e1", "1e-400", 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.price);
@@ -280,6 +280,50 @@ TEST_F(RecordStatesTest, ItemEditorRequiresNameAndPriceAndReadsNumbersByTheNumbe
     EXPECT_EQ(editor.unitPrice()->text(), QString::fromUtf8(c.price));
     clock.advance(1);
   }
+}
+
+TEST_F(RecordStatesTest, ItemEditorRefusesAPriceOrTaxThatIsNotANumberAndMarksIt) {
+  const QString notANumber = QStringLiteral("Not a number: use digits with a point, for example 4.99");
+  struct Case {
+    const char* price;
+    const char* tax;
+    bool priceMarked;
+    bool taxMarked;
+  };
+  const Case cases[] = {
+      {"4,99", "0.0", true, false}, {"12.3.4", "5", true, false}, {"abc", "abc", true, true},
+      {"inf", "0", true, false},    {"5", "nan", false, true},    {"1e999", "18", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    AddCatalogItemState editor(context, store, std::nullopt, false);
+    editor.name()->setText(QStringLiteral("Bolt"));
+    editor.unitPrice()->setText(QString::fromUtf8(c.price));
+    editor.defaultTax()->setText(QString::fromUtf8(c.tax));
+    await(editor._save());
+    EXPECT_TRUE(store.allCatalogItems().isEmpty());
+    EXPECT_TRUE(context.noticeTexts().isEmpty());
+    EXPECT_TRUE(context.navigations.empty());
+    EXPECT_FALSE(editor.isSaving());
+    EXPECT_EQ(editor.errorOf(editor.unitPrice()), c.priceMarked ? notANumber : QString());
+    EXPECT_EQ(editor.errorOf(editor.defaultTax()), c.taxMarked ? notANumber : QString());
+    EXPECT_EQ(editor.unitPrice()->text(), QString::fromUtf8(c.price));
+  }
+
+  // An empty price is "Required" first; mending the texts lets the save through.
+  AddCatalogItemState editor(context, store, std::nullopt, false);
+  editor.name()->setText(QStringLiteral("Bolt"));
+  editor.defaultTax()->setText(QStringLiteral("18%"));
+  await(editor._save());
+  EXPECT_EQ(editor.errorOf(editor.unitPrice()), QStringLiteral("Required"));
+  EXPECT_EQ(editor.errorOf(editor.defaultTax()), notANumber);
+  editor.defaultTax()->setText(QStringLiteral("18"));
+  EXPECT_EQ(editor.errorOf(editor.defaultTax()), QString());
+  editor.unitPrice()->setText(QStringLiteral("4.99"));
+  await(editor._save());
+  ASSERT_EQ(store.allCatalogItems().size(), 1);
+  EXPECT_EQ(store.allCatalogItems()[0].unitPrice(), 4.99);
+  EXPECT_EQ(store.allCatalogItems()[0].defaultTaxRate(), 18);
 }
 
 TEST_F(RecordStatesTest, NewItemIsTrimmedTakesTheClockAndDefaultsToNoTaxAndNoTracking) {
@@ -552,13 +596,16 @@ TEST_F(RecordStatesTest, DeletingAsksFirstAndShowsRefusalsUnchanged) {
     context.dialogAnswers = {c.answer, c.answer};
     await(clients._act(RowAction::remove, client));
     await(items._act(RowAction::remove, item));
-    ASSERT_EQ(context.navigations.size(), 2u);
+    // A product in use is refused before anyone is asked.
+    ASSERT_EQ(context.navigations.size(), c.referenced ? 1u : 2u);
     const auto& question = std::get<routes::Confirm>(context.navigations[0].route);
     EXPECT_EQ(question.title, QStringLiteral("Delete Client?"));
     EXPECT_EQ(question.text, QStringLiteral("Are you sure you want to delete \"Birch\"?"));
     EXPECT_EQ(question.confirmLabel, QStringLiteral("Delete"));
     EXPECT_TRUE(question.destructive);
-    EXPECT_EQ(std::get<routes::Confirm>(context.navigations[1].route).title, QStringLiteral("Delete Product?"));
+    if (!c.referenced) {
+      EXPECT_EQ(std::get<routes::Confirm>(context.navigations[1].route).title, QStringLiteral("Delete Product?"));
+    }
     EXPECT_EQ(store.allClients().size(), c.deleted ? 0 : 1);
     EXPECT_EQ(store.allCatalogItems().size(), c.deleted ? 0 : 1);
     EXPECT_EQ(clients.clients().size(), c.deleted ? 0 : 1);
@@ -576,6 +623,44 @@ TEST_F(RecordStatesTest, DeletingAsksFirstAndShowsRefusalsUnchanged) {
     EXPECT_FALSE(clients.isBusy());
     if (c.referenced) await(store.deleteInvoice(QStringLiteral("inv1")));
     await(store.deleteClient(QStringLiteral("client1")));
+    await(store.deleteCatalogItem(QStringLiteral("item1")));
+  }
+}
+
+TEST_F(RecordStatesTest, AProductInUseIsRefusedBeforeAnyoneIsAsked) {
+  struct Case {
+    const char* name;
+    InvoiceItem line;
+    bool inUse;
+  };
+  const Case cases[] = {
+      {"same name", InvoiceItem({.name = QStringLiteral("Bolt")}), true},
+      {"same code, other name", InvoiceItem({.name = QStringLiteral("Renamed"), .sku = QStringLiteral("B-1")}), true},
+      {"neither", InvoiceItem({.name = QStringLiteral("Nut"), .sku = QStringLiteral("N-1")}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CatalogItem item = addItem(QStringLiteral("item1"), QStringLiteral("Bolt"), 1, QStringLiteral("B-1"));
+    addInvoice(QStringLiteral("Birch"), c.line);
+    InventoryScreenState items(context, store);
+    context.navigations.clear();
+    context.notices.clear();
+    context.dialogAnswers = {QVariant(false)};
+    await(items._act(RowAction::remove, item));
+    if (c.inUse) {
+      EXPECT_TRUE(context.navigations.empty());
+      ASSERT_EQ(context.notices.size(), 1u);
+      EXPECT_EQ(context.notices[0].message,
+                QStringLiteral("Cannot delete product. This item is referenced in existing invoices."));
+      EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
+    } else {
+      ASSERT_EQ(context.navigations.size(), 1u);
+      EXPECT_EQ(std::get<routes::Confirm>(context.navigations[0].route).title, QStringLiteral("Delete Product?"));
+      EXPECT_TRUE(context.notices.empty());
+    }
+    EXPECT_EQ(store.allCatalogItems().size(), 1);
+    EXPECT_FALSE(items.isBusy());
+    await(store.deleteInvoice(QStringLiteral("inv1")));
     await(store.deleteCatalogItem(QStringLiteral("item1")));
   }
 }

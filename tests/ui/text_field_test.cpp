@@ -106,6 +106,41 @@ TEST_F(TextFieldTest, ErrorTextShowsUnderTheFieldInTheErrorColourAndGoesAway) {
   EXPECT_EQ(pixelsNear(field->grab().toImage(), colors().error), 0);
 }
 
+TEST_F(TextFieldTest, ALongErrorWrapsUnderANarrowFieldAndAMarkLeavesItsTextToTheTip) {
+  const QString error = QStringLiteral("Not a number: use digits with a point, for example 4.99");
+  const int plainHeight = field->sizeHint().height();
+  field->setErrorText(QStringLiteral("Required"));
+  const int oneLine = field->sizeHint().height();
+  field->setErrorText(error);
+  field->resize(140, field->sizeHint().height());
+  EXPECT_GT(field->sizeHint().height(), oneLine) << "every word of the message shows, on more lines";
+  field->resize(2000, field->sizeHint().height());
+  EXPECT_EQ(field->sizeHint().height(), oneLine) << "one line where it fits";
+
+  field->setErrorMark(error);
+  EXPECT_EQ(field->errorText(), error);
+  EXPECT_EQ(field->sizeHint().height(), plainHeight) << "no text under the field";
+  EXPECT_EQ(field->toolTip(), error);
+  field->resize(320, plainHeight);
+  EXPECT_GT(pixelsNear(field->grab().toImage(), colors().error), 50) << "the red border all the same";
+  field->setErrorMark({});
+  EXPECT_EQ(field->toolTip(), QString());
+}
+
+TEST_F(TextFieldTest, AFieldShowsWhatItsControllerHoldsWhenAnEarlierListenerRewroteIt) {
+  // A listener that came before the field puts a name back whenever the text is emptied.
+  TextController controller(QStringLiteral("Cedar Works"));
+  QObject::connect(&controller, &TextController::textChanged, &controller, [&controller](const QString& t) {
+    if (t.isEmpty()) controller.setText(QStringLiteral("Cedar Works"));
+  });
+  field->bind(&controller);
+  field->editor()->setFocus();
+  QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field->editor(), Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), QStringLiteral("Cedar Works"));
+  EXPECT_EQ(controller.text(), QStringLiteral("Cedar Works"));
+}
+
 TEST_F(TextFieldTest, BindsToAControllerBothWaysWithoutEchoes) {
   TextController controller(QStringLiteral("start"));
   field->bind(&controller);

@@ -219,6 +219,25 @@ void fillLines(QWidget* content) {
   screen->clientField()->editor()->setFocus();
 }
 
+// Amounts wider than the column's usual width, and a rate that does not read.
+void fillLongAmounts(QWidget* content) {
+  auto* screen = static_cast<AddInvoiceScreen*>(content);
+  AddInvoiceState* state = screen->state();
+  if (!state->clientSuggestions(QStringLiteral("north")).isEmpty()) state->pickClient(0);
+  const QList<QStringList> lines{
+      {QStringLiteral("Anchor chain"), QStringLiteral("1000"), QStringLiteral("12345.67")},
+      {QStringLiteral("Credit: returned winches"), QStringLiteral("-250"), QStringLiteral("4000.5")},
+      {QStringLiteral("Deck paint"), QStringLiteral("2"), QStringLiteral("4,99")}};
+  for (int row = 0; row < lines.size(); ++row) {
+    if (row > 0) state->addLine();
+    state->nameText(row)->setText(lines[row][0]);
+    state->qtyText(row)->setText(lines[row][1]);
+    state->rateText(row)->setText(lines[row][2]);
+    state->settleNumbers(row);
+  }
+  screen->clientField()->editor()->setFocus();
+}
+
 void showSaving(QWidget* content) {
   ui::Button* save = static_cast<AddInvoiceScreen*>(content)->saveButton();
   save->setBusy(true);
@@ -242,6 +261,7 @@ QList<Screen> invoiceScreens() {
       {QStringLiteral("invoice-client-suggestions"), tall, [] { return editor(false); }, pickClientAndSuggest},
       {QStringLiteral("invoice-item-suggestions"), tall, [] { return editor(false); }, suggestItems},
       {QStringLiteral("invoice-lines"), QSize(900, 1500), [] { return editor(false); }, fillLines},
+      {QStringLiteral("invoice-long-amounts"), QSize(900, 1500), [] { return editor(false); }, fillLongAmounts},
       {QStringLiteral("invoice-edit"), taller, [] { return editor(true); }},
       {QStringLiteral("invoice-saving"), taller, [] { return editor(true); }, showSaving},
   };

@@ -182,6 +182,14 @@ QList<Screen> ledgerScreens() {
       {QStringLiteral("editor-unbalanced"), QSize(900, 760), [] { return editor(0); }},
       {QStringLiteral("editor-balanced"), QSize(900, 760), [] { return editor(1); }},
       {QStringLiteral("editor-view"), QSize(900, 760), [] { return editor(2); }},
+      {QStringLiteral("editor-not-a-number"), QSize(900, 760), [] { return editor(1); },
+       [](QWidget* content) {
+         JournalEntryEditorState* state = static_cast<AddJournalEntryScreen*>(content)->state();
+         state->addLine();
+         state->chooseAccount(2, 2);
+         state->debitText(2)->setText(QStringLiteral("1,5"));
+         state->checkAmounts(2);
+       }},
   };
 }
 

@@ -118,6 +118,16 @@ void openMenu(QWidget* page) { static_cast<RecordListPage*>(page)->openRowMenu(1
 
 void pressSave(QWidget* page) { static_cast<RecordEditorPage*>(page)->saveButton()->click(); }
 
+// A price and a tax that do not read as numbers, then a save.
+void saveNotANumber(QWidget* page) {
+  auto* editor = static_cast<AddCatalogItemScreen*>(page);
+  AddCatalogItemState* state = editor->state();
+  state->name()->setText(QStringLiteral("Deck paint"));
+  state->unitPrice()->setText(QStringLiteral("4,99"));
+  state->defaultTax()->setText(QStringLiteral("18%"));
+  pressSave(page);
+}
+
 void showSaving(QWidget* page) {
   ui::Button* save = static_cast<RecordEditorPage*>(page)->saveButton();
   save->setBusy(true);
@@ -174,6 +184,7 @@ QList<Screen> recordScreens() {
       {QStringLiteral("product-view"), page, [] { return itemEditor(true, true); }},
       {QStringLiteral("product-required"), page, [] { return itemEditor(false, false); }, pressSave},
       {QStringLiteral("product-saving"), page, [] { return itemEditor(true, false); }, showSaving},
+      {QStringLiteral("product-not-a-number"), page, [] { return itemEditor(false, false); }, saveNotANumber},
   };
 }
 

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/number_text.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/date_picker.h"
@@ -19,6 +21,9 @@ namespace venquil {
 namespace {
 
 constexpr int kAmountColumn = 80;
+// The amount column grows up to this for long amounts; beyond, the middle
+// of the figure gives way to "…" and the whole of it is the tool tip.
+constexpr int kAmountColumnMax = 160;
 constexpr int kTotalsWidth = 250;
 
 QHBoxLayout* bareRow(QWidget* holder, int spacing) {
@@ -123,8 +128,17 @@ AddInvoiceScreen::AddInvoiceScreen(ScreenContext& context, MockDbService& store,
     rows_.at(row).name->editor()->setFocus(Qt::OtherFocusReason);
   });
   connect(state_, &AddInvoiceState::lineRemoved, this, &AddInvoiceScreen::removeRow);
-  connect(state_, &AddInvoiceState::lineChanged, this,
-          [this](int row) { rows_.at(row).amount->setText(state_->lineAmount(row)); });
+  connect(state_, &AddInvoiceState::lineChanged, this, &AddInvoiceScreen::showAmount);
+  connect(state_, &AddInvoiceState::numberErrorsChanged, this, &AddInvoiceScreen::showNumberErrors);
+  connect(state_, &AddInvoiceState::saveRefusedAt, this, &AddInvoiceScreen::goToField);
+  // The name comes back whole and selected, so the next key types over it;
+  // queued, so the editor has finished with the key that emptied it.
+  connect(
+      state_, &AddInvoiceState::clientNameRestored, this,
+      [this] {
+        if (auto* line = qobject_cast<QLineEdit*>(client_->editor()); line && line->hasFocus()) line->selectAll();
+      },
+      Qt::QueuedConnection);
   connect(state_, &AddInvoiceState::totalsChanged, this, &AddInvoiceScreen::showTotals);
   connect(state_, &AddInvoiceState::clientChanged, this, &AddInvoiceScreen::showClient);
   connect(state_, &AddInvoiceState::datesChanged, this, &AddInvoiceScreen::showDates);
@@ -257,11 +271,15 @@ void AddInvoiceScreen::insertRow(int row) {
   second->addWidget(qty, 1, Qt::AlignTop);
   second->addWidget(rate, 2, Qt::AlignTop);
   second->addWidget(tax, 1, Qt::AlignTop);
-  auto* amount = new ui::Label(state_->lineAmount(row), ui::text::moneyColumn);
-  amount->setFixedWidth(kAmountColumn);
+  auto* amount = new ui::Label(QString(), ui::text::moneyColumn);
   amount->setMinimumHeight(56);
   second->addWidget(amount, 0, Qt::AlignTop);
   block->addLayout(second);
+  // One message for the row: the number fields are too narrow to hold it.
+  auto* error = new ui::Label(notANumberText(), ui::text::errorLine);
+  error->setWordWrap(true);
+  error->hide();
+  block->addWidget(error);
   block->addWidget(new ui::Divider);
 
   lines_->insertWidget(row, widget);
@@ -274,7 +292,11 @@ void AddInvoiceScreen::insertRow(int row) {
                         .rate = rate,
                         .tax = tax,
                         .amount = amount,
+                        .amountWidth = 0,
+                        .error = error,
                         .remove = remove});
+  showAmount(row);
+  showNumberErrors(row);
 }
 
 void AddInvoiceScreen::removeRow(int row) {
@@ -284,6 +306,7 @@ void AddInvoiceScreen::removeRow(int row) {
   // Its delete button may be the one whose click is running now.
   gone.widget->hide();
   gone.widget->deleteLater();
+  fitAmountColumn();
 }
 
 int AddInvoiceScreen::rowOf(const QWidget* widget) const {
@@ -303,6 +326,68 @@ QStringList AddInvoiceScreen::totalTexts() const {
 }
 
 QString AddInvoiceScreen::lineAmountText(int row) const { return rows_.at(row).amount->text(); }
+
+QString AddInvoiceScreen::lineErrorText(int row) const {
+  const ui::Label* error = rows_.at(row).error;
+  return error->isHidden() ? QString() : error->text();
+}
+
+void AddInvoiceScreen::showAmount(int row) {
+  Row& shown = rows_[row];
+  const QString amount = state_->lineAmount(row);
+  // A pixel to spare against rounding in the text's measure.
+  const QMargins margins = shown.amount->contentsMargins();
+  shown.amountWidth = shown.amount->fontMetrics().horizontalAdvance(amount) + margins.left() + margins.right() + 2;
+  shown.amount->setText(amount);
+  shown.amount->setToolTip(QString());
+  fitAmountColumn();
+}
+
+void AddInvoiceScreen::fitAmountColumn() {
+  // One width for every line, so the fields stay in columns.
+  int needed = 0;
+  for (const Row& row : rows_)
+    needed = std::max(needed, row.amountWidth);
+  const int width = std::clamp(needed, kAmountColumn, kAmountColumnMax);
+  for (int i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_.at(i);
+    if (row.amount->minimumWidth() != width || row.amount->maximumWidth() != width) row.amount->setFixedWidth(width);
+    if (row.amountWidth <= width) {
+      if (!row.amount->toolTip().isEmpty()) {
+        row.amount->setText(state_->lineAmount(i));
+        row.amount->setToolTip(QString());
+      }
+      continue;
+    }
+    const QString amount = state_->lineAmount(i);
+    const QMargins margins = row.amount->contentsMargins();
+    const int room = width - margins.left() - margins.right() - 2;
+    row.amount->setText(row.amount->fontMetrics().elidedText(amount, Qt::ElideMiddle, room));
+    row.amount->setToolTip(amount);
+  }
+}
+
+void AddInvoiceScreen::showNumberErrors(int row) {
+  const Row& shown = rows_.at(row);
+  bool any = false;
+  for (ui::TextField* number : {shown.qty, shown.rate, shown.tax}) {
+    const QString error = state_->numberError(number->controller());
+    number->setErrorMark(error);
+    any = any || !error.isEmpty();
+  }
+  shown.error->setVisible(any);
+}
+
+void AddInvoiceScreen::goToField(const ui::TextController* text) {
+  for (const Row& row : rows_) {
+    for (ui::TextField* number : {row.qty, row.rate, row.tax}) {
+      if (number->controller() != text) continue;
+      number->editor()->setFocus(Qt::OtherFocusReason);
+      if (auto* scroll = findChild<ui::ScrollColumn*>()) scroll->ensureWidgetVisible(row.widget);
+      return;
+    }
+  }
+}
 
 void AddInvoiceScreen::showCompany() {
   companyName_->setText(state_->companyName());
@@ -343,7 +428,7 @@ void AddInvoiceScreen::showTotals() {
     shownSymbol_ = symbol;
     for (int row = 0; row < rows_.size(); ++row) {
       rows_.at(row).rate->setPrefix(symbol);
-      rows_.at(row).amount->setText(state_->lineAmount(row));
+      showAmount(row);
     }
   }
   const AddInvoiceState::Totals sums = state_->totals();

@@ -45,7 +45,11 @@ class AddInvoiceScreen : public QWidget {
   [[nodiscard]] bool showsBillTo() const;
   // The totals panel's values: Sub Total, Tax, Total, Balance Due.
   [[nodiscard]] QStringList totalTexts() const;
+  // What the line's amount column shows, and the column itself.
   [[nodiscard]] QString lineAmountText(int row) const;
+  [[nodiscard]] ui::Label* lineAmountLabel(int row) const { return rows_.at(row).amount; }
+  // The message under a line whose number fields do not read; empty while hidden.
+  [[nodiscard]] QString lineErrorText(int row) const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +64,8 @@ class AddInvoiceScreen : public QWidget {
     ui::TextField* rate;
     ui::TextField* tax;
     ui::Label* amount;
+    int amountWidth;  // what the amount needs, in pixels
+    ui::Label* error;
     ui::IconButton* remove;
   };
   QWidget* makeCompanyCard();
@@ -74,6 +80,10 @@ class AddInvoiceScreen : public QWidget {
   void showDates();
   void showTotals();
   void showSaving(bool saving);
+  void showAmount(int row);
+  void fitAmountColumn();
+  void showNumberErrors(int row);
+  void goToField(const ui::TextController* text);
   void pickDate(bool due);
   [[nodiscard]] QList<QWidget*> tabChain() const;
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "core/clock.h"
 #include "core/ids.h"
@@ -30,7 +31,31 @@ void show(ui::TextController* text, const QString& value) {
   if (text->text() != value) text->setText(value);
 }
 
+// The wall-clock time of `from`, `days` calendar days later.
+DateTime daysAfter(const DateTime& from, int days) {
+  const DateTime local = from.toLocal();
+  const QDate day = QDate(local.year(), local.month(), local.day()).addDays(days);
+  return DateTime::local(day.year(), day.month(), day.day(), local.hour(), local.minute(), local.second(),
+                         local.microsecond());
+}
+
+bool sameDay(const DateTime& a, const DateTime& b) {
+  const DateTime x = a.toLocal();
+  const DateTime y = b.toLocal();
+  return x.year() == y.year() && x.month() == y.month() && x.day() == y.day();
+}
+
 }  // namespace
+
+std::optional<int> daysToPay(const QString& terms) {
+  const QString plain = terms.simplified();
+  if (plain.compare(QStringLiteral("Due on Receipt"), Qt::CaseInsensitive) == 0) return 0;
+  static const QRegularExpression net(QStringLiteral("^net ?([0-9]{1,4})( days?)?$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = net.match(plain);
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1).toInt();
+}
 
 AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, std::optional<Invoice> invoice,
                                  QObject* parent)
@@ -47,7 +72,14 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
   const std::int64_t now = clock::nowMs();
   invoiceDate_ = localAt(now);
   dueDate_ = localAt(now + kWeekMs);
+  connect(terms_, &ui::TextController::textChanged, this, &AddInvoiceState::followTerms);
+  connect(clientSearch_, &ui::TextController::textChanged, this, [this](const QString& typed) {
+    if (!typed.isEmpty() || !client_) return;
+    clientSearch_->setText(client_->businessName());
+    Q_EMIT clientNameRestored();
+  });
   if (!invoice_) {
+    followTerms();
     appendLine(blankLine());
     return;
   }
@@ -63,10 +95,17 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
     }
   }
   if (const std::optional<DateTime> date = DateTime::parse(invoice_->date())) invoiceDate_ = *date;
-  if (invoice_->dueDate()) {
-    if (const std::optional<DateTime> due = DateTime::parse(*invoice_->dueDate())) dueDate_ = *due;
-  }
+  std::optional<DateTime> storedDue;
+  if (invoice_->dueDate()) storedDue = DateTime::parse(*invoice_->dueDate());
   if (invoice_->terms()) terms_->setText(*invoice_->terms());
+  if (storedDue) {
+    dueDate_ = *storedDue;
+    // A due date the terms did not give was chosen by hand: it stays.
+    const std::optional<int> days = daysToPay(terms_->text());
+    duePicked_ = !days || !sameDay(*storedDue, daysAfter(invoiceDate_, *days));
+  } else {
+    followTerms();
+  }
   description_->setText(invoice_->description());
   for (const InvoiceItem& line : invoice_->items())
     appendLine(line);
@@ -150,6 +189,7 @@ void AddInvoiceState::pickInvoiceDate(QDate day) {
   const DateTime picked = DateTime::local(day.year(), day.month(), day.day());
   if (picked == invoiceDate_) return;
   invoiceDate_ = picked;
+  followTerms();
   Q_EMIT datesChanged();
 }
 
@@ -158,6 +198,18 @@ void AddInvoiceState::pickDueDate(QDate day) {
   const DateTime picked = DateTime::local(day.year(), day.month(), day.day());
   if (picked == dueDate_) return;
   dueDate_ = picked;
+  duePicked_ = true;
+  Q_EMIT datesChanged();
+}
+
+void AddInvoiceState::followTerms() {
+  if (duePicked_) return;
+  const std::optional<int> days = daysToPay(terms_->text());
+  // Other wording names no period: the due date stays where it is.
+  if (!days) return;
+  const DateTime due = daysAfter(invoiceDate_, *days);
+  if (due == dueDate_) return;
+  dueDate_ = due;
   Q_EMIT datesChanged();
 }
 
@@ -189,6 +241,24 @@ void AddInvoiceState::appendLine(InvoiceItem line) {
   follow(row.qty, [](InvoiceItem::Fields& f, const QString& t) { f.qty = parseNumber(t); });
   follow(row.rate, [](InvoiceItem::Fields& f, const QString& t) { f.rate = parseNumber(t); });
   follow(row.tax, [](InvoiceItem::Fields& f, const QString& t) { f.taxRate = parseNumber(t); });
+  // A mark goes as soon as its field is typed into; leaving the field judges it again.
+  for (ui::TextController* number : {row.qty, row.rate, row.tax})
+    connect(number, &ui::TextController::textChanged, this, [this, number] { setMarked(number, false); });
+}
+
+QString AddInvoiceState::numberError(const ui::TextController* text) const {
+  return unreadable_.contains(text) ? notANumberText() : QString();
+}
+
+void AddInvoiceState::setMarked(ui::TextController* text, bool marked) {
+  if (unreadable_.contains(text) == marked) return;
+  if (marked) {
+    unreadable_.append(text);
+  } else {
+    unreadable_.removeAll(text);
+  }
+  const int row = rowOf(text);
+  if (row >= 0) Q_EMIT numberErrorsChanged(row);
 }
 
 int AddInvoiceState::rowOf(const ui::TextController* text) const {
@@ -252,14 +322,13 @@ void AddInvoiceState::pickItem(int row, int suggestion) {
 
 void AddInvoiceState::settleNumbers(int row) {
   if (row < 0 || row >= lineCount()) return;
-  const InvoiceItem& line = lines_.at(row);
-  const double qty = line.qty();
-  const double rate = line.rate();
-  const double tax = line.taxRate();
-  const Row& texts = rows_.at(row);
-  show(texts.qty, numberText(qty));
-  show(texts.rate, numberText(rate));
-  show(texts.tax, numberText(tax));
+  const Row texts = rows_.at(row);
+  for (ui::TextController* number : {texts.qty, texts.rate, texts.tax}) {
+    const std::optional<double> value = readNumber(number->text());
+    if (value) show(number, numberText(*value));
+    // After the rewrite, whose change takes any mark away.
+    setMarked(number, !value.has_value());
+  }
 }
 
 void AddInvoiceState::addLine() {
@@ -277,6 +346,8 @@ void AddInvoiceState::removeLine(int row) {
   }
   const Row gone = rows_.takeAt(row);
   lines_.removeAt(row);
+  for (const ui::TextController* text : {gone.qty, gone.rate, gone.tax})
+    unreadable_.removeAll(text);
   Q_EMIT lineRemoved(row);
   // The view may still hold fields bound to them until it drops the row.
   for (ui::TextController* text : {gone.name, gone.description, gone.qty, gone.rate, gone.tax})
@@ -340,6 +411,15 @@ QCoro::Task<> AddInvoiceState::_submitInvoice() {
   if (!client_ || lines_.isEmpty()) {
     context().showNotice(QStringLiteral("Please select a client and add at least one item."));
     co_return;
+  }
+  // A number that does not read is never saved as 0: the field says why.
+  for (const Row& row : rows_) {
+    for (ui::TextController* number : {row.qty, row.rate, row.tax}) {
+      if (unreadable_.contains(number)) {
+        Q_EMIT saveRefusedAt(number);
+        co_return;
+      }
+    }
   }
   QPointer<AddInvoiceState> self(this);
   ScreenContext* context = &this->context();

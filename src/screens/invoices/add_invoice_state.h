@@ -20,6 +20,10 @@
 
 namespace venquil {
 
+// The days to pay that payment terms name: "Net 30" or "Net 30 days" (any
+// case) gives 30, "Due on Receipt" 0; none for any other wording.
+std::optional<int> daysToPay(const QString& terms);
+
 class AddInvoiceState : public ScreenState {
   Q_OBJECT
  public:
@@ -49,6 +53,7 @@ class AddInvoiceState : public ScreenState {
   [[nodiscard]] QString money(double amount) const;
 
   // ---- the customer ----
+  // Emptied while a client is chosen, it shows the client's name again.
   [[nodiscard]] ui::TextController* clientSearch() const { return clientSearch_; }
   [[nodiscard]] const std::optional<Client>& selectedClient() const { return client_; }
   // The names of the clients whose name contains `typed`, ignoring case,
@@ -61,9 +66,11 @@ class AddInvoiceState : public ScreenState {
   [[nodiscard]] const DateTime& dueDate() const { return dueDate_; }
   [[nodiscard]] QString invoiceDateLabel() const;
   [[nodiscard]] QString dueDateLabel() const;
-  // A day from the date picker; the date is its midnight.
+  // A day from the date picker; the date is its midnight. Until a due date
+  // is picked, it follows the invoice date by the days the terms name.
   void pickInvoiceDate(QDate day);
   void pickDueDate(QDate day);
+  [[nodiscard]] bool isDueDatePicked() const { return duePicked_; }
   [[nodiscard]] ui::TextController* terms() const { return terms_; }
   [[nodiscard]] ui::TextController* description() const { return description_; }
 
@@ -80,9 +87,13 @@ class AddInvoiceState : public ScreenState {
   QStringList itemSuggestions(int row, const QString& typed);
   void pickItem(int row, int suggestion);
   // A number field's text is left as typed while the user types in it, and
-  // written in its plain form (2.0, 0.0 for what does not read as a number)
-  // once the field is left and when the invoice is saved.
+  // written in its plain form (2.0, 0.0 for an empty one) once the field is
+  // left and when the invoice is saved. Text that does not read as a number
+  // stays as typed, counts as 0 and is marked until it is typed into.
   void settleNumbers(int row);
+  // The mark of a number text that did not read when last settled; empty
+  // for one that did.
+  [[nodiscard]] QString numberError(const ui::TextController* text) const;
   void addLine();
   void removeLine(int row);
 
@@ -96,6 +107,12 @@ class AddInvoiceState : public ScreenState {
 
  Q_SIGNALS:
   void clientChanged();
+  // The emptied client field shows the chosen client's name again.
+  void clientNameRestored();
+  // A number field was marked or its mark went.
+  void numberErrorsChanged(int row);
+  // A save stopped at this number field, whose text does not read.
+  void saveRefusedAt(venquil::ui::TextController* text);
   void datesChanged();
   void lineAdded(int row);
   void lineRemoved(int row);
@@ -114,6 +131,8 @@ class AddInvoiceState : public ScreenState {
   void appendLine(InvoiceItem line);
   [[nodiscard]] int rowOf(const ui::TextController* text) const;
   void setLine(int row, InvoiceItem line);
+  void followTerms();
+  void setMarked(ui::TextController* text, bool marked);
   // The store's lists, indexed again when a suggestion is next asked for
   // after the store announced a change to them; picks refer to the lists
   // as the last suggestions saw them.
@@ -125,6 +144,8 @@ class AddInvoiceState : public ScreenState {
   std::optional<Client> client_;
   DateTime invoiceDate_;
   DateTime dueDate_;
+  bool duePicked_ = false;
+  QList<const ui::TextController*> unreadable_;
   ui::TextController* clientSearch_;
   ui::TextController* terms_;
   ui::TextController* description_;

@@ -80,11 +80,29 @@ QCoro::Task<> ChartOfAccountsState::_newJournalEntry() {
   co_await std::move(shown);
 }
 
+std::optional<QString> ChartOfAccountsState::refusalBeforeAsking(const QString& accountId) const {
+  // The store's own rule, after its role check: an account on any journal line stays.
+  if (!store_.isAdmin()) return std::nullopt;
+  const QList<JournalEntry> entries = store_.allJournalEntries();
+  for (const JournalEntry& entry : entries) {
+    for (const JournalLine& line : entry.lines()) {
+      if (line.accountId() == accountId) {
+        return QStringLiteral("Cannot delete account. This account has active journal entries.");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 QCoro::Task<> ChartOfAccountsState::remove(Account account) {
   QPointer<ChartOfAccountsState> self(this);
   ScreenContext* context = &context_;
   MockDbService* store = &store_;
   const QString id = account.id();
+  if (const std::optional<QString> refusal = refusalBeforeAsking(id)) {
+    context->showError(*refusal);
+    co_return;
+  }
   const routes::Confirm question{
       .title = QStringLiteral("Delete Account?"),
       .text = QStringLiteral("Are you sure you want to delete \"") + account.name() +

@@ -68,6 +68,9 @@ class ChartOfAccountsState : public ScreenState {
  private:
   friend class AccountDialogState;
   QCoro::Task<> remove(Account account);
+  // The store's refusal of deleting the account when what it holds already
+  // tells (the account is on a journal line), so that nobody is asked first.
+  [[nodiscard]] std::optional<QString> refusalBeforeAsking(const QString& accountId) const;
 
   ScreenContext& context_;
   MockDbService& store_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -94,6 +95,8 @@ AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbServi
   connect(state_, &JournalEntryEditorState::totalsChanged, this, &AddJournalEntryScreen::showTotals);
   connect(state_, &JournalEntryEditorState::dateChanged, this, &AddJournalEntryScreen::showDate);
   connect(state_, &JournalEntryEditorState::busyChanged, this, &AddJournalEntryScreen::showSaving);
+  connect(state_, &JournalEntryEditorState::amountErrorsChanged, this, &AddJournalEntryScreen::showAmountErrors);
+  connect(state_, &JournalEntryEditorState::postRefusedAt, this, &AddJournalEntryScreen::goToAmount);
   showTotals();
   showSaving(false);
 }
@@ -200,6 +203,16 @@ void AddJournalEntryScreen::insertRow(int row) {
   }
   debit->bind(state_->debitText(row));
   credit->bind(state_->creditText(row));
+  // Leaving an amount field judges its text; the mark shows under it.
+  for (ui::TextField* field : {debit, credit}) {
+    if (auto* line = qobject_cast<QLineEdit*>(field->editor())) {
+      connect(line, &QLineEdit::editingFinished, this, [this, widget] {
+        for (int i = 0; i < rows_.size(); ++i) {
+          if (rows_.at(i).widget == widget) state_->checkAmounts(i);
+        }
+      });
+    }
+  }
   ui::IconButton* remove = nullptr;
   if (!state_->isReadOnly()) {
     remove = new ui::IconButton(ui::Icon::deleteOutline, QStringLiteral("Remove Line"));
@@ -216,11 +229,32 @@ void AddJournalEntryScreen::insertRow(int row) {
       if (rows_.at(i).widget == widget) state_->chooseAccount(i, index);
     }
   });
+  // A mark under an amount field makes the row taller: the row keeps to its top.
+  for (int i = 0; i < layout->count(); ++i)
+    layout->itemAt(i)->setAlignment(Qt::AlignTop);
   lines_->insertWidget(row, widget);
   // Now rather than on the next turn of the event loop, so it can take the focus at once.
   if (widget->parentWidget()->isVisible()) widget->show();
   rows_.insert(row, Row{.widget = widget, .account = account, .debit = debit, .credit = credit, .remove = remove});
   showAccount(row);
+  showAmountErrors(row);
+}
+
+void AddJournalEntryScreen::showAmountErrors(int row) {
+  const Row& shown = rows_.at(row);
+  for (ui::TextField* field : {shown.debit, shown.credit})
+    field->setErrorText(state_->amountError(field->controller()));
+}
+
+void AddJournalEntryScreen::goToAmount(const ui::TextController* text) {
+  for (const Row& row : rows_) {
+    for (ui::TextField* field : {row.debit, row.credit}) {
+      if (field->controller() != text) continue;
+      field->editor()->setFocus(Qt::OtherFocusReason);
+      if (auto* scroll = findChild<QScrollArea*>()) scroll->ensureWidgetVisible(row.widget);
+      return;
+    }
+  }
 }
 
 void AddJournalEntryScreen::removeRow(int row) {

@@ -57,6 +57,8 @@ class AddJournalEntryScreen : public QWidget {
   void removeRow(int row);
   void showAccount(int row);
   void showAccounts();
+  void showAmountErrors(int row);
+  void goToAmount(const ui::TextController* text);
   void showTotals();
   void showSaving(bool saving);
   void pickDate();

@@ -91,6 +91,29 @@ void JournalEntryEditorState::appendRow(JournalLine line) {
     fields.creditCents = centsFromText(text);
     setLine(row, JournalLine(fields));
   });
+  for (ui::TextController* amount : {debit, credit})
+    connect(amount, &ui::TextController::textChanged, this, [this, amount] { setMarked(amount, false); });
+}
+
+void JournalEntryEditorState::checkAmounts(int row) {
+  if (isReadOnly() || row < 0 || row >= lineCount()) return;
+  for (ui::TextController* amount : {rows_.at(row).debit, rows_.at(row).credit})
+    setMarked(amount, !readNumber(amount->text()).has_value());
+}
+
+QString JournalEntryEditorState::amountError(const ui::TextController* text) const {
+  return unreadable_.contains(text) ? notANumberText() : QString();
+}
+
+void JournalEntryEditorState::setMarked(ui::TextController* text, bool marked) {
+  if (unreadable_.contains(text) == marked) return;
+  if (marked) {
+    unreadable_.append(text);
+  } else {
+    unreadable_.removeAll(text);
+  }
+  const int row = rowOf(text);
+  if (row >= 0) Q_EMIT amountErrorsChanged(row);
 }
 
 int JournalEntryEditorState::rowOf(const ui::TextController* controller) const {
@@ -158,6 +181,8 @@ void JournalEntryEditorState::removeLine(int row) {
   if (isReadOnly() || isSaving() || row < 0 || row >= lineCount()) return;
   const Row gone = rows_.takeAt(row);
   lines_.removeAt(row);
+  unreadable_.removeAll(gone.debit);
+  unreadable_.removeAll(gone.credit);
   Q_EMIT lineRemoved(row);
   // The view may still hold the fields bound to them until it drops the row.
   gone.debit->deleteLater();
@@ -200,7 +225,20 @@ JournalEntry JournalEntryEditorState::entryToSave() const {
 QCoro::Task<> JournalEntryEditorState::_post() {
   // The button is off meanwhile; a second press from the keyboard would
   // post the same entry twice.
-  if (isReadOnly() || isSaving() || !totals().isBalanced()) co_return;
+  if (isReadOnly() || isSaving()) co_return;
+  // An amount that does not read is never posted as 0: its field says why.
+  ui::TextController* unreadable = nullptr;
+  for (int row = 0; row < lineCount(); ++row) {
+    checkAmounts(row);
+    for (ui::TextController* amount : {rows_.at(row).debit, rows_.at(row).credit}) {
+      if (!unreadable && unreadable_.contains(amount)) unreadable = amount;
+    }
+  }
+  if (unreadable) {
+    Q_EMIT postRefusedAt(unreadable);
+    co_return;
+  }
+  if (!totals().isBalanced()) co_return;
   QPointer<JournalEntryEditorState> self(this);
   ScreenContext* context = &context_;
   MockDbService* store = &store_;

@@ -19,7 +19,8 @@
 namespace venquil {
 
 // An amount text as cents: the number rule of every number field, times 100
-// and rounded to the nearest cent (halves away from zero).
+// and rounded to the nearest cent (halves away from zero). Text that does
+// not read counts as 0 here; posting refuses it.
 std::int64_t centsFromText(const QString& text);
 // What a line's amount field starts with: empty for nothing or less.
 QString textFromCents(std::int64_t cents);
@@ -58,6 +59,12 @@ class JournalEntryEditorState : public ScreenState {
   [[nodiscard]] ui::TextController* debitText(int row) const { return rows_.at(row).debit; }
   [[nodiscard]] ui::TextController* creditText(int row) const { return rows_.at(row).credit; }
   [[nodiscard]] const QString& rowKey(int row) const { return rows_.at(row).key; }
+  // Marks the row's amount texts that do not read as numbers (the user has
+  // left the field); typing into one takes its mark away.
+  void checkAmounts(int row);
+  // The mark of an amount text that did not read when last checked; empty
+  // for one that did.
+  [[nodiscard]] QString amountError(const ui::TextController* text) const;
 
   // The company's accounts by code, as the store holds them now; they
   // follow the store's changes (accountsChanged).
@@ -81,6 +88,7 @@ class JournalEntryEditorState : public ScreenState {
   // amount above zero are left out.
   [[nodiscard]] JournalEntry entryToSave() const;
   // "POST JOURNAL ENTRY": closes the page with true when the store takes it.
+  // An amount that does not read stops it, marked, before anything is saved.
   QCoro::Task<> _post();
 
  Q_SIGNALS:
@@ -93,6 +101,10 @@ class JournalEntryEditorState : public ScreenState {
   void lineChanged(int row);
   // The totals may read differently.
   void totalsChanged();
+  // An amount text of the row was marked or its mark went.
+  void amountErrorsChanged(int row);
+  // Posting stopped at this amount text, which does not read.
+  void postRefusedAt(venquil::ui::TextController* text);
 
  private:
   struct Row {
@@ -104,6 +116,7 @@ class JournalEntryEditorState : public ScreenState {
   int rowOf(const ui::TextController* controller) const;
   void setLine(int row, JournalLine line);
   void readAccounts();
+  void setMarked(ui::TextController* text, bool marked);
 
   ScreenContext& context_;
   MockDbService& store_;
@@ -114,6 +127,7 @@ class JournalEntryEditorState : public ScreenState {
   QList<JournalLine> lines_;
   QList<Row> rows_;
   QList<Account> accounts_;
+  QList<const ui::TextController*> unreadable_;
 };
 
 }  // namespace venquil

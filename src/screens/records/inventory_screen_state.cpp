@@ -1,5 +1,7 @@
 #include "screens/records/inventory_screen_state.h"
 
+#include <algorithm>
+
 #include "core/ids.h"
 #include "core/number_text.h"
 
@@ -32,6 +34,24 @@ QCoro::Task<Refusal> InventoryScreenState::erase(MockDbService& store, QString i
   return store.deleteCatalogItem(std::move(id));
 }
 
+std::optional<QString> InventoryScreenState::refusalBeforeAsking(const QString& id) const {
+  // The store's own rule: an invoice line with the item's name, or its SKU when it has one.
+  const QList<CatalogItem> items = store_.allCatalogItems();
+  const auto item = std::find_if(items.cbegin(), items.cend(), [&](const CatalogItem& it) { return it.id() == id; });
+  if (item == items.cend()) return std::nullopt;
+  const QString& name = item->name();
+  const QString& sku = item->sku();
+  const QList<Invoice> invoices = store_.allInvoices();
+  for (const Invoice& invoice : invoices) {
+    for (const InvoiceItem& line : invoice.items()) {
+      if (line.name() == name || (!sku.isEmpty() && line.sku() == sku)) {
+        return QStringLiteral("Cannot delete product. This item is referenced in existing invoices.");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- the editor ----
 
 AddCatalogItemState::AddCatalogItemState(ScreenContext& context, MockDbService& store, std::optional<CatalogItem> item,
@@ -62,7 +82,10 @@ QString AddCatalogItemState::saveLabel() const {
 
 QCoro::Task<> AddCatalogItemState::_save() {
   if (isSaving() || isReadOnly()) co_return;
-  if (!checkRequired({name_, unitPrice_})) co_return;
+  const bool filled = checkRequired({name_, unitPrice_});
+  // A price or tax that does not read is never saved as 0.
+  const bool numbers = checkNumbers({unitPrice_, defaultTax_});
+  if (!filled || !numbers) co_return;
   QPointer<AddCatalogItemState> self(this);
   MockDbService* store = &store_;
   const std::optional<Company>& company = store->currentCompany();

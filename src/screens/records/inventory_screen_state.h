@@ -28,6 +28,7 @@ class InventoryScreenState : public RecordListStateOf<CatalogItem> {
   [[nodiscard]] Route editorFor(std::optional<CatalogItem> item, bool readOnly) const override;
   [[nodiscard]] QString nameOf(const CatalogItem& item) const override { return item.name(); }
   QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
+  [[nodiscard]] std::optional<QString> refusalBeforeAsking(const QString& id) const override;
 };
 
 class AddCatalogItemState : public RecordEditorState {
@@ -39,7 +40,8 @@ class AddCatalogItemState : public RecordEditorState {
 
   [[nodiscard]] ui::TextController* name() const { return name_; }
   [[nodiscard]] ui::TextController* sku() const { return sku_; }
-  // Read as numbers only when saved: what is typed is never rewritten.
+  // Read as numbers only when saved: what is typed is never rewritten, and
+  // text that does not read stops the save.
   [[nodiscard]] ui::TextController* unitPrice() const { return unitPrice_; }
   [[nodiscard]] ui::TextController* defaultTax() const { return defaultTax_; }
   [[nodiscard]] ui::TextController* description() const { return description_; }

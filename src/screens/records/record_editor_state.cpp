@@ -1,5 +1,7 @@
 #include "screens/records/record_editor_state.h"
 
+#include "core/number_text.h"
+
 namespace venquil {
 
 QList<RowAction> rowActionsFor(bool admin) {
@@ -56,6 +58,17 @@ bool RecordEditorState::checkRequired(const QList<ui::TextController*>& fields) 
   }
   Q_EMIT errorsChanged();
   return errors_.isEmpty();
+}
+
+bool RecordEditorState::checkNumbers(const QList<ui::TextController*>& fields) {
+  bool read = true;
+  for (const ui::TextController* field : fields) {
+    if (readNumber(field->text())) continue;
+    read = false;
+    if (!errors_.contains(field)) errors_.insert(field, notANumberText());
+  }
+  Q_EMIT errorsChanged();
+  return read;
 }
 
 void RecordEditorState::finishSaved(const QString& notice) {

@@ -28,8 +28,8 @@ class RecordEditorState : public ScreenState {
   [[nodiscard]] EditorMode mode() const { return mode_; }
   [[nodiscard]] bool isReadOnly() const { return mode_ == EditorMode::view; }
   [[nodiscard]] bool isSaving() const { return isBusy(); }
-  // "Required" while `field` is a required one left empty at the last save;
-  // empty otherwise.
+  // "Required" while `field` is a required one left empty at the last save,
+  // or the note that its text is not a number; empty otherwise.
   [[nodiscard]] QString errorOf(const ui::TextController* field) const { return errors_.value(field); }
 
   // The back arrow and Esc: the page goes without a result, even while a
@@ -46,6 +46,9 @@ class RecordEditorState : public ScreenState {
   [[nodiscard]] QString byMode(QString create, QString edit, QString view) const;
   // Marks each empty one; true when none is. Spaces count as filled.
   bool checkRequired(const QList<ui::TextController*>& fields);
+  // Marks each one not marked yet whose text does not read as a number
+  // (an empty one reads as 0); true when none is. Runs after checkRequired.
+  bool checkNumbers(const QList<ui::TextController*>& fields);
   // A field's "Required" goes as soon as it is typed into, not at the next save.
   ui::TextController* makeField(const QString& text);
   // Closes the page with the result true and says so in green.

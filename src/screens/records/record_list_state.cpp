@@ -27,6 +27,10 @@ QCoro::Task<> RecordListState::openEditor(Route editor) {
 
 QCoro::Task<> RecordListState::remove(QString id, QString name) {
   if (isBusy() || !store_.isAdmin()) co_return;
+  if (const std::optional<QString> refusal = refusalBeforeAsking(id)) {
+    context().showError(*refusal);
+    co_return;
+  }
   QPointer<RecordListState> self(this);
   MockDbService* store = &store_;
   const QString noun = noun_;

@@ -38,6 +38,12 @@ class RecordListState : public ScreenState {
   // Says when the list model's rows change.
   void watch(QAbstractItemModel* model);
   virtual QCoro::Task<Refusal> erase(MockDbService& store, QString id) = 0;
+  // The store's refusal of the delete when it can be known from what the
+  // store holds (a record still in use), so that nobody is asked first.
+  [[nodiscard]] virtual std::optional<QString> refusalBeforeAsking(const QString& id) const {
+    (void)id;
+    return std::nullopt;
+  }
 
   MockDbService& store_;
 
