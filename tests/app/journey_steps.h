@@ -45,7 +45,10 @@ inline void openNewCompany(test::AppRun& app) {
   type(dialog->pinField(), QStringLiteral("2468"));
   type(dialog->confirmPinField(), QStringLiteral("2468"));
   dialog->mainButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return companies->companyModel().rowCount() == 1; }, 10000));
+  // The company shows as soon as it is made; its first profile is made
+  // while the dialog is still open.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return companies->createDialog() == nullptr && companies->companyModel().rowCount() == 1; }, 10000));
   ui::CardListView* list = companies->companyList();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualRect(companies->companyModel().index(0)).center());

@@ -97,12 +97,20 @@ TEST(LargeCompanyWindow, EveryAreaOpensAndScrollsWhileTheEventLoopKeepsTurning) 
   expectLoopTurns("restoring the shell", [&] {
     app = std::make_unique<test::AppRun>(dir);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app->nav()) != nullptr; }, 60000));
-    QTest::qWait(200);
   });
   MainShell* shell = shown<MainShell>(app->nav());
   ASSERT_NE(shell, nullptr);
   const QString companyId = app->backend.store().currentCompany()->id();
-  ASSERT_EQ(app->backend.store().getJournalEntriesForCompany(companyId).size(), kSizes.journalEntries);
+  // The shell shows first; the company's records arrive behind it.
+  expectLoopTurns("the records arriving behind the shell", [&] {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return app->backend.store().getJournalEntriesForCompany(companyId).size() == kSizes.journalEntries &&
+                 app->backend.store().workspace().loadingCompanyId().isEmpty();
+        },
+        60000));
+    QTest::qWait(200);
+  });
 
   const char* areas[] = {"Invoices", "Clients", "Products", "Ledger", "Settings"};
   for (int area = 0; area < MainShellState::kDestinationCount; ++area) {

@@ -6,14 +6,22 @@
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
+#include <QCoro/QCoroSignal>
+#include <QTimer>
+
+#include "screens/invoices/dashboard_page_state.h"
 #include "screens/ledger/journal_entry_editor_state.h"
 #include "screens/record_list_model.h"
 #include "screens/records/clients_screen_state.h"
 #include "services/guest_backup.h"
 #include "support/async.h"
+#include "support/fake_services.h"
 #include "support/recording_context.h"
+#include "support/recording_document_database.h"
+#include "support/scripted_sign_in.h"
 #include "support/store_fixture.h"
 
 namespace venquil {
@@ -176,6 +184,68 @@ TEST_F(BoundListsTest, APageOpenedBeforeItsCompanysRecordsArriveShowsThemWhenThe
     shown << c.businessName();
   // The fakes keep documents by id.
   EXPECT_EQ(shown, (QStringList{u"Alder"_s, u"Birch"_s, u"Dogwood"_s, u"Elm"_s}));
+  EXPECT_GE(changed.count(), 1);
+}
+
+// Holds back every query of a company's records until the gate opens.
+class LateDatabase : public test::RecordingDocumentDatabase {
+ public:
+  QTimer gate;
+  bool open = false;
+
+  void release() {
+    open = true;
+    gate.setSingleShot(true);
+    gate.start(0);
+  }
+
+  QCoro::Task<backend::Documents> query(QString collection, backend::FieldFilter filter) override {
+    if (collection != u"companies"_s && collection != u"staff"_s && !open) {
+      QTimer* held = &gate;
+      co_await qCoro(held, &QTimer::timeout);
+    }
+    auto answer = RecordingDocumentDatabase::query(std::move(collection), std::move(filter));
+    backend::Documents documents = co_await std::move(answer);
+    co_return documents;
+  }
+};
+
+TEST(RestoredSession, ThePagesShowTheyAreLoadingUntilTheCompanysRecordsArrive) {
+  test::ScriptedSignInService signIn;
+  LateDatabase database;
+  FirestoreService cloud{database};
+  test::MemoryPreferences preferences;
+  MockDbService store{signIn, cloud, preferences};
+  store.setLogSink([](const QString&) {});
+  const World seed;
+  await(cloud.save(seed.acme));
+  await(cloud.save(seed.owner));
+  await(cloud.save(client(u"k4"_s, u"Dogwood"_s)));
+  store.setCurrentCompany(seed.acme);
+  store.setCurrentStaff(seed.owner);
+  store.setCurrentUserEmail(u"ann@example.com"_s);
+  await(store.saveSession());
+  store.setCurrentCompany(std::nullopt);
+  store.setCurrentStaff(std::nullopt);
+
+  EXPECT_TRUE(await(store.restoreSession(u"ann@example.com"_s, MockDbService::SessionRecords::inBackground)));
+  // The company and member are known at once; the records are still held back.
+  ASSERT_TRUE(store.currentCompany().has_value());
+  EXPECT_EQ(store.currentStaff()->id(), u"s1"_s);
+  test::RecordingContext context;
+  ClientsScreenState clients(context, store);
+  DashboardPageState invoices(context, store);
+  EXPECT_TRUE(clients.isLoading());
+  EXPECT_TRUE(invoices.isLoading());
+  EXPECT_TRUE(clients.clients().isEmpty());
+
+  QSignalSpy changed(&clients, &ClientsScreenState::recordsChanged);
+  database.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !clients.isLoading(); }, 10000));
+  test::deliverQueued();
+  ASSERT_EQ(clients.clients().size(), 1);
+  EXPECT_EQ(clients.clients().first().businessName(), u"Dogwood"_s);
+  EXPECT_FALSE(invoices.isLoading());
   EXPECT_GE(changed.count(), 1);
 }
 

@@ -156,7 +156,8 @@ TEST_F(TeamViewsTest, TheAddDialogTakesTheRoleFromItsDropDownAndShowsItsSpinnerW
   EXPECT_TRUE(dialog->showsSpinner());
   EXPECT_FALSE(dialog->addButton()->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->dialog() == nullptr; }, 10000));
-  ASSERT_EQ(page->model().rowCount(), 3);
+  // The page hears of the new member from the store at the next turn.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 3; }, 10000));
   EXPECT_EQ(page->model().index(2, 0).data(ui::card_role::subtitle).toString(), QStringLiteral("Role: Admin"));
 }
 
