@@ -228,6 +228,7 @@ TEST(StaffJourney, TheOwnerRestoresABackupFileAndFindsTheClientAsItWasWhenExport
   // since nothing is current, and the restored company opens from there.
   settings = openSettings(app);
   ASSERT_NE(settings, nullptr);
+  const QPointer<MainShell> before = shown<MainShell>(app.nav());
   test::clearNotices(app);
   settings->importButton()->click();
   ASSERT_NO_FATAL_FAILURE(test::answerFileDialog(backupPath));
