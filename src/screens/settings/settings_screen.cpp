@@ -125,6 +125,7 @@ SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, Fil
   }
   adminsOnly_ = new ui::Label(SettingsState::kAdminsOnly, ui::text::mutedLine);
   adminsOnly_->setWordWrap(true);
+  adminsOnly_->setContentsMargins(4, 0, 4, 4);  // under the heading's text
   body->addWidget(adminsOnly_);
   const ActionCard download = actionCard(ui::Icon::download, nullptr, QStringLiteral("Download Backup"),
                                          QStringLiteral("Exports all your accounting data as a JSON file"));
