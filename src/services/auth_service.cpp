@@ -29,6 +29,18 @@ QString describe(const std::exception_ptr& error) {
   }
 }
 
+// The code of whatever a backend call threw; empty unless it was the
+// backend's own refusal.
+QString codeOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const backend::BackendError& e) {
+    return e.code();
+  } catch (...) {
+    return {};
+  }
+}
+
 QString unavailable() { return QStringLiteral("The sign-in service is not available."); }
 
 QCoro::Task<std::optional<UserCredential>> notAvailable(AuthService::Printer print) {
@@ -71,9 +83,26 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString 
   return credentialOf(signIn_->signInWithEmailAndPassword(email, password), print_);
 }
 
-QCoro::Task<std::optional<UserCredential>> AuthService::registerWithEmail(QString email, QString password) {
-  if (signIn_ == nullptr) return notAvailable(print_);
-  return credentialOf(signIn_->createUserWithEmailAndPassword(email, password), print_);
+QCoro::Task<Registration> AuthService::registerWithEmail(QString email, QString password) {
+  const Printer print = print_;
+  backend::SignInService* service = signIn_;
+  std::exception_ptr error;
+  try {
+    if (service == nullptr) {
+      throw backend::BackendError(backend::codes::kUnavailable, unavailable());
+    }
+    auto task = service->createUserWithEmailAndPassword(email, password);
+    backend::User user = co_await std::move(task);
+    Registration registered;
+    registered.credential = UserCredential{.user = std::move(user)};
+    co_return registered;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  Registration refused;
+  refused.failure = AuthFailure{.code = codeOf(error), .text = describe(error)};
+  print(refused.failure.text);
+  co_return refused;
 }
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
@@ -104,7 +133,7 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
   co_return std::nullopt;
 }
 
-QCoro::Task<bool> AuthService::resetPassword(QString email) {
+QCoro::Task<std::optional<AuthFailure>> AuthService::resetPassword(QString email) {
   const Printer print = print_;
   backend::SignInService* service = signIn_;
   std::exception_ptr error;
@@ -114,12 +143,13 @@ QCoro::Task<bool> AuthService::resetPassword(QString email) {
     }
     auto task = service->sendPasswordResetEmail(email);
     co_await std::move(task);
-    co_return true;
+    co_return std::nullopt;
   } catch (...) {
     error = std::current_exception();
   }
-  print(QStringLiteral("Reset password error: ") + describe(error));
-  co_return false;
+  std::optional<AuthFailure> failure = AuthFailure{.code = codeOf(error), .text = describe(error)};
+  print(QStringLiteral("Reset password error: ") + failure->text);
+  co_return failure;
 }
 
 QCoro::Task<> AuthService::signOut() {

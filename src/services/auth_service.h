@@ -20,6 +20,20 @@ struct UserCredential {
   backend::User user;
 };
 
+// Why a call was refused: the backend's code (one of backend::codes, empty
+// when the failure came from elsewhere) and its sentence for the user.
+struct AuthFailure {
+  QString code;
+  QString text;
+};
+
+// A registration's answer: the new account's credential, or why there is
+// none.
+struct Registration {
+  std::optional<UserCredential> credential;
+  AuthFailure failure;
+};
+
 class AuthService {
  public:
   using Printer = std::function<void(const QString& line)>;
@@ -40,12 +54,13 @@ class AuthService {
 
   // Both values are passed on unchanged.
   QCoro::Task<std::optional<UserCredential>> signInWithEmail(QString email, QString password);
-  QCoro::Task<std::optional<UserCredential>> registerWithEmail(QString email, QString password);
+  QCoro::Task<Registration> registerWithEmail(QString email, QString password);
   // None without a printed line only when the user gives the account choice
   // up; every other failure, a build without Google sign-in included, is
   // printed.
   QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
-  QCoro::Task<bool> resetPassword(QString email);
+  // None once the reset link is on its way; else why not.
+  QCoro::Task<std::optional<AuthFailure>> resetPassword(QString email);
   QCoro::Task<> signOut();
 
  private:

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "services/restore_summary.h"
+
 #include <QCoro/QCoroTask>
 
 namespace venquil {
@@ -11,12 +13,13 @@ namespace venquil {
 class BackupFiles {
  public:
   virtual ~BackupFiles() = default;
-  // Writes the whole workspace to a file the user chooses; a cancelled
-  // choice writes nothing and is no failure. Throws on failure.
-  virtual QCoro::Task<void> downloadBackup() = 0;
-  // Replaces the workspace with a backup document's records: none on
-  // success, else the store's message.
-  virtual QCoro::Task<std::optional<QString>> importBackup(QString json) = 0;
+  // Writes the whole workspace to a file the user chooses: true once it is
+  // written, false when the user gave the choice up (no failure, nothing
+  // written). Throws on failure.
+  virtual QCoro::Task<bool> downloadBackup() = 0;
+  // Replaces the workspace with a backup document's records once `ask`
+  // (when given) has said yes; never throws.
+  virtual QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) = 0;
 };
 
 class DriveBackups {
@@ -24,7 +27,9 @@ class DriveBackups {
   virtual ~DriveBackups() = default;
   // Each completes with the message for the user and never throws.
   virtual QCoro::Task<QString> backupToDrive() = 0;
-  virtual QCoro::Task<QString> restoreFromDrive() = 0;
+  // The restore asks `ask` (when given) before it replaces anything; a no
+  // gives an empty message: nothing changed and there is nothing to tell.
+  virtual QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) = 0;
 };
 
 }  // namespace venquil

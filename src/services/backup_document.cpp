@@ -85,6 +85,13 @@ const json::Value* listValue(const json::Value& root, std::size_t kind) {
   return &it->value;
 }
 
+// The text under `key`, or empty when there is none or it is no text.
+QString textMember(const json::Value& root, const char* key) {
+  const auto it = root.FindMember(key);
+  if (it == root.MemberEnd() || !it->value.IsString()) return {};
+  return QString::fromUtf8(it->value.GetString(), static_cast<qsizetype>(it->value.GetStringLength()));
+}
+
 // Reads every element of one list; false, with the reason, at the first that
 // does not read.
 template <typename T>
@@ -174,6 +181,8 @@ ReadBackup read(const json::Document& root) {
     }
   }
   ReadBackup result;
+  result.madeAt = textMember(root, "exportedAt");
+  if (result.madeAt.isEmpty()) result.madeAt = textMember(root, "timestamp");
   result.hasCompaniesAndStaff =
       arrays[RecordKind<Company>::index] != nullptr && arrays[RecordKind<Staff>::index] != nullptr;
   if (!result.hasCompaniesAndStaff) return result;

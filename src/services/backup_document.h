@@ -41,6 +41,9 @@ struct ReadBackup {
   // included).
   std::optional<std::size_t> failedKind;
   QString failure;
+  // When the backup was made, as it writes it: "exportedAt" of the file
+  // form, else "timestamp" of the Drive form; empty when neither is a text.
+  QString madeAt;
 };
 
 // Throws json::Error, with a text a user can read, when the text is not

@@ -79,24 +79,25 @@ FileText readWhole(const QString& path) {
 
 }  // namespace
 
-QCoro::Task<> FileSaver::save(QString fileName, QByteArray bytes) {
+QCoro::Task<bool> FileSaver::save(QString fileName, QByteArray bytes) {
   const QString title = kTitle;
   const QString filter = kFilter;
   auto choose = dialogs_.saveFile(title, fileName, filter);
   const std::optional<QString> path = co_await std::move(choose);
-  if (!path || path->isEmpty()) co_return;
+  if (!path || path->isEmpty()) co_return false;
   const QString target = *path;
   const auto work = [target, bytes] { return writeWhole(target, bytes); };
   QFuture<QString> future = QtConcurrent::run(work);
   const QString error = co_await future;
   if (!error.isEmpty()) throw fileError(error);
+  co_return true;
 }
 
 QString BackupService::proposedFileName() {
   return QStringLiteral("venquil_backup_") + QString::number(clock::nowMs()) + QStringLiteral(".json");
 }
 
-QCoro::Task<> BackupService::downloadBackup() {
+QCoro::Task<bool> BackupService::downloadBackup() {
   const QString exportedAt = DateTime::now().toIso8601();
   WorkspaceLists lists;
   lists.of<Company>() = store_.allCompanies();
@@ -124,13 +125,14 @@ QCoro::Task<> BackupService::downloadBackup() {
     bytes = encode();
   }
   auto save = saver_.save(name, std::move(bytes));
-  co_await std::move(save);
+  const bool written = co_await std::move(save);
+  co_return written;
 }
 
-QCoro::Task<std::optional<QString>> BackupService::importBackup(QString json) {
-  auto restore = store_.restoreFromBackup(std::move(json));
-  std::optional<QString> message = co_await std::move(restore);
-  co_return message;
+QCoro::Task<RestoreOutcome> BackupService::importBackup(QString json, RestoreQuestion ask) {
+  auto restore = store_.restoreFromBackup(std::move(json), std::move(ask));
+  RestoreOutcome outcome = co_await std::move(restore);
+  co_return outcome;
 }
 
 QCoro::Task<QString> backup::readFile(QString path) {

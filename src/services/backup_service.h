@@ -25,11 +25,11 @@ class FileSaver {
   static inline const QString kTitle = QStringLiteral("Select where to save the backup:");
   static inline const QString kFilter = QStringLiteral("JSON files (*.json)");
 
-  // Asks where, then writes the bytes there off the UI thread. The file is
-  // replaced as a whole or not at all: a crash or a full disk part-way
-  // leaves the old one in place. A cancelled choice writes nothing and is no
-  // failure. Throws BackendError.
-  QCoro::Task<> save(QString fileName, QByteArray bytes);
+  // Asks where, then writes the bytes there off the UI thread: true once
+  // written. The file is replaced as a whole or not at all: a crash or a
+  // full disk part-way leaves the old one in place. A cancelled choice
+  // writes nothing, is no failure and gives false. Throws BackendError.
+  QCoro::Task<bool> save(QString fileName, QByteArray bytes);
 
  private:
   FileDialogs& dialogs_;
@@ -40,8 +40,8 @@ class BackupService final : public BackupFiles {
   // Both must outlive this object.
   BackupService(MockDbService& store, FileSaver& saver) : store_(store), saver_(saver) {}
 
-  QCoro::Task<void> downloadBackup() override;
-  QCoro::Task<std::optional<QString>> importBackup(QString json) override;
+  QCoro::Task<bool> downloadBackup() override;
+  QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) override;
 
   // "venquil_backup_" + the time in ms + ".json".
   [[nodiscard]] static QString proposedFileName();

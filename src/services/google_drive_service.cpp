@@ -101,7 +101,7 @@ QCoro::Task<QString> GoogleDriveService::backupToDrive() {
   }
 }
 
-QCoro::Task<QString> GoogleDriveService::restoreFromDrive() {
+QCoro::Task<QString> GoogleDriveService::restoreFromDrive(RestoreQuestion ask) {
   QPointer<GoogleDriveService> self(this);
   auto getting = _getDriveApi();
   backend::google::DriveClient* drive = co_await std::move(getting);
@@ -123,9 +123,16 @@ QCoro::Task<QString> GoogleDriveService::restoreFromDrive() {
       throw backend::BackendError(backend::codes::kDataLoss,
                                   QStringLiteral("the backup on Google Drive is not UTF-8 text."));
     }
-    auto restoring = store_.restoreFromBackup(std::move(text));
-    const std::optional<QString> message = co_await std::move(restoring);
-    if (message) co_return QStringLiteral("Restore failed: ") + *message;
+    auto restoring = store_.restoreFromBackup(std::move(text), std::move(ask));
+    const RestoreOutcome outcome = co_await std::move(restoring);
+    switch (outcome.kind) {
+      case RestoreOutcome::Kind::declined:
+        co_return QString();
+      case RestoreOutcome::Kind::refused:
+        co_return QStringLiteral("Restore failed: ") + outcome.message;
+      case RestoreOutcome::Kind::restored:
+        break;
+    }
     co_return QStringLiteral("Successfully restored from Google Drive!");
   } catch (const std::exception& error) {
     co_return QStringLiteral("Restore failed: ") + errorText(error);

@@ -37,7 +37,7 @@ class GoogleDriveService : public QObject, public DriveBackups {
   void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
 
   QCoro::Task<QString> backupToDrive() override;
-  QCoro::Task<QString> restoreFromDrive() override;
+  QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override;
 
  private:
   // A ready client, or none when no Google account could be used.

@@ -23,6 +23,7 @@
 #include "models/staff.h"
 #include "services/firestore_service.h"
 #include "services/guest_backup.h"
+#include "services/restore_summary.h"
 #include "services/workspace.h"
 #include "services/workspace_lists.h"
 
@@ -205,6 +206,10 @@ class MockDbService : public QObject {
   // None on success, else "Invalid backup format." or "Restore error: " and
   // the reason; never throws. Nothing is current afterwards.
   QCoro::Task<Refusal> restoreFromBackup(QString json);
+  // The same, asking `ask` (when given) once the document has been read and
+  // before anything changes. A document that would stop part-way is refused
+  // before the question, with nothing changed.
+  QCoro::Task<RestoreOutcome> restoreFromBackup(QString json, RestoreQuestion ask);
 
   // The guest's backup document for the lists as they are now.
   [[nodiscard]] std::string guestBackupJson() const;

@@ -155,14 +155,40 @@ QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
 }
 
 QCoro::Task<Refusal> MockDbService::restoreFromBackup(QString json) {
+  auto restoring = restoreFromBackup(std::move(json), RestoreQuestion());
+  const RestoreOutcome outcome = co_await std::move(restoring);
+  if (outcome.kind != RestoreOutcome::Kind::refused) co_return std::nullopt;
+  const QString message = outcome.message;
+  co_return message;
+}
+
+QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QString json, RestoreQuestion ask) {
   QPointer<MockDbService> self(this);
+  RestoreOutcome outcome;
   try {
     auto reading = readOffThread(std::move(json));
-    Reading outcome = co_await std::move(reading);
-    if (!self) co_return std::nullopt;
-    if (outcome.error) throw json::ReadError(outcome.error->toStdString());
-    backup::ReadBackup& read = outcome.read;
-    if (!read.hasCompaniesAndStaff) co_return QStringLiteral("Invalid backup format.");
+    Reading read = co_await std::move(reading);
+    if (!self) co_return outcome;
+    if (read.error) throw json::ReadError(read.error->toStdString());
+    backup::ReadBackup& document = read.read;
+    if (!document.hasCompaniesAndStaff) {
+      outcome.message = QStringLiteral("Invalid backup format.");
+      co_return outcome;
+    }
+    outcome.summary = BackupSummary::of(document.lists, document.madeAt);
+    if (ask) {
+      // Asked about, a backup must be whole: one that would stop part-way
+      // is refused while everything is still as it was.
+      if (document.failedKind) throw json::ReadError(document.failure.toStdString());
+      const BackupSummary offered = outcome.summary;
+      auto asking = ask(offered);
+      const bool confirmed = co_await std::move(asking);
+      if (!self) co_return outcome;
+      if (!confirmed) {
+        outcome.kind = RestoreOutcome::Kind::declined;
+        co_return outcome;
+      }
+    }
 
     const std::optional<backend::User> user = signIn_.currentUser();
     const std::optional<QString> ownerUid = user ? std::optional<QString>(user->uid()) : std::nullopt;
@@ -171,46 +197,49 @@ QCoro::Task<Refusal> MockDbService::restoreFromBackup(QString json) {
     if (guest) {
       auto keep = _keepGuestSafetyCopy();
       co_await std::move(keep);
-      if (!self) co_return std::nullopt;
+      if (!self) co_return outcome;
     }
 
-    for (Company& company : read.lists.of<Company>()) {
+    for (Company& company : document.lists.of<Company>()) {
       Company::Fields fields = company.fields();
       if (!ownerEmail.isEmpty()) fields.ownerEmail = ownerEmail;
       if (ownerUid) fields.ownerUid = ownerUid;
       company = Company(std::move(fields));
     }
-    const QList<Staff> readStaff = read.lists.of<Staff>();
+    const QList<Staff> readStaff = document.lists.of<Staff>();
     auto hashing = withHashedPins(readStaff);
     QList<Staff> hashed = co_await std::move(hashing);
-    if (!self) co_return std::nullopt;
-    read.lists.of<Staff>() = std::move(hashed);
+    if (!self) co_return outcome;
+    document.lists.of<Staff>() = std::move(hashed);
 
     // List by list in table order, each in memory and then in the cloud in
     // batches. The list whose element did not read holds what read before
     // it and goes nowhere; the lists after it stay as they were.
     for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
-      const bool failedHere = read.failedKind == kind;
+      const bool failedHere = document.failedKind == kind;
       std::optional<QCoro::Task<>> step;
       forEachRecordKind([&]<typename T>() {
-        if (RecordKind<T>::index == kind) step.emplace(restoreList(read.lists.of<T>(), !guest && !failedHere));
+        if (RecordKind<T>::index == kind) step.emplace(restoreList(document.lists.of<T>(), !guest && !failedHere));
       });
       co_await std::move(*step);
-      if (!self) co_return std::nullopt;
-      if (failedHere) throw json::ReadError(read.failure.toStdString());
+      if (!self) co_return outcome;
+      if (failedHere) throw json::ReadError(document.failure.toStdString());
     }
 
     workspace_->setCurrentCompany(std::nullopt);
     workspace_->setCurrentStaff(std::nullopt);
     auto local = _saveLocalBackup();
     co_await std::move(local);
-    if (!self) co_return std::nullopt;
+    if (!self) co_return outcome;
     auto session = saveSession();
     co_await std::move(session);
   } catch (const std::exception& error) {
-    co_return QStringLiteral("Restore error: ") + errorText(error);
+    outcome.kind = RestoreOutcome::Kind::refused;
+    outcome.message = QStringLiteral("Restore error: ") + errorText(error);
+    co_return outcome;
   }
-  co_return std::nullopt;
+  outcome.kind = RestoreOutcome::Kind::restored;
+  co_return outcome;
 }
 
 }  // namespace venquil

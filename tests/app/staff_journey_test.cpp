@@ -1,8 +1,9 @@
 // Staff management and the backup file through the real window, offscreen,
 // on a temporary embedded engine: the owner adds a manager from the settings
 // page, logs out and back in, and the manager logs in with the new PIN and
-// finds no way to manage the team; the owner exports a backup, changes a
-// client, imports the file and finds the client as it was.
+// finds no way to manage the team nor to back up; the owner exports a
+// backup, changes a client, imports the file after its question, opens the
+// company again from the company selection and finds the client as it was.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,6 +23,8 @@
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
+#include "ui/dialogs.h"
+#include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/notices.h"
 #include "ui/scaffold.h"
@@ -59,6 +62,12 @@ void signIn(test::AppRun& app, const QString& email) {
   type(login->emailField(), email);
   type(login->passwordField(), kPassword);
   QTest::keyClick(login->passwordField()->editor(), Qt::Key_Return);
+}
+
+ui::Button* buttonIn(QWidget* parent, const QString& text) {
+  for (ui::Button* button : parent->findChildren<ui::Button*>())
+    if (button->text() == text) return button;
+  return nullptr;
 }
 
 // From the company list: opens the only company and logs in as `name`.
@@ -158,6 +167,11 @@ TEST(StaffJourney, TheOwnerAddsAManagerWhoLogsInWithTheNewPinAndCannotManageTheT
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->staffRow()->subtitle(), QStringLiteral("Dee Manager"));
   EXPECT_TRUE(settings->teamSection()->isHidden());
+  // Nor a backup of the company, nor a restore over it.
+  for (ui::Button* button : {settings->downloadButton(), settings->importButton(), settings->driveBackupButton(),
+                             settings->driveRestoreButton()})
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_FALSE(settings->adminsOnlyLine()->isHidden());
 }
 
 QStringList clientNames(test::AppRun& app) {
@@ -209,32 +223,51 @@ TEST(StaffJourney, TheOwnerRestoresABackupFileAndFindsTheClientAsItWasWhenExport
   ASSERT_NO_FATAL_FAILURE(test::fillAndSave<AddClientScreen>(app, {QStringLiteral("Birch & Sons")}));
   ASSERT_EQ(clientNames(app), QStringList{QStringLiteral("Birch & Sons")}) << "client renamed";
 
-  // Import: the open dialog answered with the same file; after its pause
-  // the window starts a new shell in which nothing is current.
+  // Import: the open dialog answered with the same file and the question
+  // with "Restore"; after the pause the window opens the company selection,
+  // since nothing is current, and the restored company opens from there.
   settings = openSettings(app);
   ASSERT_NE(settings, nullptr);
   const QPointer<MainShell> before = shown<MainShell>(app.nav());
   test::clearNotices(app);
   settings->importButton()->click();
   ASSERT_NO_FATAL_FAILURE(test::answerFileDialog(backupPath));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(app).isEmpty(); }, 10000)) << "import gave no notice";
-  EXPECT_EQ(notice(app), QStringLiteral("\u2705 Backup imported! Restarting..."));
+  ui::Dialog* question = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        MainShell* now = shown<MainShell>(app.nav());
-        return before.isNull() && now != nullptr;
+        question = app.window.findChild<ui::Dialog*>();
+        return question != nullptr && question->isVisible();
       },
-      5000))
-      << "no new shell after the import";
+      10000))
+      << "no question before the restore";
+  EXPECT_EQ(question->title(), QStringLiteral("Restore Backup"));
+  QStringList texts;
+  for (ui::Label* label : question->findChildren<ui::Label*>())
+    texts << label->text();
+  const QString asked = texts.join(u'\n');
+  EXPECT_TRUE(
+      asked.contains(QStringLiteral("Records in the backup replace the ones with the same ids; records made "
+                                    "since stay.")))
+      << asked.toStdString();
+  EXPECT_TRUE(
+      asked.contains(QStringLiteral("Holds: 1 company (Harbour Supplies), 1 staff member, 0 invoices, "
+                                    "1 client, 0 catalog items,")))
+      << asked.toStdString();
+  ui::Button* restore = buttonIn(question, QStringLiteral("Restore"));
+  ASSERT_NE(restore, nullptr);
+  restore->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !notice(app).isEmpty(); }, 10000)) << "import gave no notice";
+  EXPECT_TRUE(notice(app).startsWith(
+      QStringLiteral("\u2705 Backup imported! Restarting...\nRestored: 1 company (Harbour Supplies), 1 staff member")))
+      << notice(app).toStdString();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return before.isNull() && shown<CompanySelectionScreen>(app.nav()) != nullptr; }, 5000))
+      << "no company selection after the import";
+  ASSERT_NO_FATAL_FAILURE(logInAs(app, QStringLiteral("Corin Halvey"), QStringLiteral("2468")));
   settings = openSettings(app);
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(settings->companyRow()->subtitle(), QStringLiteral("None"));
-  EXPECT_EQ(settings->staffRow()->subtitle(), QStringLiteral("None"));
-
-  // Back to the company through the log-out, the sign-in and the staff login.
-  test::chooseInMenu(shown<MainShell>(app.nav())->avatar(), QStringLiteral("logout"));
-  ASSERT_NO_FATAL_FAILURE(signIn(app, QStringLiteral("owner@example.com")));
-  ASSERT_NO_FATAL_FAILURE(logInAs(app, QStringLiteral("Corin Halvey"), QStringLiteral("2468")));
+  EXPECT_EQ(settings->companyRow()->subtitle(), QStringLiteral("Harbour Supplies"));
+  EXPECT_EQ(settings->staffRow()->subtitle(), QStringLiteral("Corin Halvey"));
   EXPECT_EQ(clientNames(app), QStringList{QStringLiteral("Birch Ltd")});
 }
 

@@ -225,12 +225,79 @@ TEST_F(AuthStatesTest, SignupRegistersTheTrimmedLowerCasedAddressAndReturnsToThe
 }
 
 TEST_F(AuthStatesTest, SignupPassesEmptyFieldsOnAndReportsARefusal) {
+  signIn.refusal = backend::BackendError(backend::codes::kEmailAlreadyInUse, QStringLiteral("Taken."));
   SignupScreenState state(context, auth(), store);
   await(state._signup());
   EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("register |")});
   EXPECT_EQ(context.noticeTexts(),
             QStringList{QStringLiteral("Registration failed. This email may already be registered.")});
   EXPECT_TRUE(context.navigations.empty());
+}
+
+// A refusal is told as it is; only a taken address (or one nobody explains)
+// keeps the guess that the address is registered.
+TEST_F(AuthStatesTest, SignupTellsTheServicesReasonForARefusal) {
+  struct Case {
+    QStringView code;
+    const char* text;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {backend::codes::kWeakPassword, "The password must have at least 6 characters.",
+       "Registration failed. The password must have at least 6 characters."},
+      {backend::codes::kInvalidEmail, "The e-mail address is not valid.",
+       "Registration failed. The e-mail address is not valid."},
+      {backend::codes::kUnavailable, "Could not reach the sign-in service.",
+       "Registration failed. Could not reach the sign-in service."},
+      {backend::codes::kEmailAlreadyInUse, "An account already exists for this e-mail address.",
+       "Registration failed. This email may already be registered."},
+      {backend::codes::kInternal, "", "Registration failed. This email may already be registered."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    context.notices.clear();
+    signIn.refusal = backend::BackendError(c.code, QString::fromUtf8(c.text));
+    SignupScreenState state(context, auth(), store);
+    state.email()->setText(kAnn);
+    state.password()->setText(QStringLiteral("12345"));
+    state.confirmPassword()->setText(QStringLiteral("12345"));
+    await(state._signup());
+    EXPECT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.notice)});
+    EXPECT_TRUE(context.navigations.empty());
+    EXPECT_FALSE(state.isBusy());
+  }
+}
+
+TEST_F(AuthStatesTest, PasswordResetBlamesTheAddressOnlyWhenItIsAtFault) {
+  struct Case {
+    QStringView code;
+    const char* text;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {backend::codes::kOperationNotAllowed,
+       "Password reset e-mails cannot be sent: the accounts of this installation are kept on this computer, which "
+       "has no mail service.",
+       "Failed to send reset link. Password reset e-mails cannot be sent: the accounts of this installation are kept "
+       "on this computer, which has no mail service."},
+      {backend::codes::kTooManyRequests, "Too many password reset requests. Wait a while and try again.",
+       "Failed to send reset link. Too many password reset requests. Wait a while and try again."},
+      {backend::codes::kInvalidEmail, "The e-mail address is not valid.",
+       "Failed to send reset link. Please check the email address."},
+      {backend::codes::kUserNotFound, "There is no account for this e-mail address.",
+       "Failed to send reset link. Please check the email address."},
+  };
+  signIn.refuseReset = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    context.notices.clear();
+    signIn.refusal = backend::BackendError(c.code, QString::fromUtf8(c.text));
+    LoginScreenState state(context, auth(), store);
+    state.email()->setText(kAnn);
+    await(state._resetPassword());
+    EXPECT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.notice)});
+    EXPECT_FALSE(state.isBusy());
+  }
 }
 
 TEST_F(AuthStatesTest, SignupRefusesDifferentPasswordsBeforeRegistering) {

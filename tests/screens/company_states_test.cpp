@@ -514,6 +514,28 @@ TEST_F(StaffLoginTest, TheRightPinReplacesEverythingWithTheShell) {
   EXPECT_TRUE(context.notices.empty());
 }
 
+// The sample PINs belong to the demo: in a real company they would invite
+// guesses at the PINs that guard its books.
+TEST_F(StaffLoginTest, TheSamplePinsAreSuggestedOnlyInTheGuestsWorkspace) {
+  const struct {
+    const char* who;
+    QString email;
+    QString hint;
+  } cases[] = {
+      {"signed in", kAnn, QString()},
+      {"guest", QStringLiteral("Guest@venquil.local"), kSamplePinHint.toString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    store.setCurrentUserEmail(c.email);
+    StaffLoginState state(context, store, company);
+    StaffPinState* dialog = state._showPinDialog(state.staff()[0]);
+    EXPECT_EQ(dialog->pinHint(), c.hint);
+    dialog->close();
+  }
+  EXPECT_EQ(kSamplePinHint, u"(Try 1234, 0000, 1111)");
+}
+
 TEST_F(StaffLoginTest, AWrongPinOrAVanishedMemberClosesTheDialogWithTheNotice) {
   StaffLoginState state(context, store, company);
   const Staff gone({.id = QStringLiteral("s404"),

@@ -57,31 +57,60 @@ class FakeFiles : public FileDialogs {
   QCoro::Task<std::optional<QString>> saveFile(QString, QString, QString) override { co_return std::nullopt; }
 };
 
+// What the fakes offer: a backup of one company.
+BackupSummary offeredBackup() {
+  BackupSummary summary;
+  summary.madeAt = u"2025-03-05T14:07:09.000"_s;
+  summary.counts = {1, 2, 3, 1, 0, 12, 1};
+  summary.companyNames = {u"Harbour Supplies"_s};
+  return summary;
+}
+
 class FakeBackups : public BackupFiles {
  public:
   Hold hold;
   QString failure;  // thrown when set
-  Refusal refusal;
+  Refusal refusal;  // the store's message
+  bool saveCancelled = false;
+  BackupSummary offered = offeredBackup();
   QStringList imported;
   int downloads = 0;
 
-  QCoro::Task<void> downloadBackup() override {
+  QCoro::Task<bool> downloadBackup() override {
     ++downloads;
     if (hold.armed()) {
       auto wait = hold.passed();
       co_await std::move(wait);
     }
     if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+    const bool written = !saveCancelled;
+    co_return written;
   }
-  QCoro::Task<std::optional<QString>> importBackup(QString json) override {
+  // As the store does: the question comes once the backup has been read.
+  QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) override {
     imported << json;
     if (hold.armed()) {
       auto wait = hold.passed();
       co_await std::move(wait);
     }
     if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
-    const Refusal answer = refusal;
-    co_return answer;
+    RestoreOutcome outcome;
+    outcome.summary = offered;
+    if (refusal) {
+      outcome.message = *refusal;
+      co_return outcome;
+    }
+    if (ask) {
+      const BackupSummary summary = offered;
+      auto asking = ask(summary);
+      const bool yes = co_await std::move(asking);
+      if (!yes) {
+        outcome.kind = RestoreOutcome::Kind::declined;
+        co_return outcome;
+      }
+    }
+    outcome.kind = RestoreOutcome::Kind::restored;
+    co_return outcome;
   }
 };
 
@@ -89,18 +118,26 @@ class FakeDrive : public DriveBackups {
  public:
   Hold hold;
   QString message;
+  BackupSummary offered = offeredBackup();
   int calls = 0;
-  QCoro::Task<QString> backupToDrive() override { return answer(); }
-  QCoro::Task<QString> restoreFromDrive() override { return answer(); }
+  QCoro::Task<QString> backupToDrive() override { return answer({}); }
+  // The question comes before a restore that would succeed.
+  QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override { return answer(std::move(ask)); }
 
  private:
-  QCoro::Task<QString> answer() {
+  QCoro::Task<QString> answer(RestoreQuestion ask) {
     ++calls;
     if (hold.armed()) {
       auto wait = hold.passed();
       co_await std::move(wait);
     }
     const QString text = message;
+    if (ask && text.contains(u"Successfully"_s)) {
+      const BackupSummary summary = offered;
+      auto asking = ask(summary);
+      const bool yes = co_await std::move(asking);
+      if (!yes) co_return QString();
+    }
     co_return text;
   }
 };
@@ -148,9 +185,18 @@ class SettingsTest : public ::testing::Test, public test::StoreOverFakes<> {
       spin(5);
     return done();
   }
-  [[nodiscard]] bool restarted() const {
-    return !context.navigations.empty() && context.navigations.back().kind == Kind::replaceAll &&
-           std::holds_alternative<routes::MainShell>(context.navigations.back().route);
+  // Whether the last move went to the company selection of `email`, alone.
+  [[nodiscard]] bool restarted(const QString& email = u"ann@example.com"_s) const {
+    if (context.navigations.empty() || context.navigations.back().kind != Kind::replaceAll) return false;
+    const auto* companies = std::get_if<routes::CompanySelection>(&context.navigations.back().route);
+    return companies != nullptr && companies->userEmail == email;
+  }
+  // The questions asked and dialogs shown, in order.
+  [[nodiscard]] std::vector<Route> dialogs() const {
+    std::vector<Route> shown;
+    for (const auto& n : context.navigations)
+      if (n.kind == Kind::dialog) shown.push_back(n.route);
+    return shown;
   }
 
   Company company{{.id = u"c1"_s, .name = u"Harbour Supplies"_s}};
@@ -206,15 +252,67 @@ TEST_F(SettingsTest, TheThemeRowsSetTheProgramsModeAndTheCheckMarkFollows) {
   EXPECT_EQ(followed.size(), 2);
 }
 
-TEST_F(SettingsTest, DownloadSaysCompleteUnlessItFailsAndThenShowsWhy) {
+TEST_F(SettingsTest, DownloadSaysCompleteOnlyWhenWrittenAndShowsWhyItFailed) {
   auto state = page();
   await(state->_downloadBackup());
+  backups.saveCancelled = true;
+  await(state->_downloadBackup());  // a cancelled save dialog: nothing to tell
+  backups.saveCancelled = false;
   backups.failure = u"The disk is full."_s;
   await(state->_downloadBackup());
+  EXPECT_EQ(backups.downloads, 3);
   ASSERT_EQ(context.noticeTexts(), (QStringList{u"\u2705 Backup process complete!"_s, u"Error: The disk is full."_s}));
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::success);
   EXPECT_EQ(context.notices[1].style, ui::NoticeStyle::error);
   EXPECT_FALSE(state->isBusy());
+}
+
+// A backup holds every record and every PIN hash, and a restore replaces the
+// company's records: only owners and administrators reach either.
+TEST_F(SettingsTest, OnlyOwnersAndAdministratorsMayBackUpOrRestore) {
+  files.chosen = file("{}");
+  drive.message = u"Successfully restored from Google Drive!"_s;
+  const struct {
+    const char* who;
+    const char* role;  // none: nobody logged in
+    bool guest;
+    bool allowed;
+  } cases[] = {
+      {"owner", "owner", false, true},  {"admin", "Admin", false, true},        {"manager", "manager", false, false},
+      {"staff", "Staff", false, false}, {"guest's owner", "owner", true, true}, {"nobody", nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    store.setCurrentUserEmail(c.guest ? u"Guest@venquil.local"_s : u"ann@example.com"_s);
+    if (c.role != nullptr) {
+      logIn(QString::fromUtf8(c.role));
+    } else {
+      store.setCurrentStaff(std::nullopt);
+    }
+    backups.downloads = 0;
+    backups.imported.clear();
+    drive.calls = 0;
+    context.notices.clear();
+    context.navigations.clear();
+    auto state = page();
+    EXPECT_EQ(state->canBackUp(), c.allowed);
+    EXPECT_EQ(state->canUseBackupFiles(), c.allowed);
+    EXPECT_EQ(state->canUseDrive(), c.allowed);
+    // Each action as if its button were pressed; the restores' questions
+    // are answered no.
+    await(state->_downloadBackup());
+    await(state->_importBackup());
+    await(state->_backupToCloud());
+    await(state->_restoreFromCloud());
+    EXPECT_EQ(backups.downloads, c.allowed ? 1 : 0);
+    EXPECT_EQ(backups.imported.size(), c.allowed ? 1 : 0);
+    EXPECT_EQ(drive.calls, c.allowed ? 2 : 0);
+    EXPECT_EQ(dialogs().size(), c.allowed ? 2u : 0u);
+    if (!c.allowed) {
+      EXPECT_TRUE(context.notices.empty());
+    }
+  }
+  EXPECT_EQ(SettingsState::kAdminsOnly, u"Ask an administrator to back up or restore."_s);
 }
 
 TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
@@ -270,28 +368,111 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsAnImportFailure) {
   EXPECT_TRUE(backups.imported.isEmpty());
 }
 
-TEST_F(SettingsTest, ASuccessfulImportRestartsIntoANewShellAfterAPause) {
+TEST_F(SettingsTest, TheRestoreQuestionSaysWhatIsReplacedWhenTheBackupWasMadeAndWhatItHolds) {
+  const QString signedIn =
+      u"Restore this backup? Records in the backup replace the ones with the same ids; records made since stay."_s;
+  const QString guest =
+      u"Restore this backup? It replaces everything in this workspace; a safety copy of the current one is kept."_s;
+  BackupSummary many = offeredBackup();
+  many.madeAt = u"2025-03-05T19:07:00.000Z"_s;  // UTC, shown in local time (New York)
+  many.counts = {7, 1, 1, 0, 2, 1, 5};
+  many.companyNames = {u"A"_s, u"B"_s, u""_s, u"D"_s, u"E"_s, u"F"_s, u"G"_s};
+  BackupSummary undated = offeredBackup();
+  undated.madeAt = u"yesterday"_s;
+  const struct {
+    BackupSummary summary;
+    bool guest;
+    QString text;
+  } cases[] = {
+      {offeredBackup(), false,
+       signedIn + u"\n\nMade: 2025-03-05 14:07\nHolds: 1 company (Harbour Supplies), 2 staff members, 3 invoices, "
+                  u"1 client, 0 catalog items, 12 accounts, 1 journal entry."_s},
+      {offeredBackup(), true,
+       guest + u"\n\nMade: 2025-03-05 14:07\nHolds: 1 company (Harbour Supplies), 2 staff members, 3 invoices, "
+               u"1 client, 0 catalog items, 12 accounts, 1 journal entry."_s},
+      {many, false,
+       signedIn + u"\n\nMade: 2025-03-05 14:07\nHolds: 7 companies (A, B, unnamed, D, E and 2 more), 1 staff member, "
+                  u"1 invoice, 0 clients, 2 catalog items, 1 account, 5 journal entries."_s},
+      {undated, true,
+       guest + u"\n\nMade: unknown\nHolds: 1 company (Harbour Supplies), 2 staff members, "
+               u"3 invoices, 1 client, 0 catalog items, 12 accounts, 1 journal entry."_s},
+  };
+  for (const auto& c : cases) {
+    const routes::Confirm question = SettingsState::restoreQuestion(c.summary, c.guest);
+    EXPECT_EQ(question.title, u"Restore Backup"_s);
+    EXPECT_EQ(question.text, c.text);
+    EXPECT_EQ(question.confirmLabel, u"Restore"_s);
+    EXPECT_EQ(question.cancelLabel, u"Cancel"_s);
+    EXPECT_TRUE(question.destructive);
+  }
+}
+
+TEST_F(SettingsTest, AnImportAsksFirstAndANoChangesNothingAndSaysNothing) {
+  files.chosen = file("{}");
+  auto state = page();
+  context.dialogAnswers = {false};
+  await(state->_importBackup());
+  const std::vector<Route> shown = dialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  const auto* question = std::get_if<routes::Confirm>(&shown[0]);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->text, SettingsState::restoreQuestion(offeredBackup(), false).text);
+  EXPECT_TRUE(context.notices.empty());
+  EXPECT_EQ(context.navigations.size(), 1u);
+
+  // Dismissed (Esc, a click outside) is a no too.
+  await(state->_importBackup());
+  EXPECT_EQ(dialogs().size(), 2u);
+  EXPECT_TRUE(context.notices.empty());
+  EXPECT_EQ(context.navigations.size(), 2u);
+}
+
+TEST_F(SettingsTest, ASuccessfulImportSaysWhatWasRestoredThenOpensTheCompaniesAfterAPause) {
   files.chosen = file("{}");
   auto state = page();
   state->setRestartPause(std::chrono::milliseconds(300));
+  context.dialogAnswers = {true};
   state->launch(&SettingsState::_importBackup);
   spinUntil([&] { return !context.notices.empty(); });
-  ASSERT_EQ(context.noticeTexts(), QStringList{u"\u2705 Backup imported! Restarting..."_s});
+  ASSERT_EQ(context.noticeTexts(),
+            QStringList{u"\u2705 Backup imported! Restarting...\nRestored: 1 company (Harbour Supplies), 2 staff "
+                        u"members, 3 invoices, 1 client, 0 catalog items, 12 accounts, 1 journal entry."_s});
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::success);
-  EXPECT_TRUE(context.navigations.empty());  // still in the pause
+  EXPECT_EQ(dialogs().size(), 1u);
+  EXPECT_EQ(context.navigations.size(), 1u);  // still in the pause
+  // Nothing is current after a restore: the company selection, not a shell
+  // without a company.
   EXPECT_TRUE(spinUntil([&] { return restarted(); }));
+}
+
+TEST_F(SettingsTest, TheGuestIsAskedAboutTheWholeWorkspaceAndComesBackToTheGuestsCompanies) {
+  store.setCurrentUserEmail(u"Guest@venquil.local"_s);
+  files.chosen = file("{}");
+  auto state = page();
+  context.dialogAnswers = {true};
+  state->launch(&SettingsState::_importBackup);
+  ASSERT_TRUE(spinUntil([&] { return restarted(u"Guest@venquil.local"_s); }));
+  const std::vector<Route> shown = dialogs();
+  ASSERT_FALSE(shown.empty());
+  const auto* question = std::get_if<routes::Confirm>(&shown[0]);
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(
+      question->text.startsWith(u"Restore this backup? It replaces everything in this workspace; a safety "
+                                u"copy of the current one is kept.\n\nMade: 2025-03-05 14:07"_s))
+      << question->text.toStdString();
 }
 
 TEST_F(SettingsTest, APageLeftDuringTheImportsPauseDoesNotRestart) {
   files.chosen = file("{}");
   auto state = page();
   state->setRestartPause(std::chrono::milliseconds(100));
+  context.dialogAnswers = {true};
   state->launch(&SettingsState::_importBackup);
   spinUntil([&] { return !context.notices.empty(); });
   ASSERT_EQ(context.notices.size(), 1u);
   state.reset();
   spin(200);
-  EXPECT_TRUE(context.navigations.empty());
+  EXPECT_EQ(context.navigations.size(), 1u);  // the question only
 }
 
 TEST_F(SettingsTest, DriveBackupMessagesAreGreenOnlyForTheTwoSuccesses) {
@@ -340,7 +521,7 @@ TEST_F(SettingsTest, ADriveActionKeepsBothDriveButtonsWaitingButNotTheFileOnes) 
   EXPECT_EQ(context.noticeTexts().last(), u"\u2705 Backup updated on Google Drive!"_s);
 }
 
-TEST_F(SettingsTest, ADriveRestoreAsksForARestartThatCannotBeDismissed) {
+TEST_F(SettingsTest, ADriveRestoreAsksFirstThenTellsWhatCameBackInADialogThatCannotBeDismissed) {
   auto state = page();
   drive.message = u"Restore failed: Invalid backup format."_s;
   await(state->_restoreFromCloud());
@@ -348,15 +529,31 @@ TEST_F(SettingsTest, ADriveRestoreAsksForARestartThatCannotBeDismissed) {
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::error);
   EXPECT_TRUE(context.navigations.empty());
 
+  // Declined: nothing more.
   drive.message = u"Successfully restored from Google Drive!"_s;
+  context.dialogAnswers = {false};
   await(state->_restoreFromCloud());
   EXPECT_EQ(context.notices.size(), 1u);
-  ASSERT_EQ(context.navigations.size(), 2u);
-  EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
-  const auto* dialog = std::get_if<routes::Message>(&context.navigations[0].route);
+  ASSERT_EQ(context.navigations.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<routes::Confirm>(context.navigations[0].route));
+  EXPECT_FALSE(state->isBusy());
+
+  context.navigations.clear();
+  context.dialogAnswers = {true};
+  await(state->_restoreFromCloud());
+  EXPECT_EQ(context.notices.size(), 1u);
+  ASSERT_EQ(context.navigations.size(), 3u);
+  const auto* question = std::get_if<routes::Confirm>(&context.navigations[0].route);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->text, SettingsState::restoreQuestion(offeredBackup(), false).text);
+  EXPECT_EQ(context.navigations[1].kind, Kind::dialog);
+  const auto* dialog = std::get_if<routes::Message>(&context.navigations[1].route);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->title, u"Restore Complete"_s);
-  EXPECT_EQ(dialog->text, u"Data restored from Google Drive. The app will restart to apply changes."_s);
+  EXPECT_EQ(dialog->text,
+            u"Data restored from Google Drive. The app will restart to apply changes.\n\nRestored: 1 "
+            u"company (Harbour Supplies), 2 staff members, 3 invoices, 1 client, 0 catalog items, "
+            u"12 accounts, 1 journal entry."_s);
   EXPECT_EQ(dialog->closeLabel, u"Restart Now"_s);
   EXPECT_FALSE(dialog->dismissible);
   EXPECT_TRUE(restarted());

@@ -17,6 +17,7 @@
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/card_list.h"
+#include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
 #include "ui/spinner.h"
@@ -39,7 +40,7 @@ class HeldDrive : public DriveBackups {
   }
   void release() { gate_.start(0); }
   QCoro::Task<QString> backupToDrive() override { return answer(); }
-  QCoro::Task<QString> restoreFromDrive() override { return answer(); }
+  QCoro::Task<QString> restoreFromDrive(RestoreQuestion) override { return answer(); }
 
  private:
   QCoro::Task<QString> answer() {
@@ -52,8 +53,10 @@ class HeldDrive : public DriveBackups {
 
 class IdleBackups : public BackupFiles {
  public:
-  QCoro::Task<void> downloadBackup() override { co_return; }
-  QCoro::Task<std::optional<QString>> importBackup(QString) override { co_return std::nullopt; }
+  QCoro::Task<bool> downloadBackup() override { co_return false; }
+  QCoro::Task<RestoreOutcome> importBackup(QString, RestoreQuestion) override {
+    co_return RestoreOutcome{.kind = RestoreOutcome::Kind::declined};
+  }
 };
 
 class IdleFiles : public FileDialogs {
@@ -177,6 +180,25 @@ TEST_F(TeamViewsTest, TheDriveCardWaitsWhileDriveWorksAndTheFileButtonsDoNot) {
   EXPECT_TRUE(page->driveRestoreButton()->isEnabled());
 }
 
+TEST_F(TeamViewsTest, BackupsAreForOwnersAndAdministratorsAndEveryoneElseIsToldWhoToAsk) {
+  const struct {
+    const char* role;
+    bool allowed;
+  } cases[] = {{"owner", true}, {"Admin", true}, {"manager", false}, {"Staff", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    actAs(QString::fromUtf8(c.role));
+    auto* page = show(new SettingsScreen(context, store, &files, &backups, &drive));
+    for (ui::Button* button :
+         {page->downloadButton(), page->importButton(), page->driveBackupButton(), page->driveRestoreButton()}) {
+      EXPECT_EQ(button->isEnabled(), c.allowed) << button->text().toStdString();
+    }
+    EXPECT_EQ(page->adminsOnlyLine()->isHidden(), c.allowed);
+    EXPECT_EQ(page->adminsOnlyLine()->text(), QStringLiteral("Ask an administrator to back up or restore."));
+    delete page;
+  }
+}
+
 TEST_F(TeamViewsTest, TheThemeRowsMoveTheCheckMarkAndEachRoleSeesItsSections) {
   auto* page = show(new SettingsScreen(context, store, &files, &backups, &drive));
   const ui::ThemeMode modes[] = {ui::ThemeMode::dark, ui::ThemeMode::light, ui::ThemeMode::system};
@@ -200,6 +222,7 @@ TEST_F(TeamViewsTest, TheThemeRowsMoveTheCheckMarkAndEachRoleSeesItsSections) {
   actAs(QStringLiteral("manager"));
   auto* member = show(new SettingsScreen(context, store, nullptr, nullptr, nullptr));
   EXPECT_TRUE(member->teamSection()->isHidden());
+  EXPECT_TRUE(member->adminsOnlyLine()->isHidden()) << "nobody could back up in this build";
   // A build without the backup services offers none of their buttons.
   for (ui::Button* button :
        {member->downloadButton(), member->importButton(), member->driveBackupButton(), member->driveRestoreButton()}) {

@@ -124,15 +124,15 @@ TEST_F(AuthServiceTest, SuccessesPassValuesUnchangedAndPrintNothing) {
   const auto signedIn = test::await(auth.signInWithEmail(QStringLiteral(" Ann@Example.com "), QStringLiteral(" p w ")));
   const auto registered = test::await(auth.registerWithEmail(QString(), QString()));
   const auto google = test::await(auth.signInWithGoogle());
-  const bool reset = test::await(auth.resetPassword(QStringLiteral("  ")));
+  const std::optional<AuthFailure> reset = test::await(auth.resetPassword(QStringLiteral("  ")));
   test::await(auth.signOut());
 
   ASSERT_TRUE(signedIn.has_value());
   EXPECT_EQ(signedIn->user.email(), QStringLiteral("Ann@Example.com"));
-  EXPECT_TRUE(registered.has_value());
+  EXPECT_TRUE(registered.credential.has_value());
   ASSERT_TRUE(google.has_value());
   EXPECT_EQ(google->user.uid(), u"uid-1");
-  EXPECT_TRUE(reset);
+  EXPECT_FALSE(reset.has_value());
   EXPECT_EQ(signIn.calls,
             (QStringList{QStringLiteral("signIn [ Ann@Example.com ] [ p w ]"), QStringLiteral("register [] []"),
                          QStringLiteral("google [at] [it]"), QStringLiteral("reset [  ]"), QStringLiteral("signOut")}));
@@ -161,12 +161,20 @@ TEST_P(AuthServiceFailure, EveryOperationPrintsItsLineAndNeverThrows) {
     EXPECT_FALSE(test::await(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"))).has_value());
     EXPECT_EQ(printed, QStringList{line});
 
+    // The two whose screens tell why carry the reason too.
+    const QString code = c.failure == Failure::backendError ? backend::codes::kWrongPassword.toString() : QString();
     printed.clear();
-    EXPECT_FALSE(test::await(auth.registerWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"))).has_value());
+    const Registration registered = test::await(auth.registerWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+    EXPECT_FALSE(registered.credential.has_value());
+    EXPECT_EQ(registered.failure.code, code);
+    EXPECT_EQ(registered.failure.text, line);
     EXPECT_EQ(printed, QStringList{line});
 
     printed.clear();
-    EXPECT_FALSE(test::await(auth.resetPassword(QStringLiteral("a@b.c"))));
+    const std::optional<AuthFailure> reset = test::await(auth.resetPassword(QStringLiteral("a@b.c")));
+    ASSERT_TRUE(reset.has_value());
+    EXPECT_EQ(reset->code, code);
+    EXPECT_EQ(reset->text, line);
     EXPECT_EQ(printed, QStringList{QStringLiteral("Reset password error: ") + line});
 
     printed.clear();
@@ -306,6 +314,30 @@ TEST_F(AuthServiceTest, DefaultsAreTheApplicationsServices) {
   EXPECT_TRUE(test::await(auth.signInWithGoogle()).has_value());
   EXPECT_EQ(signIn.calls, QStringList{QStringLiteral("google [at] [it]")});
   AuthService::setDefaults(nullptr, nullptr);
+}
+
+// The embedded engine's own reasons reach the caller: a short password, and
+// a reset this build cannot send whatever the address.
+TEST(AuthServiceOverTheEmbeddedEngine, RefusalsCarryTheEnginesReason) {
+  test::ensureApplication();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  backend::embedded::EmbeddedBackend engine(
+      backend::embedded::Options{.path = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
+  AuthService auth(engine.signIn(), nullptr, [](const QString&) {});
+
+  const Registration registered =
+      test::await(auth.registerWithEmail(QStringLiteral("cy@example.com"), QStringLiteral("12345")));
+  EXPECT_FALSE(registered.credential.has_value());
+  EXPECT_EQ(registered.failure.code, backend::codes::kWeakPassword);
+  EXPECT_TRUE(registered.failure.text.contains(u"at least 6")) << registered.failure.text.toStdString();
+
+  for (const QString& address : {QStringLiteral("cy@example.com"), QString(), QStringLiteral("not an address")}) {
+    const std::optional<AuthFailure> reset = test::await(auth.resetPassword(address));
+    ASSERT_TRUE(reset.has_value()) << address.toStdString();
+    EXPECT_EQ(reset->code, backend::codes::kOperationNotAllowed) << address.toStdString();
+    EXPECT_TRUE(reset->text.contains(u"cannot be sent")) << reset->text.toStdString();
+  }
 }
 
 // The whole road on this machine: the browser round through a loopback

@@ -58,6 +58,8 @@ WorkspaceLists sampleLists(int invoices = 2) {
   return lists;
 }
 
+QCoro::Task<bool> answered(bool yes) { co_return yes; }
+
 QString driveText(const WorkspaceLists& lists) {
   return QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("2025-03-05T10:00:00.000")));
 }
@@ -202,7 +204,7 @@ TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurr
   const WorkspaceLists restored = lists();
   EXPECT_EQ(restored, adoptedByAnn(sampleLists()));
   dialogs.answer = folder.filePath(QStringLiteral("backup.json"));
-  await(backups.downloadBackup());
+  EXPECT_TRUE(await(backups.downloadBackup()));
   QFile file(*dialogs.answer);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(file.readAll());
@@ -211,7 +213,7 @@ TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurr
   store.setCurrentCompany(sampleCompany());
   store.setCurrentStaff(sampleStaff());
   await(store.addClient(Client({.id = QStringLiteral("k-new"), .companyId = sampleCompany().id()})));
-  EXPECT_EQ(await(backups.importBackup(text)), std::nullopt);
+  EXPECT_EQ(await(backups.importBackup(text, {})).kind, RestoreOutcome::Kind::restored);
 
   EXPECT_EQ(lists(), restored);
   EXPECT_EQ(store.currentCompany(), std::nullopt);
@@ -354,6 +356,73 @@ TEST_F(BackupTest, AnElementThatDoesNotReadStopsItsListBeforeItWritesAnything) {
   EXPECT_FALSE(database.calls.join(u' ').contains(QStringLiteral("clients")));
 }
 
+TEST_F(BackupTest, AskedFirstTheRestoreOffersWhatTheBackupHoldsAndANoChangesNothing) {
+  signInAnn();
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  store.setCurrentCompany(sampleCompany());
+  const WorkspaceLists before = lists();
+  database.calls.clear();
+  const WorkspaceLists offered = sampleLists(3);
+  const QString madeAt = QStringLiteral("2024-02-03T04:05:06.000");
+  const QString text = QString::fromStdString(backup::encodeFileForm(offered, madeAt));
+  QList<BackupSummary> asked;
+  bool yes = false;
+  const RestoreQuestion ask = [&asked, &yes](BackupSummary summary) {
+    asked << summary;
+    return answered(yes);
+  };
+
+  const RestoreOutcome no = await(store.restoreFromBackup(text, ask));
+  EXPECT_EQ(no.kind, RestoreOutcome::Kind::declined);
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0], BackupSummary::of(offered, madeAt));
+  EXPECT_EQ(asked[0].count<Invoice>(), 3);
+  EXPECT_EQ(asked[0].companyNames, QStringList{sampleCompany().name()});
+  EXPECT_EQ(lists(), before);
+  EXPECT_EQ(store.currentCompany(), sampleCompany());
+  EXPECT_TRUE(database.calls.isEmpty()) << database.calls.join(u'\n').toStdString();
+
+  yes = true;
+  const RestoreOutcome done = await(backups.importBackup(text, ask));
+  EXPECT_EQ(done.kind, RestoreOutcome::Kind::restored);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(done.summary, asked[1]);
+  EXPECT_EQ(lists(), adoptedByAnn(offered));
+  EXPECT_EQ(store.currentCompany(), std::nullopt);
+
+  // The Drive form says when in "timestamp"; a document may say nothing.
+  const QStringList texts{driveText(offered), QStringLiteral(R"({"companies":[],"staff":[]})")};
+  yes = false;
+  for (const QString& t : texts)
+    EXPECT_EQ(await(store.restoreFromBackup(t, ask)).kind, RestoreOutcome::Kind::declined);
+  ASSERT_EQ(asked.size(), 4);
+  EXPECT_EQ(asked[2].madeAt, QStringLiteral("2025-03-05T10:00:00.000"));
+  EXPECT_EQ(asked[3].madeAt, QString());
+}
+
+TEST_F(BackupTest, AskedFirstABackupThatWouldStopPartWayIsRefusedBeforeTheQuestion) {
+  signInAnn();
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  const WorkspaceLists before = lists();
+  database.calls.clear();
+  int asked = 0;
+  const RestoreQuestion ask = [&asked](BackupSummary) {
+    ++asked;
+    return answered(true);
+  };
+  const QString text = QStringLiteral(R"({"companies":[],"staff":[],)"
+                                      R"("clients":[{"id":"k1","companyId":"c9"},{"id":"k2","companyId":7}]})");
+
+  const RestoreOutcome outcome = await(store.restoreFromBackup(text, ask));
+
+  EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::refused);
+  EXPECT_EQ(outcome.message,
+            QStringLiteral("Restore error: key \"companyId\" must be text in record 2 of \"clients\""));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(lists(), before);
+  EXPECT_TRUE(database.calls.isEmpty());
+}
+
 TEST_F(BackupTest, TheDriveFormRestoresLikeTheFileForm) {
   signInAnn();
   const WorkspaceLists lists = sampleLists();
@@ -415,6 +484,20 @@ TEST_F(GuestRestoreTest, TheWorkspaceBeforeIsCopiedAsideAndCanBeImportedBack) {
   EXPECT_EQ(safetyCopies().size(), MockDbService::kSafetyCopiesKept);
 }
 
+TEST_F(GuestRestoreTest, ADeclinedRestoreKeepsNoCopyAndChangesNothing) {
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  const WorkspaceLists before = lists();
+  const QString stored = preferences.values.value(prefs_keys::kGuestBackup);
+  const RestoreQuestion no = [](BackupSummary) { return answered(false); };
+
+  const RestoreOutcome outcome = await(store.restoreFromBackup(QStringLiteral(R"({"companies":[],"staff":[]})"), no));
+
+  EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::declined);
+  EXPECT_TRUE(safetyCopies().isEmpty());
+  EXPECT_EQ(lists(), before);
+  EXPECT_EQ(preferences.values.value(prefs_keys::kGuestBackup), stored);
+}
+
 TEST_F(GuestRestoreTest, ACopyThatCannotBeWrittenStopsTheRestoreWithNothingChanged) {
   ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
   const WorkspaceLists before = lists();
@@ -435,7 +518,8 @@ TEST_F(GuestRestoreTest, ACopyThatCannotBeWrittenStopsTheRestoreWithNothingChang
 
 TEST_F(BackupTest, TheSaverWritesWhereTheUserChoseAndNothingWhenCancelled) {
   const QString target = folder.filePath(QStringLiteral("chosen.json"));
-  await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new")));
+  EXPECT_FALSE(await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new"))));
+  EXPECT_FALSE(await(backups.downloadBackup())) << "a cancelled choice is told apart";
   EXPECT_FALSE(QFile::exists(target));
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 
@@ -445,7 +529,7 @@ TEST_F(BackupTest, TheSaverWritesWhereTheUserChoseAndNothingWhenCancelled) {
     old.write("an older and longer backup");
   }
   dialogs.answer = target;
-  await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new")));
+  EXPECT_TRUE(await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new"))));
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArrayLiteral("new"));

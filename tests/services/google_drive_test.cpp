@@ -25,6 +25,8 @@ using fake_google::HttpClientBrowser;
 
 const QString kHashedPin = QStringLiteral("pbkdf2-sha256$10$00112233445566778899aabbccddeeff$") + QString(64, u'a');
 
+QCoro::Task<bool> answered(bool yes) { co_return yes; }
+
 WorkspaceLists workspace(int invoices) {
   WorkspaceLists lists;
   const QString companyId = QStringLiteral("c1");
@@ -97,7 +99,7 @@ class DriveBackupTest : public ::testing::Test {
 TEST_F(DriveBackupTest, ACancelledAccountChoiceSendsNothingToDrive) {
   google.consent = fake_google::Consent::deny;
   EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("Sign-in failed or was cancelled."));
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("Sign-in failed or was cancelled."));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Sign-in failed or was cancelled."));
   google.consent = fake_google::Consent::refuseClient;
   EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("Sign-in failed or was cancelled."));
   EXPECT_EQ(driveRequests(), 0);
@@ -129,15 +131,41 @@ TEST_F(DriveBackupTest, TheFirstBackupCreatesTheFileAndTheNextReplacesIt) {
 
   // And it comes back.
   holds(workspace(0));
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
   EXPECT_EQ(fake.store.allInvoices().size(), 3);
   EXPECT_EQ(fake.store.currentCompany(), std::nullopt);
+}
+
+TEST_F(DriveBackupTest, TheRestoreAsksWithTheBackupsTimeAndCountsAndANoChangesNothing) {
+  const QByteArray backupText =
+      QByteArray::fromStdString(backup::encodeDriveForm(workspace(2), u"2025-06-07T08:09:10.000"_qs));
+  drive.files = {{.id = u"a"_qs, .name = u"venquil_backup.json"_qs, .content = backupText}};
+  holds(workspace(0));
+  const WorkspaceLists before = lists();
+  QList<BackupSummary> asked;
+  bool yes = false;
+  const RestoreQuestion ask = [&asked, &yes](BackupSummary summary) {
+    asked << summary;
+    return answered(yes);
+  };
+
+  EXPECT_EQ(await(service.restoreFromDrive(ask)), QString()) << "a no has nothing to tell";
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0].madeAt, u"2025-06-07T08:09:10.000"_qs);
+  EXPECT_EQ(asked[0].count<Invoice>(), 2);
+  EXPECT_EQ(asked[0].companyNames, QStringList{u"Acme"_qs});
+  EXPECT_EQ(lists(), before);
+
+  yes = true;
+  EXPECT_EQ(await(service.restoreFromDrive(ask)), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(fake.store.allInvoices().size(), 2);
 }
 
 TEST_F(DriveBackupTest, TrashedFilesAreNotFoundAndOfSeveralTheFirstIsUsed) {
   const QByteArray backupText = QByteArray::fromStdString(backup::encodeDriveForm(workspace(1), u"t"_qs));
   drive.files = {{.id = u"old"_qs, .name = u"venquil_backup.json"_qs, .content = backupText, .trashed = true}};
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("No backup found in your Google Drive."));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("No backup found in your Google Drive."));
   EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
   ASSERT_EQ(drive.files.size(), 2);
   EXPECT_EQ(drive.files[0].content, backupText);  // the one in the trash is left alone
@@ -145,7 +173,7 @@ TEST_F(DriveBackupTest, TrashedFilesAreNotFoundAndOfSeveralTheFirstIsUsed) {
   // Several: the first the search gives is read and replaced.
   drive.files = {{.id = u"a"_qs, .name = u"venquil_backup.json"_qs, .content = backupText},
                  {.id = u"b"_qs, .name = u"venquil_backup.json"_qs, .content = "{}"}};
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
   EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
   EXPECT_EQ(drive.files[1].content, "{}");
 }
@@ -162,10 +190,10 @@ TEST_F(DriveBackupTest, ADriveFileThatIsNotABackupIsReportedWithTheStoresMessage
   };
   for (const Case& c : cases) {
     drive.files = {{.id = u"a"_qs, .name = u"venquil_backup.json"_qs, .content = c.content}};
-    EXPECT_EQ(await(service.restoreFromDrive()), c.message);
+    EXPECT_EQ(await(service.restoreFromDrive({})), c.message);
   }
   drive.scripted.append({"GET /drive/v3/files/a", HttpResponse{.status = 204}});
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("Unexpected response format from Drive API."));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Unexpected response format from Drive API."));
 }
 
 TEST_F(DriveBackupTest, ALargeBackupGoesResumableSurvivesADroppedConnectionAndComesBackIntact) {
@@ -188,7 +216,7 @@ TEST_F(DriveBackupTest, ALargeBackupGoesResumableSurvivesADroppedConnectionAndCo
   EXPECT_EQ(read.lists.of<Invoice>(), large.of<Invoice>());
 
   holds(workspace(0));
-  EXPECT_EQ(await(service.restoreFromDrive()), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
   EXPECT_EQ(fake.store.allInvoices(), large.of<Invoice>());
 
   // A replacement goes resumable too, under the same file.

@@ -20,6 +20,8 @@ class ScriptedSignInService : public backend::SignInService {
   // The user an operation signs in; none refuses it.
   std::optional<backend::User> answer;
   bool refuseReset = false;
+  // When set, what a refused operation throws instead of its usual refusal.
+  std::optional<backend::BackendError> refusal;
   // While set, answers wait for release().
   bool hold = false;
 
@@ -45,7 +47,10 @@ class ScriptedSignInService : public backend::SignInService {
       auto released = waitForRelease();
       co_await std::move(released);
     }
-    if (refuseReset) throw backend::BackendError(backend::codes::kInvalidArgument, QStringLiteral("Bad address."));
+    if (refuseReset) {
+      if (refusal) throw *refusal;
+      throw backend::BackendError(backend::codes::kInvalidEmail, QStringLiteral("Bad address."));
+    }
   }
   QCoro::Task<backend::User> signInWithGoogle(QString accessToken, QString) override {
     calls << QStringLiteral("google ") + accessToken;
@@ -74,6 +79,7 @@ class ScriptedSignInService : public backend::SignInService {
       auto released = waitForRelease();
       co_await std::move(released);
     }
+    if (!answer && refusal) throw *refusal;
     if (!answer) throw backend::BackendError(backend::codes::kInvalidCredential, QStringLiteral("Wrong password."));
     // A local: g++ 12 releases a data member named in co_return once too often.
     backend::User user = *answer;

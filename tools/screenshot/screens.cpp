@@ -134,13 +134,18 @@ QWidget* createStep(int step) {
   });
 }
 
-QWidget* staffLogin(bool withDialog) {
+// The guest's demo suggests sample PINs; `signedIn` shows the dialog as a
+// real company's, which does not.
+QWidget* staffLogin(bool withDialog, bool signedIn = false) {
   Workspace& w = filledWorkspace();
   const Company company = w.store.getCompaniesForUser(kGuestEmail.toString()).value(0);
   auto* screen = new StaffLoginScreen(w.context, w.store, company);
   if (!withDialog) return screen;
-  return new AfterShown(screen, [screen] {
+  return new AfterShown(screen, [screen, signedIn, &w] {
+    const std::optional<QString> was = w.store.currentUserEmail();
+    if (signedIn) w.store.setCurrentUserEmail(QStringLiteral("corin@harbour.example"));
     StaffPinState* dialog = screen->state()->_showPinDialog(screen->state()->staff().value(0));
+    w.store.setCurrentUserEmail(was);
     dialog->pin()->setText(QStringLiteral("12"));
   });
 }
@@ -221,6 +226,21 @@ QList<Screen> screens() {
          screen->state()->password()->setText(QStringLiteral("secret12"));
          return screen;
        }},
+      {QStringLiteral("signup-error"), QSize(900, 860),
+       [] {
+         Workspace& w = workspace();
+         auto* screen = new SignupScreen(w.context, AuthService(w.engine.signIn(), nullptr), w.store);
+         screen->state()->email()->setText(QStringLiteral("corin@harbour.example"));
+         screen->state()->password()->setText(QStringLiteral("12345"));
+         screen->state()->confirmPassword()->setText(QStringLiteral("12345"));
+         return screen;
+       },
+       [](QWidget* content) {
+         ui::Notices::of(content)->show(
+             {.message = SignupScreenState::registrationFailure(
+                  {.code = QStringLiteral("weak-password"),
+                   .text = QStringLiteral("The password must have at least 6 characters.")})});
+       }},
       {QStringLiteral("company-list"), QSize(900, 700), [] { return companyList(); }},
       {QStringLiteral("company-empty"), QSize(900, 700), [] { return noCompanies(); }},
       {QStringLiteral("create-authorize"), QSize(900, 700), [] { return createStep(-1); }},
@@ -229,6 +249,7 @@ QList<Screen> screens() {
       {QStringLiteral("create-pin"), QSize(900, 700), [] { return createStep(2); }},
       {QStringLiteral("staff-login"), QSize(900, 700), [] { return staffLogin(false); }},
       {QStringLiteral("staff-pin"), QSize(900, 700), [] { return staffLogin(true); }},
+      {QStringLiteral("staff-pin-company"), QSize(900, 700), [] { return staffLogin(true, true); }},
       {QStringLiteral("shell-wide"), QSize(1200, 800), [] { return makeShell(false, 0); }},
       {QStringLiteral("shell-narrow"), QSize(420, 800), [] { return makeShell(true, 2); }},
       {QStringLiteral("shell-menu"), QSize(1200, 800), [] { return makeShell(false, 3); },

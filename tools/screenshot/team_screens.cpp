@@ -51,7 +51,7 @@ class StalledDrive : public DriveBackups {
     co_await never();
     co_return QString();
   }
-  QCoro::Task<QString> restoreFromDrive() override {
+  QCoro::Task<QString> restoreFromDrive(RestoreQuestion) override {
     co_await never();
     co_return QString();
   }
@@ -60,8 +60,10 @@ class StalledDrive : public DriveBackups {
 // Only its presence matters: the pictures press none of its buttons.
 class IdleBackups : public BackupFiles {
  public:
-  QCoro::Task<void> downloadBackup() override { co_return; }
-  QCoro::Task<std::optional<QString>> importBackup(QString) override { co_return std::nullopt; }
+  QCoro::Task<bool> downloadBackup() override { co_return false; }
+  QCoro::Task<RestoreOutcome> importBackup(QString, RestoreQuestion) override {
+    co_return RestoreOutcome{.kind = RestoreOutcome::Kind::declined};
+  }
 };
 
 class IdleFiles : public FileDialogs {
@@ -137,6 +139,24 @@ SettingsScreen* settings(const char* role) {
   return new SettingsScreen(t.context, t.store, &t.files, &t.backups, &t.drive);
 }
 
+// A backup of a year's work in two companies.
+BackupSummary sampleBackup() {
+  BackupSummary summary;
+  summary.madeAt = QStringLiteral("2026-11-30T17:42:05.000");
+  summary.counts = {2, 6, 148, 37, 52, 41, 612};
+  summary.companyNames = {QStringLiteral("Harbour Supplies"), QStringLiteral("Birch & Sons Joinery")};
+  return summary;
+}
+
+// The view of a dialog route over the page, as the window would show it.
+void openDialog(QWidget* content, const Route& route) {
+  Team& t = team();
+  const RouteViews views(RouteServices{.store = &t.store});
+  auto* dialog = qobject_cast<QDialog*>(views(route, t.context));
+  dialog->setParent(content, dialog->windowFlags());
+  dialog->open();
+}
+
 }  // namespace
 
 QList<Screen> teamScreens() {
@@ -160,20 +180,22 @@ QList<Screen> teamScreens() {
       {QStringLiteral("settings-narrow"), QSize(400, 1340), [] { return settings("owner"); }},
       {QStringLiteral("settings-drive-busy"), QSize(900, 1240), [] { return settings("owner"); },
        [](QWidget* content) { static_cast<SettingsScreen*>(content)->driveBackupButton()->click(); }},
+      {QStringLiteral("settings-staff"), QSize(900, 1100), [] { return settings("staff"); }},
+      {QStringLiteral("restore-question"), QSize(900, 700), [] { return settings("owner"); },
+       [](QWidget* content) { openDialog(content, SettingsState::restoreQuestion(sampleBackup(), false)); }},
+      {QStringLiteral("restore-question-guest"), QSize(900, 700), [] { return settings("owner"); },
+       [](QWidget* content) { openDialog(content, SettingsState::restoreQuestion(sampleBackup(), true)); }},
       {QStringLiteral("restore-complete"), QSize(900, 700), [] { return settings("owner"); },
        [](QWidget* content) {
-         Team& t = team();
-         const RouteViews views(RouteServices{.store = &t.store});
-         const Route done = routes::Message{
-             .title = QStringLiteral("Restore Complete"),
-             .text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes."),
-             .closeLabel = QStringLiteral("Restart Now"),
-             .dismissible = false,
-             .raised = true,
-         };
-         auto* dialog = qobject_cast<QDialog*>(views(done, t.context));
-         dialog->setParent(content, dialog->windowFlags());
-         dialog->open();
+         openDialog(content, routes::Message{
+                                 .title = QStringLiteral("Restore Complete"),
+                                 .text = QStringLiteral("Data restored from Google Drive. The app will restart to "
+                                                        "apply changes.\n\n") +
+                                         SettingsState::restoredText(sampleBackup()),
+                                 .closeLabel = QStringLiteral("Restart Now"),
+                                 .dismissible = false,
+                                 .raised = true,
+                             });
        }},
   };
 }

@@ -141,7 +141,9 @@ QCoro::Task<User> EmbeddedSignInService::createUserWithEmailAndPassword(QString 
 }
 
 QCoro::Task<> EmbeddedSignInService::sendPasswordResetEmail(QString email) {
-  checkedEmail(email);
+  // Whatever the address, no mail leaves this computer: that is the reason
+  // to give, not a mistyped address.
+  Q_UNUSED(email);
   throw BackendError(codes::kOperationNotAllowed,
                      QStringLiteral("Password reset e-mails cannot be sent: the accounts of this installation are "
                                     "kept on this computer, which has no mail service."));

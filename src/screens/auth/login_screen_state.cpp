@@ -52,11 +52,19 @@ QCoro::Task<> LoginScreenState::_resetPassword() {
   setBusy(true);
   const QString email = email_->text().trimmed();
   auto task = auth_.resetPassword(email);
-  const bool sent = co_await std::move(task);
+  const std::optional<AuthFailure> failure = co_await std::move(task);
   if (!self) co_return;
   setBusy(false);
-  context_.showNotice(sent ? QStringLiteral("Password reset link sent! Check your email.")
-                           : QStringLiteral("Failed to send reset link. Please check the email address."));
+  context_.showNotice(failure ? resetFailure(*failure) : QStringLiteral("Password reset link sent! Check your email."));
+}
+
+QString LoginScreenState::resetFailure(const AuthFailure& failure) {
+  // The address is to blame only when the service says so (or says
+  // nothing); otherwise fixing it would not help, and the user is told why.
+  const bool address = failure.code == backend::codes::kInvalidEmail || failure.code == backend::codes::kUserNotFound ||
+                       failure.text.isEmpty();
+  if (address) return QStringLiteral("Failed to send reset link. Please check the email address.");
+  return QStringLiteral("Failed to send reset link. ") + failure.text;
 }
 
 QCoro::Task<> LoginScreenState::_enterAsGuest() {

@@ -21,6 +21,8 @@ class LoginScreenState : public CredentialsState {
   QCoro::Task<> _loginWithGoogle();
   // "Forgot Password?".
   QCoro::Task<> _resetPassword();
+  // The notice of a reset the service refused.
+  [[nodiscard]] static QString resetFailure(const AuthFailure& failure);
   // "Explore as Guest / Demo Mode".
   QCoro::Task<> _enterAsGuest();
   // "Sign Up".

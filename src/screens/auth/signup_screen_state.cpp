@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "backend/backend_error.h"
+
 namespace venquil {
 
 SignupScreenState::SignupScreenState(ScreenContext& context, AuthService auth, MockDbService& store, QObject* parent)
@@ -24,12 +26,27 @@ QCoro::Task<> SignupScreenState::_signup() {
     context_.showNotice(QStringLiteral("The two passwords are not the same. Please type them again."));
     co_return;
   }
-  auto waiting = awaitCredential([this, email, password] { return auth_.registerWithEmail(email, password); },
-                                 QStringLiteral("Registration failed. This email may already be registered."));
-  const std::optional<UserCredential> result = co_await std::move(waiting);
-  if (!self || !result) co_return;
-  const std::optional<QString>& accountEmail = result->user.email();
+  setBusy(true);
+  // The router may end this state inside the call (a new account is signed
+  // in): nothing of it is touched until it is known to be alive.
+  auto registering = auth_.registerWithEmail(email, password);
+  const Registration answer = co_await std::move(registering);
+  if (!self) co_return;
+  setBusy(false);
+  if (!answer.credential) {
+    context_.showNotice(registrationFailure(answer.failure));
+    co_return;
+  }
+  const std::optional<QString>& accountEmail = answer.credential->user.email();
   openCompanies(accountEmail ? *accountEmail : email);
+}
+
+QString SignupScreenState::registrationFailure(const AuthFailure& failure) {
+  // The address is suspected only when it is taken (or nobody says why); a
+  // short password or an unreachable service is told as it is.
+  if (failure.code == backend::codes::kEmailAlreadyInUse || failure.text.isEmpty())
+    return QStringLiteral("Registration failed. This email may already be registered.");
+  return QStringLiteral("Registration failed. ") + failure.text;
 }
 
 QCoro::Task<> SignupScreenState::_signupWithGoogle() {

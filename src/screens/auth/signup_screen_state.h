@@ -16,6 +16,8 @@ class SignupScreenState : public CredentialsState {
 
   // "Create Account" and Enter in the confirm field.
   QCoro::Task<> _signup();
+  // The notice of a registration the service refused.
+  [[nodiscard]] static QString registrationFailure(const AuthFailure& failure);
   // "Continue with Google".
   QCoro::Task<> _signupWithGoogle();
   // "Login": back to the login screen under this one.

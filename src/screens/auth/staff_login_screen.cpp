@@ -87,7 +87,7 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   pin_ = new ui::TextField(QStringLiteral("Enter PIN Code"));
   pin_->setObscured(true);
   pin_->setInputKind(ui::InputKind::number);
-  pin_->setHelperText(kSamplePinHint.toString());
+  pin_->setHelperText(state->pinHint());
   pin_->bind(state->pin());
   setContent(pin_);
   cancel_ = addAction(QStringLiteral("Cancel"));

@@ -59,7 +59,4 @@ class StaffPinDialog : public ui::Dialog {
   ui::Button* cancel_;
 };
 
-// The sample PINs the dialog suggests.
-inline constexpr QStringView kSamplePinHint = u"(Try 1234, 0000, 1111)";
-
 }  // namespace venquil

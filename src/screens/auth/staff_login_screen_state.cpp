@@ -26,6 +26,8 @@ StaffPinState::StaffPinState(StaffLoginState& screen, Staff member)
 
 StaffPinState::~StaffPinState() { login_.request_stop(); }
 
+QString StaffPinState::pinHint() const { return screen_.store_.isGuest() ? kSamplePinHint.toString() : QString(); }
+
 void StaffPinState::onClose() { login_.request_stop(); }
 
 QCoro::Task<> StaffPinState::_login() {

@@ -16,6 +16,9 @@ namespace venquil {
 
 class StaffPinState;
 
+// The sample PINs the dialog suggests in the guest's demo workspace.
+inline constexpr QStringView kSamplePinHint = u"(Try 1234, 0000, 1111)";
+
 class StaffLoginState : public ScreenState {
   Q_OBJECT
  public:
@@ -53,6 +56,9 @@ class StaffPinState : public DialogState {
   [[nodiscard]] const Staff& member() const { return member_; }
   [[nodiscard]] ui::TextController* pin() const { return pin_; }
   [[nodiscard]] bool isChecking() const { return isBusy(); }
+  // The line under the PIN field: the sample PINs in the guest's demo
+  // workspace, nothing in a real company, whose PINs guard its books.
+  [[nodiscard]] QString pinHint() const;
 
   // "Login".
   QCoro::Task<> _login();

@@ -123,6 +123,10 @@ SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, Fil
     missing->setWordWrap(true);
     body->addWidget(missing);
   }
+  adminsOnly_ = new ui::Label(SettingsState::kAdminsOnly, ui::text::mutedLine);
+  adminsOnly_->setWordWrap(true);
+  adminsOnly_->setContentsMargins(4, 0, 4, 4);  // under the heading's text
+  body->addWidget(adminsOnly_);
   const ActionCard download = actionCard(ui::Icon::download, nullptr, QStringLiteral("Download Backup"),
                                          QStringLiteral("Exports all your accounting data as a JSON file"));
   download_ = actionButton(QStringLiteral("Download Backup (.json)"), ui::Icon::download, ui::ButtonKind::elevated);
@@ -133,8 +137,6 @@ SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, Fil
   import_ = actionButton(QStringLiteral("Import from File (.json)"), ui::Icon::upload, ui::ButtonKind::outlined);
   import.buttons->addWidget(import_);
   body->addWidget(import.card);
-  download_->setEnabled(state_->hasBackupFiles());
-  import_->setEnabled(state_->hasBackupFiles());
   connect(download_, &QAbstractButton::clicked, state_, [this] { state_->launch(&SettingsState::_downloadBackup); });
   connect(import_, &QAbstractButton::clicked, state_, [this] { state_->launch(&SettingsState::_importBackup); });
 
@@ -181,6 +183,10 @@ void SettingsScreen::refresh() {
   company_->setSubtitle(state_->activeCompany());
   staff_->setSubtitle(state_->activeStaff());
   team_->setVisible(state_->showsTeam());
+  // Said only where the build has backups at all.
+  adminsOnly_->setVisible(!state_->canBackUp() && (state_->hasBackupFiles() || state_->hasDrive()));
+  download_->setEnabled(state_->canUseBackupFiles());
+  import_->setEnabled(state_->canUseBackupFiles());
   const bool drive = state_->canUseDrive();
   driveBackup_->setEnabled(drive);
   driveRestore_->setEnabled(drive);

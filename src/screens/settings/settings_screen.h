@@ -29,6 +29,9 @@ class SettingsScreen : public QWidget {
   // The divider, heading and card of "Security & Team".
   [[nodiscard]] QWidget* teamSection() const { return team_; }
   [[nodiscard]] ui::ListRow* manageTeamRow() const { return manageTeam_; }
+  // "Ask an administrator to back up or restore.", shown to everybody but
+  // owners and administrators.
+  [[nodiscard]] ui::Label* adminsOnlyLine() const { return adminsOnly_; }
   [[nodiscard]] ui::Button* downloadButton() const { return download_; }
   [[nodiscard]] ui::Button* importButton() const { return import_; }
   [[nodiscard]] ui::Button* driveBackupButton() const { return driveBackup_; }
@@ -48,6 +51,7 @@ class SettingsScreen : public QWidget {
   ui::ListRow* staff_;
   QWidget* team_;
   ui::ListRow* manageTeam_;
+  ui::Label* adminsOnly_;
   ui::Button* download_;
   ui::Button* import_;
   ui::Button* driveBackup_;

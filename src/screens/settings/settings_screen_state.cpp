@@ -1,8 +1,12 @@
 #include "screens/settings/settings_screen_state.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <memory>
 
 #include "backend/backend_error.h"
+#include "core/date_time.h"
+#include "screens/auth/login_screen_state.h"
 #include "services/backup_service.h"
 
 #include <QCoro/QCoroTimer>
@@ -17,7 +21,87 @@ bool isDriveSuccess(const QString& message) {
          message == QStringLiteral("\u2705 New backup created on Google Drive!");
 }
 
+// A notice that lists a whole workspace takes longer to read than most.
+constexpr std::chrono::milliseconds kSummaryNoticeDuration{8000};
+// Past this many, the companies' names end in "and N more".
+constexpr qsizetype kNamedCompanies = 5;
+
+QString counted(qsizetype n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+// "2 companies (Acme, Birch), 5 staff members, ..., 300 journal entries".
+QString contents(const BackupSummary& summary) {
+  QString companies = counted(summary.count<Company>(), "company", "companies");
+  if (!summary.companyNames.isEmpty()) {
+    QStringList names;
+    for (const QString& name : summary.companyNames.first(std::min(summary.companyNames.size(), kNamedCompanies)))
+      names << (name.trimmed().isEmpty() ? QStringLiteral("unnamed") : name);
+    QString listed = names.join(QStringLiteral(", "));
+    if (summary.companyNames.size() > kNamedCompanies)
+      listed += QStringLiteral(" and %1 more").arg(summary.companyNames.size() - kNamedCompanies);
+    companies += QStringLiteral(" (") + listed + u')';
+  }
+  const QStringList parts{
+      companies,
+      counted(summary.count<Staff>(), "staff member", "staff members"),
+      counted(summary.count<Invoice>(), "invoice", "invoices"),
+      counted(summary.count<Client>(), "client", "clients"),
+      counted(summary.count<CatalogItem>(), "catalog item", "catalog items"),
+      counted(summary.count<Account>(), "account", "accounts"),
+      counted(summary.count<JournalEntry>(), "journal entry", "journal entries"),
+  };
+  return parts.join(QStringLiteral(", "));
+}
+
+// The local date and time the backup was made, to the minute.
+QString madeAt(const QString& iso) {
+  const std::optional<DateTime> parsed = DateTime::parse(iso);
+  if (!parsed) return QStringLiteral("unknown");
+  const DateTime local = parsed->isUtc() ? parsed->toLocal() : *parsed;
+  return screenDate(local) + QStringLiteral(" %1:%2")
+                                 .arg(local.hour(), 2, 10, QLatin1Char('0'))
+                                 .arg(local.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<bool> declined() { co_return false; }
+
 }  // namespace
+
+routes::Confirm SettingsState::restoreQuestion(const BackupSummary& summary, bool guest) {
+  const QString question =
+      guest ? QStringLiteral(
+                  "Restore this backup? It replaces everything in this workspace; a safety copy of the "
+                  "current one is kept.")
+            : QStringLiteral(
+                  "Restore this backup? Records in the backup replace the ones with the same ids; "
+                  "records made since stay.");
+  return routes::Confirm{
+      .title = QStringLiteral("Restore Backup"),
+      .text = question + QStringLiteral("\n\nMade: ") + madeAt(summary.madeAt) + QStringLiteral("\nHolds: ") +
+              contents(summary) + u'.',
+      .confirmLabel = QStringLiteral("Restore"),
+      .destructive = true,
+  };
+}
+
+QString SettingsState::restoredText(const BackupSummary& summary) {
+  return QStringLiteral("Restored: ") + contents(summary) + u'.';
+}
+
+RestoreQuestion SettingsState::askBeforeRestore() {
+  const QPointer<SettingsState> self(this);
+  const bool guest = store_.isGuest();
+  return [self, guest](BackupSummary summary) -> QCoro::Task<bool> {
+    if (!self) return declined();
+    return self->confirm(restoreQuestion(summary, guest));
+  };
+}
+
+Route SettingsState::afterRestore() const {
+  const QString email = store_.isGuest() ? guestDisplayEmail() : store_.currentUserEmail().value_or(QString());
+  return routes::CompanySelection{.userEmail = email};
+}
 
 SettingsState::SettingsState(ScreenContext& context, MockDbService& store, FileDialogs* files, BackupFiles* backups,
                              DriveBackups* drive, QObject* parent)
@@ -46,18 +130,18 @@ QCoro::Task<> SettingsState::_openTeam() {
 }
 
 QCoro::Task<> SettingsState::_downloadBackup() {
-  if (backups_ == nullptr) co_return;
+  if (!canUseBackupFiles()) co_return;
   QPointer<SettingsState> self(this);
   ScreenContext* context = &this->context();
   auto download = backups_->downloadBackup();
   auto attempted = attempt(std::move(download), QStringLiteral("Error: "));
-  const bool done = co_await std::move(attempted);
-  // A cancelled save dialog ends here too, and is told the same.
-  if (self && done) context->showSuccess(QStringLiteral("\u2705 Backup process complete!"));
+  const std::optional<bool> written = co_await std::move(attempted);
+  // A cancelled save dialog wrote nothing, and there is nothing to tell.
+  if (self && written.value_or(false)) context->showSuccess(QStringLiteral("\u2705 Backup process complete!"));
 }
 
 QCoro::Task<> SettingsState::_importBackup() {
-  if (!hasBackupFiles()) co_return;
+  if (!canUseBackupFiles()) co_return;
   QPointer<SettingsState> self(this);
   ScreenContext* context = &this->context();
   BackupFiles* backups = backups_;
@@ -65,7 +149,9 @@ QCoro::Task<> SettingsState::_importBackup() {
   const QString prefix = QStringLiteral("Import failed: ");
   const QString title = QStringLiteral("Import Backup");
   const QString filter = FileSaver::kFilter;  // the save dialog's, so both dialogs read alike
-  std::optional<Refusal> answer;
+  const RestoreQuestion ask = askBeforeRestore();
+  const Route next = afterRestore();
+  std::optional<RestoreOutcome> answer;
   try {
     auto choosing = files_->openFile(title, filter);
     const std::optional<QString> path = co_await std::move(choosing);
@@ -76,24 +162,32 @@ QCoro::Task<> SettingsState::_importBackup() {
     auto reading = backup::readFile(chosen);
     const QString json = co_await std::move(reading);
     if (!self) co_return;
-    auto importing = backups->importBackup(json);
-    Refusal refusal = co_await std::move(importing);
-    answer = refusal;
+    auto importing = backups->importBackup(json, ask);
+    RestoreOutcome outcome = co_await std::move(importing);
+    answer = std::move(outcome);
   } catch (const std::exception& error) {
     if (self) context->showError(prefix + errorText(error));
     co_return;
   }
   if (!self) co_return;
-  if (answer->has_value()) {
-    context->showError(**answer);
-    co_return;
+  switch (answer->kind) {
+    case RestoreOutcome::Kind::declined:
+      co_return;
+    case RestoreOutcome::Kind::refused:
+      context->showError(answer->message);
+      co_return;
+    case RestoreOutcome::Kind::restored:
+      break;
   }
-  context->showSuccess(QStringLiteral("\u2705 Backup imported! Restarting..."));
+  context->showNotice(ui::Notice{
+      .message = QStringLiteral("\u2705 Backup imported! Restarting...\n") + restoredText(answer->summary),
+      .style = ui::NoticeStyle::success,
+      .duration = kSummaryNoticeDuration,
+  });
   auto waiting = QCoro::sleepFor(pause);
   co_await std::move(waiting);
   if (!self) co_return;
-  const Route shell = routes::MainShell{};
-  coro::detach(context->replaceAll(shell));
+  coro::detach(context->replaceAll(next));
 }
 
 QCoro::Task<> SettingsState::_backupToCloud() {
@@ -125,23 +219,36 @@ QCoro::Task<> SettingsState::_restoreFromCloud() {
   QPointer<SettingsState> self(this);
   ScreenContext* context = &this->context();
   DriveBackups* drive = drive_;
+  const Route next = afterRestore();
+  // What was restored is what the question offered: the restore replaces
+  // the lists with exactly the backup's.
+  const auto offered = std::make_shared<std::optional<BackupSummary>>();
+  const RestoreQuestion question = askBeforeRestore();
+  const RestoreQuestion ask = [offered, question](BackupSummary summary) {
+    *offered = summary;
+    return question(std::move(summary));
+  };
   setBusy(true);
   QString message;
   try {
-    auto restore = drive->restoreFromDrive();
+    auto restore = drive->restoreFromDrive(ask);
     message = co_await std::move(restore);
   } catch (const std::exception& error) {
     message = errorText(error);
   }
   if (!self) co_return;
   setBusy(false);
+  // Declined: nothing changed.
+  if (message.isEmpty()) co_return;
   if (!message.contains(QStringLiteral("Successfully"))) {
     context->showError(message);
     co_return;
   }
+  QString text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes.");
+  if (*offered) text += QStringLiteral("\n\n") + restoredText(**offered);
   const Route done = routes::Message{
       .title = QStringLiteral("Restore Complete"),
-      .text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes."),
+      .text = text,
       .closeLabel = QStringLiteral("Restart Now"),
       .dismissible = false,
       .raised = true,
@@ -149,8 +256,7 @@ QCoro::Task<> SettingsState::_restoreFromCloud() {
   auto shown = context->showDialog(done);
   co_await std::move(shown);
   if (!self) co_return;
-  const Route shell = routes::MainShell{};
-  coro::detach(context->replaceAll(shell));
+  coro::detach(context->replaceAll(next));
 }
 
 }  // namespace venquil

@@ -1,7 +1,8 @@
 #pragma once
 // What the settings page knows and does: who is working, the way to staff
 // management for administrators, the four data actions (a backup file and
-// Google Drive, each both ways) and the theme.
+// Google Drive, each both ways), which only owners and administrators may
+// use, and the theme.
 #include <QCoro/QCoroTask>
 #include <chrono>
 
@@ -32,10 +33,24 @@ class SettingsState : public ScreenState {
   // Whether "Security & Team" shows.
   [[nodiscard]] bool showsTeam() const { return store_.isAdmin(); }
 
+  // A backup holds every record of the workspace and every PIN hash, and a
+  // restore replaces the company's records: owners and administrators only.
+  [[nodiscard]] bool canBackUp() const { return store_.isAdmin(); }
+  // Why the data actions are disabled for everybody else.
+  static inline const QString kAdminsOnly = QStringLiteral("Ask an administrator to back up or restore.");
+
   [[nodiscard]] bool hasBackupFiles() const { return backups_ != nullptr && files_ != nullptr; }
   [[nodiscard]] bool hasDrive() const { return drive_ != nullptr; }
+  [[nodiscard]] bool canUseBackupFiles() const { return hasBackupFiles() && canBackUp(); }
   // isBusy(): a Drive backup or restore runs; both Drive buttons wait.
-  [[nodiscard]] bool canUseDrive() const { return hasDrive() && !isBusy(); }
+  [[nodiscard]] bool canUseDrive() const { return hasDrive() && canBackUp() && !isBusy(); }
+
+  // The question before a restore replaces the workspace with `summary`'s
+  // backup: for the guest, whose workspace it replaces whole, or for a
+  // signed-in user, whose records made since the backup stay.
+  [[nodiscard]] static routes::Confirm restoreQuestion(const BackupSummary& summary, bool guest);
+  // "Restored: " and what the workspace now holds.
+  [[nodiscard]] static QString restoredText(const BackupSummary& summary);
 
   // The mode whose row carries the check mark: the program's mode now.
   [[nodiscard]] static ui::ThemeMode themeMode() { return ui::themeNotifier().mode(); }
@@ -58,6 +73,13 @@ class SettingsState : public ScreenState {
   void themeModeChanged(venquil::ui::ThemeMode mode);
 
  private:
+  // Asks restoreQuestion in a dialog while this page is shown; no once it
+  // has gone.
+  [[nodiscard]] RestoreQuestion askBeforeRestore();
+  // Where the user goes once a restore has left nothing current: the
+  // company selection, as after any session that was cleared.
+  [[nodiscard]] Route afterRestore() const;
+
   MockDbService& store_;
   FileDialogs* files_;
   BackupFiles* backups_;
