@@ -105,7 +105,11 @@ TEST(InvoicesJourney, TheOwnerWritesChangesPrintsDeletesAndRestoresAnInvoice) {
                                                  QStringLiteral("$26.25"), QStringLiteral("$26.25")}));
     clearNotices(app);
     editor->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 1; }, 10000));
+    // The row comes with the store's notice, the editor closes once the
+    // write is done.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown<AddInvoiceScreen>(app.nav()) == nullptr && !page->state()->isBusy(); }, 10000));
+    ASSERT_EQ(page->model().rowCount(), 1);
     EXPECT_EQ(notice(app), QStringLiteral("Invoice saved successfully!"));
     EXPECT_EQ(page->model().index(0, 0).data(ui::card_role::title).toString(), QStringLiteral("Birch Traders"));
     EXPECT_EQ(amountOf(page, 0), QStringLiteral("$26.25"));
@@ -139,10 +143,11 @@ TEST(InvoicesJourney, TheOwnerWritesChangesPrintsDeletesAndRestoresAnInvoice) {
 
     clearNotices(app);
     chooseInRowMenu(page, 0, QStringLiteral("Delete"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 0; }, 10000));
-    EXPECT_TRUE(page->showsEmpty());
+    // The row goes with the store's notice; the page's own notice follows
+    // once the write is done.
     ui::Notices* notices = ui::Notices::of(app.nav());
-    ASSERT_NE(notices->current(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 0 && notices->current() != nullptr; }, 10000));
+    EXPECT_TRUE(page->showsEmpty());
     EXPECT_EQ(notices->current()->message, QStringLiteral("Invoice deleted."));
     QTest::mouseClick(notices, Qt::LeftButton, {}, notices->actionRect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 1; }, 10000));

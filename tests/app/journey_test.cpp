@@ -333,7 +333,8 @@ TEST(LedgerJourney, AccountsAndAnEntryGoThroughTheChartAndTheJournalAndSurviveAR
 
     ASSERT_NO_FATAL_FAILURE(choose(journal->openMenu(0, QPoint(100, 100)), QStringLiteral("Delete")));
     ASSERT_NO_FATAL_FAILURE(answerDialog(QStringLiteral("Delete")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journal->showsEmptyText(); }, 5000));
+    // The card goes with the store's notice, the page's own notice once the write is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journal->showsEmptyText() && !lastNotice(app).isEmpty(); }, 5000));
     EXPECT_EQ(lastNotice(app), QStringLiteral("Journal Entry deleted."));
     EXPECT_TRUE(app.backend.store().allJournalEntries().isEmpty());
   }

@@ -87,7 +87,9 @@ TEST(RecordsJourney, TheOwnerKeepsClientsAndProductsAndAMemberWithoutAdminRights
     EXPECT_EQ(titleOf(clients->model(), 0), QStringLiteral("Birch & Sons"));
     chooseInRowMenu(clients, 1, QStringLiteral("Delete"));
     ASSERT_NO_FATAL_FAILURE(confirmDelete(app));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clients->model().rowCount() == 1; }, 10000));
+    // The row goes with the store's notice, the page's own notice once the write is done.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clients->model().rowCount() == 1 && !clients->state()->isBusy(); }, 10000));
     EXPECT_EQ(notice(app), QStringLiteral("Client deleted."));
 
     InventoryScreen* items = openArea<InventoryScreen>(app, kProductsArea);
@@ -106,7 +108,7 @@ TEST(RecordsJourney, TheOwnerKeepsClientsAndProductsAndAMemberWithoutAdminRights
     ASSERT_TRUE(QTest::qWaitFor([&] { return !items->state()->isBusy(); }, 5000));
     chooseInRowMenu(items, 1, QStringLiteral("Delete"));
     ASSERT_NO_FATAL_FAILURE(confirmDelete(app));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items->model().rowCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items->model().rowCount() == 1 && !items->state()->isBusy(); }, 10000));
     EXPECT_EQ(notice(app), QStringLiteral("Product deleted."));
   }
   {
