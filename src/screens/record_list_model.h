@@ -115,6 +115,17 @@ class RecordListModel : public QAbstractListModel {
   QList<Record> records_;
 };
 
+// Calls `onChange` in `context` whenever rows of `model` come or go, or
+// the whole list is read again; with `changedRowsToo`, also when a row
+// changes where it stands.
+template <typename F>
+void whenRowsChange(QAbstractItemModel* model, QObject* context, F onChange, bool changedRowsToo = false) {
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, context, onChange);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, onChange);
+  QObject::connect(model, &QAbstractItemModel::modelReset, context, onChange);
+  if (changedRowsToo) QObject::connect(model, &QAbstractItemModel::dataChanged, context, onChange);
+}
+
 // A RecordListModel that follows the workspace: it shows the records of one
 // kind that belong (by default, the current company's, following the
 // company when it changes) in the workspace's order, and applies each

@@ -65,9 +65,7 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
   list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   const int rowHeight = list_->cardDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex()).height();
   const auto fitRows = [this, rowHeight] { list_->setFixedHeight(model_->rowCount() * rowHeight); };
-  connect(model_, &QAbstractItemModel::rowsInserted, this, fitRows);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, fitRows);
-  connect(model_, &QAbstractItemModel::modelReset, this, fitRows);
+  whenRowsChange(model_, this, fitRows);
   fitRows();
   const auto choose = [this](const QModelIndex& index) {
     if (index.isValid()) state_->_showPinDialog(model_->at(index.row()));

@@ -40,11 +40,8 @@ CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService
             return MockDbService::normalizedEmail(company.ownerEmail()) == email;
           },
           this)) {
-  const auto changed = [this] { Q_EMIT companiesChanged(); };
-  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
-  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+  whenRowsChange(
+      model_, this, [this] { Q_EMIT companiesChanged(); }, true);
 }
 
 void CompanySelectionState::setPrinter(Printer print) { print_ = print ? std::move(print) : Printer(printToStdout); }

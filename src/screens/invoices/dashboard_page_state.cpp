@@ -34,10 +34,7 @@ DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& st
       store_(store),
       pdf_(std::move(pdf)),
       model_(new BoundRecordList<Invoice>(store.workspace(), this)) {
-  const auto changed = [this] { Q_EMIT invoicesChanged(); };
-  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+  whenRowsChange(model_, this, [this] { Q_EMIT invoicesChanged(); });
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
     if (notice.loadingChanged) Q_EMIT invoicesChanged();
   });

@@ -6,10 +6,7 @@ RecordListState::RecordListState(ScreenContext& context, MockDbService& store, Q
     : ScreenState(context, parent), store_(store), noun_(std::move(noun)) {}
 
 void RecordListState::watch(QAbstractItemModel* model) {
-  const auto changed = [this] { Q_EMIT recordsChanged(); };
-  connect(model, &QAbstractItemModel::rowsInserted, this, changed);
-  connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model, &QAbstractItemModel::modelReset, this, changed);
+  whenRowsChange(model, this, [this] { Q_EMIT recordsChanged(); });
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
     if (notice.loadingChanged) Q_EMIT recordsChanged();
   });

@@ -12,11 +12,8 @@ namespace venquil {
 
 StaffManagementState::StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent)
     : ScreenState(context, parent), store_(store), model_(new BoundRecordList<Staff>(store.workspace(), this)) {
-  const auto changed = [this] { Q_EMIT staffChanged(); };
-  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
-  connect(model_, &QAbstractItemModel::modelReset, this, changed);
+  whenRowsChange(
+      model_, this, [this] { Q_EMIT staffChanged(); }, true);
 }
 
 bool StaffManagementState::canRemove(const Staff& member) const {
