@@ -9,8 +9,9 @@
 #include <QTest>
 #include <functional>
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 
 #include "screens/invoices/dashboard_page_state.h"
 #include "screens/ledger/journal_entry_editor_state.h"
@@ -190,19 +191,15 @@ TEST_F(BoundListsTest, APageOpenedBeforeItsCompanysRecordsArriveShowsThemWhenThe
 // Holds back every query of a company's records until the gate opens.
 class LateDatabase : public test::RecordingDocumentDatabase {
  public:
-  QTimer gate;
-  bool open = false;
+  LateDatabase() { gate.start(); }
+  QPromise<void> gate;
 
-  void release() {
-    open = true;
-    gate.setSingleShot(true);
-    gate.start(0);
-  }
+  void release() { gate.finish(); }
 
   QCoro::Task<backend::Documents> query(QString collection, backend::FieldFilter filter) override {
-    if (collection != u"companies"_s && collection != u"staff"_s && !open) {
-      QTimer* held = &gate;
-      co_await qCoro(held, &QTimer::timeout);
+    if (collection != u"companies"_s && collection != u"staff"_s) {
+      QFuture<void> opened = gate.future();
+      co_await opened;
     }
     auto answer = RecordingDocumentDatabase::query(std::move(collection), std::move(filter));
     backend::Documents documents = co_await std::move(answer);

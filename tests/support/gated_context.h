@@ -2,9 +2,9 @@
 // them, for states that wait for a page to close.
 #pragma once
 
-#include <QCoro/QCoroTimer>
-#include <QTimer>
-#include <chrono>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <memory>
 
 #include "support/recording_context.h"
@@ -15,24 +15,25 @@ class GatedContext : public RecordingContext {
  public:
   QCoro::Task<QVariant> push(Route route) override {
     navigations.push_back({Kind::push, std::move(route), {}});
-    // Open until closePage(): far longer than any test runs.
-    openPage_ = std::make_unique<QTimer>();
-    openPage_->setSingleShot(true);
-    openPage_->start(std::chrono::hours(1));
-    return closed(openPage_.get());
+    // Open until closePage(). A future, not a timer's signal: a signal
+    // with a private argument reaches a queued coroutine as a null
+    // reference, which the sanitizer build rightly stops at.
+    openPage_ = std::make_unique<QPromise<void>>();
+    openPage_->start();
+    return closed(openPage_->future());
   }
 
-  // Closes the open page from the event loop, as a back arrow does.
-  void closePage() { openPage_->start(0); }
+  // Closes the open page; the waiting state hears of it from the event
+  // loop, as after a back arrow.
+  void closePage() { openPage_->finish(); }
 
  private:
-  static QCoro::Task<QVariant> closed(QTimer* page) {
-    auto timeout = qCoro(page).waitForTimeout();
-    co_await std::move(timeout);
+  static QCoro::Task<QVariant> closed(QFuture<void> page) {
+    co_await page;
     co_return QVariant();
   }
 
-  std::unique_ptr<QTimer> openPage_;
+  std::unique_ptr<QPromise<void>> openPage_;
 };
 
 }  // namespace venquil::test
