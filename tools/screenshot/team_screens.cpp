@@ -163,7 +163,6 @@ QList<Screen> teamScreens() {
       {QStringLiteral("restore-complete"), QSize(900, 700), [] { return settings("owner"); },
        [](QWidget* content) {
          Team& t = team();
-         const RouteViews views(RouteServices{.store = &t.store});
          const Route done = routes::Message{
              .title = QStringLiteral("Restore Complete"),
              .text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes."),
@@ -171,9 +170,7 @@ QList<Screen> teamScreens() {
              .dismissible = false,
              .raised = true,
          };
-         auto* dialog = qobject_cast<QDialog*>(views(done, t.context));
-         dialog->setParent(content, dialog->windowFlags());
-         dialog->open();
+         showRouteDialog(content, done, t.context);
        }},
   };
 }
