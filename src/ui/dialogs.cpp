@@ -105,6 +105,9 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The focus goes to what the content offers (a list's first entry), not
+  // to the frame around it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   // The card shows through the scroll area and everything in it.
   QPalette clear = scroll_->palette();
   clear.setColor(QPalette::Window, Qt::transparent);
