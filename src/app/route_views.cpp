@@ -43,6 +43,7 @@ QWidget* messageDialog(const routes::Message& message) {
   ui::Button* close =
       dialog->addAction(message.closeLabel, message.raised ? ui::ButtonKind::elevated : ui::ButtonKind::text);
   QObject::connect(close, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, QVariant()); });
+  dialog->setDefaultAction(close);
   return dialog;
 }
 
@@ -57,10 +58,14 @@ QWidget* confirmDialog(const routes::Confirm& confirm) {
   ui::Button* yes = dialog->addAction(confirm.confirmLabel);
   if (confirm.destructive) yes->setTone(ui::ButtonTone::danger);
   QObject::connect(yes, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, true); });
+  // Enter answers yes; Esc and a click on the scrim answer nothing, which
+  // the asking state reads as no.
+  dialog->setDefaultAction(yes);
   return dialog;
 }
 
-// Answers the position of the chosen entry; a click outside answers nothing.
+// Answers the position of the chosen entry; Cancel, Esc and a click outside
+// answer nothing.
 QWidget* pdfFormatDialog() {
   const QList<ui::Icon> icons{ui::Icon::fileCopy, ui::Icon::person, ui::Icon::contentCopy};
   QList<ui::ListDialog::Entry> entries;
@@ -69,6 +74,8 @@ QWidget* pdfFormatDialog() {
     entries.append({.text = formats.at(i).label, .icon = icons.value(i, ui::Icon::none)});
   auto* dialog = new ui::ListDialog(QStringLiteral("Select PDF Format"), entries);
   QObject::connect(dialog, &ui::ListDialog::chosen, dialog, [dialog](int index) { ui::closeDialog(dialog, index); });
+  ui::Button* cancel = dialog->addAction(QStringLiteral("Cancel"));
+  QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { ui::closeDialog(dialog, QVariant()); });
   return dialog;
 }
 

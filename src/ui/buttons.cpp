@@ -12,6 +12,9 @@ namespace {
 constexpr int kHeight = 40;
 constexpr int kIconSize = 18;
 constexpr int kBusySpinner = 20;
+// The green of a filled success button, which carries white text in both
+// themes (the dark theme's success green is for text on dark surfaces).
+const QColor kSuccessFill(0x2e, 0x7d, 0x32);
 
 QRectF alignedRect(const QRectF& r) { return r.adjusted(0.5, 0.5, -0.5, -0.5); }
 
@@ -116,6 +119,11 @@ Button::Colors Button::resolvedColors() const {
   }
   switch (kind_) {
     case ButtonKind::filled:
+      if (tone_ == ButtonTone::success) return {kSuccessFill, Qt::white, Qt::transparent};
+      // The spinner of a busy filled button is white. The dark theme's accents
+      // are light, so there the button darkens to the accent's container.
+      if (busy_ && c.isDark())
+        return {tone_ == ButtonTone::danger ? c.errorContainer : c.primaryContainer, Qt::white, Qt::transparent};
       return {accent, onAccent, Qt::transparent};
     case ButtonKind::elevated:
       return {c.surfaceContainerLow, accent, Qt::transparent};

@@ -12,7 +12,8 @@ namespace venquil::ui {
 
 enum class ButtonKind { filled, elevated, tonal, outlined, text };
 // A tone changes the colours of a button: danger is the scheme's error
-// colour (a red outlined button, red text), success a green with white text.
+// colour (a red outlined button, red text), success a green with white text
+// (filled, in both themes). A busy filled button's spinner is white.
 enum class ButtonTone { normal, danger, success };
 
 class Button : public KitButton {

@@ -29,7 +29,8 @@ QColor avatarBackground(const QModelIndex& index) {
 }
 
 QColor avatarForeground(const QModelIndex& index) {
-  if (index.data(card_role::avatarColor).isValid()) return Qt::white;
+  if (const QVariant fixed = index.data(card_role::avatarColor); fixed.isValid())
+    return onColorFor(fixed.value<QColor>());
   switch (static_cast<AvatarTone>(index.data(card_role::avatarTone).toInt())) {
     case AvatarTone::primaryContainer:
       return colors().onPrimaryContainer;

@@ -23,7 +23,7 @@ enum : int {
   avatarIcon,    // int: an Icon
   avatarImage,   // QImage: scaled to cover the circle
   avatarTone,    // int: AvatarTone
-  avatarColor,   // QColor: a fixed circle colour (white text/icon on it)
+  avatarColor,   // QColor: a fixed circle colour (its on-colour for text/icon)
   trailingText,  // QString: an amount at the end, bold
   trailingTone,  // int: RowTone of the trailing text
   actions,       // QVariantList of int Icon: icon buttons before the menu

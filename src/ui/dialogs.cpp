@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "ui/card.h"
 #include "ui/spinner.h"
 
@@ -103,6 +105,9 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The focus goes to what the content offers (a list's first entry), not
+  // to the frame around it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   // The card shows through the scroll area and everything in it.
   QPalette clear = scroll_->palette();
   clear.setColor(QPalette::Window, Qt::transparent);
@@ -219,6 +224,8 @@ Button* Dialog::addResultAction(const QString& text, int result, ButtonKind kind
   return button;
 }
 
+void Dialog::setDefaultAction(Button* action) { defaultAction_ = action; }
+
 void Dialog::clearActions() {
   while (actionsLayout_->count() > 1) {
     QLayoutItem* item = actionsLayout_->takeAt(1);
@@ -292,14 +299,30 @@ void Dialog::showEvent(QShowEvent* event) {
   if (!host_) return;
   placeCard();
   raise();
-  // Focus the first thing the user can act on, as a window would.
+  QWidget* before = QApplication::focusWidget();
+  if (!isAncestorOf(before)) returnFocus_ = before;
+  // Focus the default action, or else the first thing the user can act on,
+  // as a window would.
   if (!card_->isAncestorOf(QApplication::focusWidget())) {
     const QList<QWidget*> chain = focusChain(this);
-    if (!chain.isEmpty())
+    if (defaultAction_ && chain.contains(defaultAction_.data()))
+      defaultAction_->setFocus(Qt::TabFocusReason);
+    else if (!chain.isEmpty())
       chain.first()->setFocus(Qt::TabFocusReason);
     else
       setFocus(Qt::OtherFocusReason);
   }
+}
+
+void Dialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!host_) return;
+  // Back to where the user was, unless that went meanwhile or the focus has
+  // already moved on to something outside the dialog.
+  const QPointer<QWidget> back = std::exchange(returnFocus_, nullptr);
+  QWidget* now = QApplication::focusWidget();
+  if (now != nullptr && now != this && !isAncestorOf(now)) return;
+  if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {
@@ -326,10 +349,11 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  // Enter is the screens' to decide (a field may submit); QDialog would press
-  // a default button the kit does not have.
+  // Enter is the screens' to decide (a field may submit), or the default
+  // action's; QDialog would press a default button of its own kind.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
+    if (defaultAction_ && defaultAction_->isVisible() && defaultAction_->isEnabled()) defaultAction_->click();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -342,7 +366,8 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Dialog::focusNextPrevChild(bool next) {
-  if (!host_) return QDialog::focusNextPrevChild(next);
+  // A closing dialog lets the focus leave.
+  if (!host_ || !isVisible()) return QDialog::focusNextPrevChild(next);
   // Keyboard focus stays inside a modal dialog.
   const QList<QWidget*> chain = focusChain(this);
   if (chain.isEmpty()) return true;
@@ -369,6 +394,7 @@ Dialog* Dialog::confirm(QWidget* parent, const QString& title, const QString& te
   dialog->addResultAction(cancelText, QDialog::Rejected);
   Button* yes = dialog->addResultAction(confirmText, QDialog::Accepted);
   yes->setTone(confirmTone);
+  dialog->setDefaultAction(yes);
   return dialog;
 }
 
@@ -379,7 +405,7 @@ Dialog* Dialog::message(QWidget* parent, const QString& title, const QString& te
   body->setWordWrap(true);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   dialog->setContent(body);
-  dialog->addResultAction(closeText, QDialog::Accepted);
+  dialog->setDefaultAction(dialog->addResultAction(closeText, QDialog::Accepted));
   return dialog;
 }
 

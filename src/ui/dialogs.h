@@ -6,9 +6,12 @@
 // Given a parent, a dialog covers the parent's window with a scrim and shows
 // its card in the middle (a bottom sheet at the bottom); a click on the scrim
 // closes it when the dialog is dismissible. Without a parent it is a window
-// of its own.
+// of its own, until setOverlayHost lays it over a window (Navigator does so
+// for the dialogs it shows). Over a window, the keyboard focus goes into the
+// card when it opens and back where it was when it closes.
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -49,6 +52,10 @@ class Dialog : public QDialog {
   // value the caller reads from finished).
   Button* addResultAction(const QString& text, int result, ButtonKind kind = ButtonKind::text);
   void clearActions();
+  // The action Enter presses when the focused widget leaves Enter alone; it
+  // takes the focus when the dialog opens, so Enter answers with it at once.
+  void setDefaultAction(Button* action);
+  Button* defaultAction() const { return defaultAction_; }
 
   // A click on the scrim closes the dialog (as Rejected). On by default.
   void setDismissible(bool dismissible);
@@ -73,6 +80,7 @@ class Dialog : public QDialog {
   void setPlacement(Placement placement);
 
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -95,6 +103,9 @@ class Dialog : public QDialog {
   QWidget* content_ = nullptr;
   QWidget* actions_;
   QHBoxLayout* actionsLayout_;
+  QPointer<Button> defaultAction_;
+  // Where the focus was before the dialog opened over the window.
+  QPointer<QWidget> returnFocus_;
   Placement placement_ = Placement::center;
   bool dismissible_ = true;
   bool escapeCloses_ = true;

@@ -71,7 +71,7 @@ int PopupMenu::entryHeight(const MenuEntry& entry) const {
 
 QSize PopupMenu::sizeHint() const {
   const Typography& type = typography();
-  int width = minWidth_;
+  int width = 112;
   int height = 2 * kMenuPadding;
   bool anyIcon = false;
   for (const auto& e : entries_)
@@ -84,7 +84,9 @@ QSize PopupMenu::sizeHint() const {
     if (anyIcon) w += 24 + 12;
     width = qMax(width, w + 8);
   }
-  return {qMin(width, 320), height};
+  // Long texts are cut at 320 pixels; a drop-down's list is never narrower
+  // than its field, however wide that is.
+  return {qMax(qMin(width, 320), minWidth_), height};
 }
 
 QRect PopupMenu::entryRect(int index) const {

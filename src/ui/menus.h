@@ -42,6 +42,8 @@ class PopupMenu : public QWidget {
   // Chooses the item at index of entries() as if clicked.
   void choose(int index);
   int highlighted() const { return highlighted_; }
+  // The least width of the menu, above any cap on long texts (a drop-down
+  // gives its own width).
   void setMinimumMenuWidth(int width) { minWidth_ = width; }
 
   QSize sizeHint() const override;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStackedLayout>
 
+#include "ui/dialogs.h"
+
 namespace venquil::ui {
 
 namespace {
@@ -134,9 +136,20 @@ QCoro::Task<QVariant> Navigator::showDialog(QDialog* dialog) {
   // The dialog belongs to the page it was asked from: when that page goes,
   // the dialog goes with it and the wait ends with nothing.
   QWidget* owner = top() != nullptr ? top() : this;
-  // Kit dialogs made with a parent lay themselves over its window; others
-  // become window-modal dialogs of it.
-  if (dialog->parentWidget() == nullptr) dialog->setParent(owner, dialog->windowFlags());
+  // Kit dialogs lay themselves over the window, on a scrim, whether or not
+  // they were made with a parent; other dialogs become window-modal dialogs
+  // of the page.
+  if (auto* kit = qobject_cast<Dialog*>(dialog); kit != nullptr && !kit->isOverlay()) {
+    kit->setOverlayHost(owner->window());
+    const QPointer<Dialog> guard(kit);
+    connect(owner, &QObject::destroyed, kit, [guard] {
+      if (!guard) return;
+      guard->hide();
+      guard->deleteLater();
+    });
+  } else if (dialog->parentWidget() == nullptr) {
+    dialog->setParent(owner, dialog->windowFlags());
+  }
   auto* completion = new PageCompletion(this);
   connect(dialog, &QDialog::finished, completion, [completion, dialog] {
     completion->complete(dialog->property(kDialogValue));

@@ -41,9 +41,11 @@ class Navigator : public QWidget {
   [[nodiscard]] QWidget* top() const;
   [[nodiscard]] int depth() const { return static_cast<int>(entries_.size()); }
 
-  // Shows `dialog` window-modal over this navigator and completes, after it
-  // closes, with the value it was closed with by closeDialog() (an invalid
-  // QVariant when it was dismissed). The dialog is deleted afterwards.
+  // Shows `dialog` over this navigator's window (a kit Dialog on a scrim in
+  // the window, any other window-modal) and completes, after it closes, with
+  // the value it was closed with by closeDialog() (an invalid QVariant when
+  // it was dismissed). The dialog is deleted afterwards, or with the page
+  // that asked for it.
   QCoro::Task<QVariant> showDialog(QDialog* dialog);
 
  Q_SIGNALS:

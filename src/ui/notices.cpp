@@ -18,19 +18,25 @@ constexpr int kPadH = 16;
 constexpr int kPadV = 14;
 constexpr int kActionGap = 8;
 constexpr int kCloseSize = 24;
+// The space between a notice and a widget it stands above.
+constexpr int kClearGap = 8;
+constexpr const char* kKeepClear = "venquilKeepClearOfNotices";
 // Plain red and green read as "refused" and "done" whatever the seed colour.
 const QColor kErrorBackground(0xd3, 0x2f, 0x2f);
 const QColor kSuccessBackground(0x38, 0x8e, 0x3c);
 
 }  // namespace
 
-Notices::Notices(QWidget* window) : QWidget(window), timer_(new QTimer(this)), appear_(new QVariantAnimation(this)) {
+Notices::Notices(QWidget* window)
+    : QWidget(window), timer_(new QTimer(this)), follow_(new QTimer(this)), appear_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("venquilNotices"));
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
   QWidget::hide();
   timer_->setSingleShot(true);
   connect(timer_, &QTimer::timeout, this, &Notices::dismiss);
+  follow_->setInterval(100);
+  connect(follow_, &QTimer::timeout, this, &Notices::relayout);
   appear_->setDuration(150);
   appear_->setStartValue(0.0);
   appear_->setEndValue(1.0);
@@ -47,6 +53,8 @@ Notices* Notices::of(QWidget* widget) {
   return new Notices(window);
 }
 
+void Notices::keepClear(QWidget* widget) { widget->setProperty(kKeepClear, true); }
+
 void Notices::show(Notice notice) {
   queue_.push_back(std::move(notice));
   if (!current_) showNext();
@@ -55,6 +63,7 @@ void Notices::show(Notice notice) {
 void Notices::dismiss() {
   if (!current_) return;
   timer_->stop();
+  follow_->stop();
   current_.reset();
   QWidget::hide();
   Q_EMIT hidden();
@@ -73,6 +82,7 @@ void Notices::showNext() {
   relayout();
   QWidget::show();
   raise();
+  follow_->start();
   appear_->stop();
   appear_->start();
   // With an action the user decides when it goes, unless it is a timed one.
@@ -123,7 +133,34 @@ void Notices::relayout() {
   const QRect bounds = QFontMetrics(font).boundingRect(QRect(0, 0, std::max(textRect().width(), 40), 10000),
                                                        Qt::TextWordWrap, current_->message);
   const int h = std::max(48, bounds.height() + 2 * kPadV);
-  setGeometry((window->width() - width()) / 2, window->height() - kMargin - h, width(), h);
+  const QRect box = placeBox(QRect((window->width() - width()) / 2, window->height() - kMargin - h, width(), h));
+  if (box != geometry()) setGeometry(box);
+}
+
+QRect Notices::placeBox(QRect box) const {
+  QWidget* window = parentWidget();
+  // The part of each marked widget the user can see now, in the window.
+  QList<QRect> clear;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->property(kKeepClear).toBool() || !w->isVisibleTo(window) || w->window() != window) continue;
+    QRect seen(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget* up = w->parentWidget(); up != nullptr && up != window; up = up->parentWidget())
+      seen &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    seen &= window->rect();
+    if (!seen.isEmpty()) clear.append(seen);
+  }
+  // Up, past each widget in the way, for as long as there is room.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& r : std::as_const(clear)) {
+      if (!r.intersects(box)) continue;
+      const int top = r.top() - kClearGap - box.height();
+      if (top < kMargin) return box;
+      box.moveTop(top);
+      moved = true;
+    }
+  }
+  return box;
 }
 
 bool Notices::eventFilter(QObject* watched, QEvent* event) {

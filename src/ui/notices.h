@@ -1,7 +1,10 @@
 #pragma once
 // Short notices at the bottom of a window, one at a time, the rest waiting
 // their turn. A notice with an action stays until the action is pressed or the
-// notice is dismissed; the others leave after their duration.
+// notice is dismissed; the others leave after their duration. A notice takes
+// only the clicks on its own box, and that box never covers a widget marked
+// keepClear (a page's main button, a floating button, a bottom bar): it
+// stands above such a widget while the widget is in its way.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,6 +27,8 @@ class Notices : public QWidget {
 
   // The notices of the window that shows `widget` (created on first use).
   static Notices* of(QWidget* widget);
+  // Marks `widget` as one no notice may cover.
+  static void keepClear(QWidget* widget);
 
   // Queues the notice after those already shown or waiting.
   void show(Notice notice);
@@ -52,6 +57,8 @@ class Notices : public QWidget {
  private:
   void showNext();
   void relayout();
+  // Where the box goes: at the bottom, lifted above what it must not cover.
+  [[nodiscard]] QRect placeBox(QRect box) const;
   [[nodiscard]] QColor background() const;
   [[nodiscard]] QColor foreground() const;
   [[nodiscard]] QRect textRect() const;
@@ -59,6 +66,9 @@ class Notices : public QWidget {
   std::optional<Notice> current_;
   std::deque<Notice> queue_;
   QTimer* timer_;
+  // While a notice shows, follows what it must not cover as pages scroll,
+  // change or come and go.
+  QTimer* follow_;
   QVariantAnimation* appear_;
 };
 

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/notices.h"
+
 namespace venquil::ui {
 namespace {
 constexpr int kBarHeight = 64;
@@ -198,6 +200,8 @@ void Scaffold::setFloatingButton(QWidget* button) {
     fab_->setParent(this);
     fab_->show();
     fab_->raise();
+    // A notice stands above the page's main button, never over it.
+    Notices::keepClear(fab_);
   }
   placeFab();
 }
@@ -205,7 +209,10 @@ void Scaffold::setFloatingButton(QWidget* button) {
 void Scaffold::setBottomBar(QWidget* bar) {
   delete bottomBar_;
   bottomBar_ = bar;
-  if (bar) layout_->addWidget(bar);
+  if (bar) {
+    layout_->addWidget(bar);
+    Notices::keepClear(bar);
+  }
 }
 
 void Scaffold::placeFab() {

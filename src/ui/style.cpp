@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+#include "ui/hct.h"
+#include "ui/tonal_palette.h"
+
 namespace venquil::ui {
 
 AccentColors AccentColors::forScheme(const ColorScheme& scheme) {
@@ -27,6 +30,16 @@ AccentColors AccentColors::forScheme(const ColorScheme& scheme) {
           .warning = QColor(0xe65100),
           .info = QColor(0x1565c0),
           .purple = QColor(0x7b1fa2)};
+}
+
+QColor onColorFor(const QColor& fill) {
+  // The fill's brightness by its relative luminance, the usual estimate of
+  // whether light or dark content reads on it.
+  const auto linear = [](qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const qreal luminance = 0.2126 * linear(fill.redF()) + 0.7152 * linear(fill.greenF()) + 0.0722 * linear(fill.blueF());
+  if ((luminance + 0.05) * (luminance + 0.05) <= 0.15) return Qt::white;
+  const Hct hct = Hct::fromArgb(fill.rgb());
+  return QColor::fromRgb(TonalPalette(hct.hue(), hct.chroma()).tone(10));
 }
 
 QColor withAlpha(QColor color, qreal alpha) {

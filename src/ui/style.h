@@ -46,6 +46,10 @@ inline AccentColors accents() { return AccentColors::forScheme(colors()); }
 inline QFont fontFor(const TextStyle& style) { return typography().font(style); }
 
 QColor withAlpha(QColor color, qreal alpha);
+// The colour for text and icons on a fixed fill: white on a dark fill, and on
+// a light one (amber, orange) the darkest tone of the fill's own hue, as
+// Material pairs a colour with its on-colour.
+QColor onColorFor(const QColor& fill);
 // color with a state layer of overlay at the given opacity on top.
 QColor blend(const QColor& color, const QColor& overlay, qreal opacity);
 

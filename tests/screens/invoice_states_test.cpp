@@ -569,6 +569,21 @@ TEST_F(InvoiceStatesTest, OnlyAdministratorsGetTheRowMenu) {
   }
 }
 
+TEST(InvoiceRowSubtitle, IsTheDayAndTheDescriptionOrTheDayAlone) {
+  struct Case {
+    const char* date;
+    const char* description;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"2025-03-05T14:20:00.000", "Consulting", "2025-03-05 - Consulting"},
+                        Case{"05/03/2025", "x", "05/03/2025 - x"}, Case{"2025-03-05T14:20:00.000", "", "2025-03-05"},
+                        Case{"2025-03-05T14:20:00.000", "  ", "2025-03-05"}}) {
+    SCOPED_TRACE(c.shown);
+    const Invoice invoice({.date = QString::fromUtf8(c.date), .description = QString::fromUtf8(c.description)});
+    EXPECT_EQ(DashboardPageState::subtitle(invoice), QString::fromUtf8(c.shown));
+  }
+}
+
 TEST_F(InvoiceStatesTest, PageShowsTheStoresOrderAndFollowsItWhateverTheEditorAnswers) {
   store.setCurrentCompany(std::nullopt);
   DashboardPageState empty(context, store);

@@ -141,6 +141,7 @@ TEST_F(LedgerViewsTest, TheControlsEachRoleSees) {
     ui::PopupMenu* menu = chart->openMenu(1, QPoint(50, 50));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entries().size(), admin ? 3 : 1);
+    if (admin) EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
     menu->close();
 
     auto* journal = show(new JournalEntriesScreen(context, store));
@@ -149,6 +150,7 @@ TEST_F(LedgerViewsTest, TheControlsEachRoleSees) {
     menu = journal->openMenu(0, QPoint(50, 50));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entries().size(), admin ? 3 : 1);
+    if (admin) EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
     menu->close();
     delete chart;
     delete journal;
@@ -167,12 +169,18 @@ TEST_F(LedgerViewsTest, JournalCardsFoldAndShowTheirLinesInColumns) {
   EXPECT_EQ(debit.data(JournalTreeModel::creditText).toString(), QString());
 
   JournalTreeView* list = journal->list();
+  // The card's arrow points down while folded and up while unfolded.
+  const auto arrow = [&] { return static_cast<ui::Icon>(card.data(ui::card_role::actions).toList().value(0).toInt()); };
+  EXPECT_EQ(arrow(), ui::Icon::expandMore);
   list->setCurrentIndex(card);
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_TRUE(list->isExpanded(card));
+  EXPECT_EQ(arrow(), ui::Icon::expandLess);
+  EXPECT_EQ(card.data(ui::card_role::actionTips).toStringList(), QStringList{u"Hide Lines"_s});
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_FALSE(list->isExpanded(card));
+  EXPECT_EQ(arrow(), ui::Icon::expandMore);
 
   store.setCurrentCompany(std::nullopt);
   auto* empty = show(new JournalEntriesScreen(context, store));

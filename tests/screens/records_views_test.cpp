@@ -49,10 +49,11 @@ class RecordViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
     QCoreApplication::processEvents();
     return page;
   }
+  // The entries' texts, "Delete" marked when it stands in the error colour.
   static QStringList menuTexts(const RecordListPage& page) {
     QStringList texts;
     for (const ui::MenuEntry& entry : page.rowMenu()->entries())
-      texts << entry.text;
+      texts << (entry.destructive ? entry.text + QStringLiteral(" (red)") : entry.text);
     return texts;
   }
 
@@ -82,7 +83,7 @@ TEST_F(RecordViewsTest, ListsShowTheirRowsAndOfferEachRoleItsControls) {
     EXPECT_EQ(clients->addButton() != nullptr, admin);
     EXPECT_EQ(items->addButton() != nullptr, admin);
     const QStringList expected =
-        admin ? QStringList{QStringLiteral("Edit"), QStringLiteral("Delete"), QStringLiteral("View Details")}
+        admin ? QStringList{QStringLiteral("Edit"), QStringLiteral("Delete (red)"), QStringLiteral("View Details")}
               : QStringList{QStringLiteral("View Details")};
     clients->openRowMenu(0);
     EXPECT_EQ(menuTexts(*clients), expected);

@@ -256,6 +256,22 @@ TEST(DropDown, ChoosesFromItsMenuOrTheArrowKeysAndNotWhenDisabled) {
   EXPECT_FALSE(role.isMenuOpen());
 }
 
+TEST(DropDown, ItsListIsAtLeastAsWideAsTheField) {
+  for (const int width : {200, 500}) {
+    SCOPED_TRACE(width);
+    DropDown account(QStringLiteral("Account"));
+    account.setItems({QStringLiteral("1000 - Cash"), QStringLiteral("4000 - Sales")});
+    account.resize(width, 64);
+    account.show();
+    account.openMenu();
+    auto* menu = account.findChild<PopupMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_GE(menu->width(), width);
+    menu->close();
+  }
+}
+
 TEST(ChoiceChips, ExactlyOneIsChosenAndChoosingItAgainKeepsIt) {
   ChoiceChips chips({QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Manager")});
   chips.setCurrentIndex(0);
@@ -303,6 +319,55 @@ TEST(Button, EnterPressesAFocusedButtonAndBusyKeepsItsSize) {
   QTest::keyClick(&login, Qt::Key_Return);
   QTest::qWait(200);
   EXPECT_EQ(clicked.count(), 1);
+}
+
+// How many pixels of a picture are near white.
+int whitePixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 225 && c.green() > 225 && c.blue() > 225) ++n;
+    }
+  }
+  return n;
+}
+
+TEST(Button, AGreenButtonsTextAndABusyFilledButtonsSpinnerAreWhiteInBothThemes) {
+  for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+    Theme::instance().setBrightness(brightness);
+    Button post(QStringLiteral("POST JOURNAL ENTRY"));
+    post.setTone(ButtonTone::success);
+    post.resize(300, 50);
+    EXPECT_GT(whitePixels(post.grab().toImage()), 20);
+
+    Button create(QStringLiteral("Create Invoice"));
+    create.resize(300, 48);
+    create.setBusy(true);
+    create.setEnabled(false);
+    EXPECT_GT(whitePixels(create.grab().toImage()), 0);
+  }
+  Theme::instance().setBrightness(Brightness::light);
+}
+
+TEST(OnColor, LightFillsTakeADarkToneOfTheirHueAndDarkOnesWhite) {
+  struct Case {
+    QRgb fill;
+    bool dark;
+  };
+  // The account types' colours: green, red, blue, amber, orange.
+  for (const Case& c : {Case{0x4CAF50, false}, Case{0xF44336, false}, Case{0x2196F3, false}, Case{0xFFC107, true},
+                        Case{0xFF9800, true}}) {
+    SCOPED_TRACE(QColor(c.fill).name().toStdString());
+    const QColor on = onColorFor(QColor(c.fill));
+    if (!c.dark) {
+      EXPECT_EQ(on, QColor(Qt::white));
+      continue;
+    }
+    EXPECT_LT(on.lightnessF(), 0.25);
+    EXPECT_NEAR(on.hsvHueF(), QColor(c.fill).hsvHueF(), 0.08) << "the fill's own hue";
+  }
 }
 
 TEST(Theme, SwitchingToDarkRepaintsWithTheDarkScheme) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +30,30 @@ TEST_F(NoticesTest, FourSecondsByDefaultAtTheBottomOfTheWindow) {
   EXPECT_EQ(notices->geometry().bottom(), window.height() - 16 - 1);
   EXPECT_LE(notices->width(), 600);
   EXPECT_NEAR(notices->geometry().center().x(), window.width() / 2, 1);
+}
+
+TEST_F(NoticesTest, StandsAboveAMainButtonInItsWayAndLeavesItClickable) {
+  // A page's main button across the bottom, where the notice would be.
+  auto* create = new QPushButton(QStringLiteral("Create Invoice"), &window);
+  create->setGeometry(16, window.height() - 16 - 48, window.width() - 32, 48);
+  create->show();
+  Notices::keepClear(create);
+  QSignalSpy clicked(create, &QAbstractButton::clicked);
+  notices->show({.message = QStringLiteral("Please select a client")});
+  EXPECT_FALSE(notices->geometry().intersects(create->geometry()));
+  EXPECT_LE(notices->geometry().bottom(), create->geometry().top() - 8);
+  QTest::mouseClick(create, Qt::LeftButton);
+  EXPECT_EQ(clicked.count(), 1);
+
+  // The button scrolls away: the notice goes back down to the edge.
+  create->move(16, 100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notices->geometry().bottom() == window.height() - 16 - 1; }, 2000));
+  // A floating button at the corner, under part of the box.
+  create->setGeometry(window.width() - 16 - 200, window.height() - 16 - 56, 200, 56);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notices->geometry().intersects(create->geometry()); }, 2000));
+  // A hidden one is not in the way.
+  create->hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return notices->geometry().bottom() == window.height() - 16 - 1; }, 2000));
 }
 
 TEST_F(NoticesTest, LeavesAfterItsDurationAndTheNextFollows) {

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "app/route_views.h"
@@ -18,6 +20,7 @@
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
+#include "ui/notices.h"
 #include "ui/suggestion_field.h"
 
 namespace venquil::screenshot {
@@ -182,10 +185,16 @@ void typeInto(QWidget* target, const QString& text) {
 void openMenu(QWidget* content) { static_cast<RecordListPage*>(content)->openRowMenu(1); }
 
 void openPdfFormats(QWidget* content) {
-  StillContext& context = workspace(true, true).context;
-  auto* dialog = qobject_cast<QDialog*>(RouteViews(RouteServices{})(routes::PdfFormatChoice{}, context));
-  dialog->setParent(content->window(), dialog->windowFlags());
-  dialog->open();
+  showRouteDialog(content, routes::PdfFormatChoice{}, workspace(true, true).context);
+}
+
+// The editor at its end, its main button at the bottom, as a refusal comes.
+void showNoticeOverEditor(QWidget* content) {
+  auto* screen = static_cast<AddInvoiceScreen*>(content);
+  for (auto* scroll : screen->findChildren<QScrollArea*>())
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  ui::Notices::of(content)->show(
+      {.message = QStringLiteral("Please select a client."), .style = ui::NoticeStyle::error});
 }
 
 void pickClientAndSuggest(QWidget* content) {
@@ -264,6 +273,7 @@ QList<Screen> invoiceScreens() {
       {QStringLiteral("invoice-long-amounts"), QSize(900, 1500), [] { return editor(false); }, fillLongAmounts},
       {QStringLiteral("invoice-edit"), taller, [] { return editor(true); }},
       {QStringLiteral("invoice-saving"), taller, [] { return editor(true); }, showSaving},
+      {QStringLiteral("invoice-notice"), wide, [] { return editor(false); }, showNoticeOverEditor},
   };
 }
 

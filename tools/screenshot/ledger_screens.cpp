@@ -12,6 +12,7 @@
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
+#include "ui/menus.h"
 
 namespace venquil::screenshot {
 namespace {
@@ -170,6 +171,24 @@ QList<Screen> ledgerScreens() {
          auto* dialog = new AccountDialog(state, screen);
          state->showSaving();
          dialog->open();
+       }},
+      {QStringLiteral("account-dropdown"), QSize(900, 700), [] { return chart(true, QStringLiteral("owner")); },
+       [](QWidget* content) {
+         auto* screen = static_cast<ChartOfAccountsScreen*>(content);
+         (void)screen->state()->_showAddAccountDialog(ledger().accounts.at(1), false);
+         QCoreApplication::processEvents();
+         if (auto* category = content->window()->findChild<ui::DropDown*>()) category->openMenu();
+       }},
+      {QStringLiteral("chart-delete-confirm"), QSize(900, 700), [] { return chart(true, QStringLiteral("owner")); },
+       [](QWidget* content) {
+         const Route question = routes::Confirm{
+             .title = QStringLiteral("Delete Account?"),
+             .text = QStringLiteral("Are you sure you want to delete \"Harbour Bank Checking\"? This may affect "
+                                    "ledger balances."),
+             .confirmLabel = QStringLiteral("Delete"),
+             .destructive = true,
+         };
+         showRouteDialog(content, question, ledger().context);
        }},
       {QStringLiteral("journal-empty"), QSize(900, 500), [] { return journal(false); }},
       {QStringLiteral("journal"), QSize(900, 700), [] { return journal(true); }},

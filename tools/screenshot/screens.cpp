@@ -20,6 +20,7 @@
 #include "screens/company/company_selection_screen.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
+#include "ui/dialogs.h"
 #include "ui/gallery/gallery.h"
 #include "ui/menus.h"
 #include "ui/notices.h"
@@ -190,6 +191,16 @@ QWidget* makeShell(bool withPicture, int selected) {
 }
 
 }  // namespace
+
+void showRouteDialog(QWidget* over, const Route& route, ScreenContext& context) {
+  auto* dialog = qobject_cast<QDialog*>(RouteViews(RouteServices{})(route, context));
+  if (auto* kit = qobject_cast<ui::Dialog*>(dialog)) {
+    kit->setOverlayHost(over->window());
+  } else {
+    dialog->setParent(over->window(), dialog->windowFlags());
+  }
+  dialog->open();
+}
 
 QList<Screen> screens() {
   QList<Screen> all{

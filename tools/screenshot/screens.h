@@ -38,6 +38,10 @@ class StillContext : public ScreenContext {
   static QCoro::Task<QVariant> nothing() { co_return QVariant(); }
 };
 
+// Shows a dialog route over `over` as the window does: the kit's dialogs
+// inside the window, on a scrim.
+void showRouteDialog(QWidget* over, const Route& route, ScreenContext& context);
+
 QList<Screen> screens();
 // The ledger's, listed with the others.
 QList<Screen> ledgerScreens();

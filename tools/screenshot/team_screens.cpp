@@ -149,13 +149,8 @@ BackupSummary sampleBackup() {
 }
 
 // The view of a dialog route over the page, as the window would show it.
-void openDialog(QWidget* content, const Route& route) {
-  Team& t = team();
-  const RouteViews views(RouteServices{.store = &t.store});
-  auto* dialog = qobject_cast<QDialog*>(views(route, t.context));
-  dialog->setParent(content, dialog->windowFlags());
-  dialog->open();
-}
+// As the window shows it: inside, over a scrim.
+void openDialog(QWidget* content, const Route& route) { showRouteDialog(content, route, team().context); }
 
 }  // namespace
 

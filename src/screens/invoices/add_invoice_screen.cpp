@@ -12,6 +12,7 @@
 #include "ui/card.h"
 #include "ui/date_picker.h"
 #include "ui/label.h"
+#include "ui/notices.h"
 #include "ui/scaffold.h"
 #include "ui/suggestion_field.h"
 #include "ui/text_field.h"
@@ -118,6 +119,7 @@ AddInvoiceScreen::AddInvoiceScreen(ScreenContext& context, MockDbService& store,
   save_->setFullWidth(true);
   save_->setFixedHeight(48);
   save_->setTextStyle(ui::text::mainActionLabel.textStyle());
+  ui::Notices::keepClear(save_);
   connect(save_, &QAbstractButton::clicked, state_, [this] { state_->launch(&AddInvoiceState::_submitInvoice); });
   column->addWidget(save_);
   column->addStretch(1);

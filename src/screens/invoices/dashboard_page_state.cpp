@@ -52,7 +52,10 @@ QString DashboardPageState::amountText(const Invoice& invoice) const {
 }
 
 QString DashboardPageState::subtitle(const Invoice& invoice) {
-  return invoice.date().section(QLatin1Char('T'), 0, 0) + QStringLiteral(" - ") + invoice.description();
+  const QString day = invoice.date().section(QLatin1Char('T'), 0, 0);
+  // Without a description the date stands alone, not before a dangling dash.
+  if (invoice.description().trimmed().isEmpty()) return day;
+  return day + QStringLiteral(" - ") + invoice.description();
 }
 
 QCoro::Task<> DashboardPageState::openEditor(Route editor) {

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -89,14 +90,22 @@ QVariant JournalTreeModel::data(const QModelIndex& index, int role) const {
       return static_cast<int>(ui::Icon::quill);
     case ui::card_role::hasMenu:
       return true;
-    // Says that the card unfolds; a click on it does what a click on the card does.
+    // Says that the card unfolds, or folds again; a click on it does what a
+    // click on the card does.
     case ui::card_role::actions:
-      return QVariantList{static_cast<int>(ui::Icon::expandMore)};
+      return QVariantList{static_cast<int>(unfolded(index) ? ui::Icon::expandLess : ui::Icon::expandMore)};
     case ui::card_role::actionTips:
-      return QStringList{QStringLiteral("Show Lines")};
+      return QStringList{unfolded(index) ? QStringLiteral("Hide Lines") : QStringLiteral("Show Lines")};
     default:
       return {};
   }
+}
+
+bool JournalTreeModel::unfolded(const QModelIndex& card) const { return isUnfolded_ && isUnfolded_(card); }
+
+void JournalTreeModel::foldChanged(const QModelIndex& card) {
+  if (card.isValid() && !isLine(card))
+    Q_EMIT dataChanged(card, card, {ui::card_role::actions, ui::card_role::actionTips});
 }
 
 // ---- the delegate ----
@@ -215,6 +224,10 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   // The list stops short of the floating button, so it never covers the last card's menu.
   if (state_->isAdmin()) list_->setRoomBelow(72);
   list_->setModel(model_);
+  model_->setUnfolded(
+      [list = QPointer<JournalTreeView>(list_)](const QModelIndex& card) { return list && list->isExpanded(card); });
+  connect(list_, &QTreeView::expanded, model_, &JournalTreeModel::foldChanged);
+  connect(list_, &QTreeView::collapsed, model_, &JournalTreeModel::foldChanged);
   pages_->addWidget(list_);
   auto* empty = new ui::Label(QStringLiteral("No journal entries found."), ui::text::mutedLine);
   empty->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <functional>
+
 #include "screens/ledger/journal_entries_screen_state.h"
 #include "ui/card_list.h"
 
@@ -33,6 +35,10 @@ class JournalTreeModel : public QAbstractItemModel {
     beginResetModel();
     endResetModel();
   }
+  // Whether a card is unfolded is the view's to say; its arrow follows.
+  void setUnfolded(std::function<bool(const QModelIndex&)> isUnfolded) { isUnfolded_ = std::move(isUnfolded); }
+  // A card was folded or unfolded: its arrow turns.
+  void foldChanged(const QModelIndex& card);
 
   [[nodiscard]] QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   [[nodiscard]] QModelIndex parent(const QModelIndex& child) const override;
@@ -41,7 +47,10 @@ class JournalTreeModel : public QAbstractItemModel {
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
  private:
+  [[nodiscard]] bool unfolded(const QModelIndex& card) const;
+
   JournalEntriesState* state_;
+  std::function<bool(const QModelIndex&)> isUnfolded_;
 };
 
 // Cards for the entries, rows of three columns for their lines.

@@ -13,6 +13,7 @@
 #include "ui/date_picker.h"
 #include "ui/label.h"
 #include "ui/menus.h"
+#include "ui/notices.h"
 #include "ui/scaffold.h"
 #include "ui/spinner.h"
 #include "ui/text_field.h"
@@ -172,6 +173,7 @@ QWidget* AddJournalEntryScreen::makeSummary() {
     post_->setCornerRadius(8);
     post_->setTone(ui::ButtonTone::success);
     post_->setTextStyle(ui::text::mainActionLabel.textStyle());
+    ui::Notices::keepClear(post_);
     connect(post_, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntryEditorState::_post); });
     layout->addWidget(post_);
   }

@@ -8,6 +8,7 @@
 #include "ui/card_list.h"
 #include "ui/label.h"
 #include "ui/menus.h"
+#include "ui/notices.h"
 #include "ui/scaffold.h"
 #include "ui/text_field.h"
 
@@ -130,8 +131,11 @@ void RecordListPage::showMenu(const QModelIndex& index, const QPoint&) {
 }
 
 void RecordListPage::fillRowMenu(ui::PopupMenu& menu) const {
+  // Delete stands in the error colour in every row menu, as it does on the
+  // invoices page and in the ledger.
   for (RowAction action : rowActions())
-    menu.addItem(rowActionLabel(action), QString::number(static_cast<int>(action)));
+    menu.addItem(rowActionLabel(action), QString::number(static_cast<int>(action)), ui::Icon::none,
+                 action == RowAction::remove);
 }
 
 // ---- the editor page ----
@@ -187,6 +191,7 @@ void RecordEditorPage::finish() {
     column_->addSpacing(8);
     save_->setFullWidth(true);
     save_->setFixedHeight(48);
+    ui::Notices::keepClear(save_);
     connect(save_, &QAbstractButton::clicked, this, [this] { save(); });
     column_->addWidget(save_);
   }
