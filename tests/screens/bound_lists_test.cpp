@@ -24,18 +24,13 @@
 #include "support/recording_document_database.h"
 #include "support/scripted_sign_in.h"
 #include "support/store_fixture.h"
+#include "support/warnings_caught.h"
 
 namespace venquil {
 namespace {
 
 using test::await;
 using namespace Qt::Literals::StringLiterals;
-
-// The checker reports through warnings: each one is a broken promise.
-QStringList& complaints() {
-  static QStringList kept;
-  return kept;
-}
 
 Client client(const QString& id, const QString& name, const QString& company = u"c1"_s) {
   return Client({.id = id,
@@ -73,19 +68,9 @@ struct World : test::StoreOverFakes<> {
 
 class BoundListsTest : public ::testing::Test, public World {
  protected:
-  void SetUp() override {
-    complaints().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-      if (type != QtDebugMsg) complaints() << text;
-    });
-  }
-  void TearDown() override {
-    qInstallMessageHandler(previous_);
-    EXPECT_TRUE(complaints().isEmpty()) << complaints().join(u'\n').toStdString();
-  }
+  void TearDown() override { EXPECT_TRUE(test::WarningsCaught::warnings().isEmpty()) << test::WarningsCaught::text(); }
 
- private:
-  QtMessageHandler previous_ = nullptr;
+  test::WarningsCaught warnings;
 };
 
 TEST_F(BoundListsTest, EachChangeOfTheStoreReachesTheBoundRowsRowByRow) {

@@ -11,6 +11,7 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
+#include "support/warnings_caught.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/menus.h"
@@ -192,14 +193,8 @@ TEST_F(LedgerViewsTest, TheJournalTreeFollowsTheStoreEntryByEntry) {
     await(store.addJournalEntry(entry(u"e%1"_s.arg(day), DateTime::local(2024, 1, day))));
   auto* journal = show(new JournalEntriesScreen(context, store));
   JournalTreeModel* model = journal->model();
-  QStringList warnings;
-  const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  static QStringList* seen = nullptr;
-  seen = &warnings;
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && seen) seen->append(text);
-  });
   {
+    test::WarningsCaught warnings;
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
     const auto ids = [model] {
       QStringList out;
@@ -221,10 +216,8 @@ TEST_F(LedgerViewsTest, TheJournalTreeFollowsTheStoreEntryByEntry) {
     EXPECT_EQ(open.row(), 4);
     EXPECT_TRUE(journal->list()->isExpanded(open));
     EXPECT_FALSE(journal->showsEmptyText());
+    EXPECT_TRUE(test::WarningsCaught::warnings().isEmpty()) << test::WarningsCaught::text();
   }
-  qInstallMessageHandler(previous);
-  seen = nullptr;
-  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(LedgerViewsTest, EnterInTheCodeFieldSavesAndEscCloses) {

@@ -7,6 +7,7 @@
 
 #include "screens/record_list_model.h"
 #include "support/async.h"
+#include "support/warnings_caught.h"
 
 namespace venquil {
 namespace {
@@ -36,31 +37,14 @@ QStringList names(const QAbstractItemModel& model) {
   return out;
 }
 
-// The checker reports through warnings: each one is a broken promise.
-QStringList& complaints() {
-  static QStringList kept;
-  return kept;
-}
-
 class RecordListModelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ensureApplication();
-    complaints().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-      if (type != QtDebugMsg) complaints() << text;
-    });
-  }
-  void TearDown() override {
-    qInstallMessageHandler(previous_);
-    EXPECT_TRUE(complaints().isEmpty()) << complaints().join(u'\n').toStdString();
-  }
+  void SetUp() override { test::ensureApplication(); }
+  void TearDown() override { EXPECT_TRUE(test::WarningsCaught::warnings().isEmpty()) << test::WarningsCaught::text(); }
 
+  test::WarningsCaught warnings;
   RecordListModel<Row> model{describe};
   QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Warning};
-
- private:
-  QtMessageHandler previous_ = nullptr;
 };
 
 TEST_F(RecordListModelTest, EveryChangeKeepsTheModelConsistentAndTheRowsInOrder) {
