@@ -34,7 +34,7 @@ void put(test::RecordingDocumentDatabase& database, const QString& collection, c
 InvoiceItem line(int i) {
   return InvoiceItem({.name = QStringLiteral("Product %1").arg(i),
                       .sku = QStringLiteral("SKU-%1").arg(i),
-                      .qty = 1 + i % 4,
+                      .qty = double(1 + i % 4),
                       .rate = i * 1.25,
                       .taxRate = double(i % 3) * 5});
 }

@@ -2,6 +2,7 @@
 // backend, then show the window. There are no arguments and no settings
 // outside the build.
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <memory>
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   // Qt reads the command line for its own options; the program takes none.
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Venquil Accounts"));
+  // Lets the desktop match the window to the installed entry and its icon;
+  // the window's own icon serves where nothing is installed.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.venquil.Accounts"));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/Venquil.png")));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   ui::rememberPlatformPalette();
   ui::installKit(app);

@@ -8,10 +8,7 @@
 
 #include "backend/backend_error.h"
 #include "core/log.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "core/platform.h"
 
 namespace venquil {
 namespace {
@@ -105,10 +102,6 @@ QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter 
   co_return start;
 }
 
-void useOneHeap() {
-#if defined(__GLIBC__)
-  mallopt(M_ARENA_MAX, 1);
-#endif
-}
+void useOneHeap() { platform::useOneHeap(); }
 
 }  // namespace venquil

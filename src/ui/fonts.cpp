@@ -26,8 +26,9 @@ bool addFace(const QString& file, const QString& family) {
 }
 
 // Naming a family the system does not have costs a scan of every font and a
-// warning on the console, so only families that exist are named.
-void addSystemFallback(const QString& family) {
+// warning on the console, so only families that exist are named. Used where
+// the system has colour emoji of its own (Windows, macOS).
+[[maybe_unused]] void addSystemFallback(const QString& family) {
   if (QFontDatabase::hasFamily(family)) fallbacks().append(family);
 }
 

@@ -46,7 +46,9 @@ TEST_F(Inspect, ReportsAccountsCompaniesAndCountsWithoutPasswordsAndChangesNothi
   EXPECT_EQ(digest(path()), before);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"data.sqlite"_qs});  // no -wal, no -shm
   for (const QChar ch : report) {
-    if (ch != u'\n') ASSERT_NE(ch.category(), QChar::Other_Control) << "U+" << static_cast<int>(ch.unicode());
+    if (ch != u'\n') {
+      ASSERT_NE(ch.category(), QChar::Other_Control) << "U+" << static_cast<int>(ch.unicode());
+    }
   }
   EXPECT_TRUE(report.contains(u"c[2J2  \"Evil]0;owned"_qs)) << report.toStdString();
   EXPECT_TRUE(report.contains(u"ann@example.com  signs in with password"_qs)) << report.toStdString();

@@ -191,7 +191,9 @@ void failEachWrite(DiskFault fault, const QString& path, const std::function<voi
       return;
     }
     EXPECT_EQ(error->code().toStdString(), code.toString().toStdString()) << error->text().toStdString();
-    if (QFile::exists(path)) ASSERT_EQ(integrityCheck(path), "ok");
+    if (QFile::exists(path)) {
+      ASSERT_EQ(integrityCheck(path), "ok");
+    }
     same();
     if (::testing::Test::HasFatalFailure()) return;
   }

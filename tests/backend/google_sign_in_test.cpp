@@ -255,11 +255,15 @@ TEST_P(GoogleChoiceFails, WithAReadableError) {
     EXPECT_EQ(e.code(), c.code);
     EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.textContains))) << e.text().toStdString();
     for (const QString& secret : {kCode, kAccessToken, google.issuedIdToken}) {
-      if (!secret.isEmpty()) EXPECT_FALSE(e.text().contains(secret));
+      if (!secret.isEmpty()) {
+        EXPECT_FALSE(e.text().contains(secret));
+      }
     }
   }
   EXPECT_FALSE(signIn.isWaiting());
-  if (c.tokenRequests >= 0) EXPECT_EQ(google.count("/token"), c.tokenRequests);
+  if (c.tokenRequests >= 0) {
+    EXPECT_EQ(google.count("/token"), c.tokenRequests);
+  }
   settle();
   // Whenever the browser came back to the listener, it was told to return
   // to the app, whether or not the answer was any good.

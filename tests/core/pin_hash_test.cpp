@@ -96,7 +96,9 @@ TEST(PinHash, CountsAboveTheFixedCapAreMalformed) {
   for (const Case& c : cases) {
     const std::optional<PinHashParts> parts = parsePinHash(withCount(c.count));
     EXPECT_EQ(parts.has_value(), c.wellFormed) << c.count;
-    if (!c.wellFormed) EXPECT_FALSE(pinMatches(withCount(c.count), QStringLiteral("1234"))) << c.count;
+    if (!c.wellFormed) {
+      EXPECT_FALSE(pinMatches(withCount(c.count), QStringLiteral("1234"))) << c.count;
+    }
   }
   EXPECT_EQ(parsePinHash(withCount("10000000"))->iterations, 10'000'000);
   EXPECT_THROW(hashPin(QStringLiteral("1234"), kMaxPinHashIterations + 1), std::invalid_argument);

@@ -133,7 +133,9 @@ TEST_F(BoundListsTest, EachChangeOfTheStoreReachesTheBoundRowsRowByRow) {
     c.change(world);
     test::deliverQueued();
     EXPECT_EQ(names(model), c.shown);
-    if (!c.reset) EXPECT_EQ(resets.count(), 0) << "a change of one row reset the whole list";
+    if (!c.reset) {
+      EXPECT_EQ(resets.count(), 0) << "a change of one row reset the whole list";
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST_F(LedgerViewsTest, TabWalksTheLinesInOrderAndANewLineTakesTheFocus) {
     order << at(editor->accountField(row)) << at(editor->debitField(row)) << at(editor->creditField(row));
   for (int i = 0; i < order.size(); ++i) {
     EXPECT_GE(order.at(i), 0) << i;
-    if (i > 0) EXPECT_GT(order.at(i), order.at(i - 1)) << i;
+    if (i > 0) {
+      EXPECT_GT(order.at(i), order.at(i - 1)) << i;
+    }
   }
 }
 
@@ -142,7 +144,9 @@ TEST_F(LedgerViewsTest, TheControlsEachRoleSees) {
     ui::PopupMenu* menu = chart->openMenu(1, QPoint(50, 50));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entries().size(), admin ? 3 : 1);
-    if (admin) EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
+    if (admin) {
+      EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
+    }
     menu->close();
 
     auto* journal = show(new JournalEntriesScreen(context, store));
@@ -151,7 +155,9 @@ TEST_F(LedgerViewsTest, TheControlsEachRoleSees) {
     menu = journal->openMenu(0, QPoint(50, 50));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entries().size(), admin ? 3 : 1);
-    if (admin) EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
+    if (admin) {
+      EXPECT_TRUE(menu->entries().at(1).destructive) << "Delete in red";
+    }
     menu->close();
     delete chart;
     delete journal;

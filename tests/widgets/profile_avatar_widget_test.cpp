@@ -268,7 +268,7 @@ TEST_F(ProfileAvatarTest, EntriesCallTheShellAndHelpShowsTheSupportAddressUntilC
   ProfileAvatarWidget* avatar = makeAvatar();
   host.show();
 
-  for (const QString value : {QStringLiteral("profile"), QStringLiteral("company"), QStringLiteral("logout")}) {
+  for (const QString& value : {QStringLiteral("profile"), QStringLiteral("company"), QStringLiteral("logout")}) {
     called.clear();
     choose(*avatar, value);
     EXPECT_EQ(called, QStringList{value});

@@ -58,7 +58,7 @@ Ledger& ledger() {
     QCoro::waitFor(w.store.addAccount(account));
     w.accounts << account;
   }
-  const auto line = [&w](int account, std::int64_t debit, std::int64_t credit) {
+  const auto line = [](int account, std::int64_t debit, std::int64_t credit) {
     const Account& a = w.accounts.at(account);
     return JournalLine({.accountId = a.id(), .accountName = a.name(), .debitCents = debit, .creditCents = credit});
   };

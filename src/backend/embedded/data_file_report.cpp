@@ -7,9 +7,7 @@
 #include <QMap>
 #include <QStringList>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include "core/platform.h"
 
 namespace venquil::backend::embedded {
 namespace {
@@ -25,16 +23,10 @@ QString quoted(const QString& text) { return u'"' + shown(text) + u'"'; }
 
 // Only a regular file is opened: SQLite would wait forever on a FIFO.
 void checkRegularFile(const QString& path) {
-#ifdef Q_OS_UNIX
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return;  // the open says why
-  if (!S_ISREG(st.st_mode)) {
+  if (!platform::isRegularFileOrMissing(path)) {
     throw BackendError(codes::kInvalidArgument,
                        QStringLiteral("%1 is not a regular file, so it is not a data file of this program.").arg(path));
   }
-#else
-  Q_UNUSED(path);
-#endif
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "backend/embedded/engine.h"
 
-#include <csignal>
 #include <mutex>
+#include "core/platform.h"
 
 namespace venquil::backend::embedded {
 namespace {
@@ -51,19 +51,10 @@ CREATE TABLE preference_chunks(
 INSERT INTO schema_version(version) VALUES (2);
 )sql";
 
-// A write past a file-size limit (ulimit -f) would end the whole program with
-// SIGXFSZ; ignored, it fails like a full disk, which every caller handles.
-void ignoreFileSizeSignal() {
-#ifdef SIGXFSZ
-  static std::once_flag once;
-  std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
-#endif
-}
-
 }  // namespace
 
 Engine::Engine(const QString& path, Connection::Mode mode)
-    : path_(path), connection_((ignoreFileSizeSignal(), path), mode) {
+    : path_(path), connection_((platform::ignoreFileSizeSignal(), path), mode) {
   // One worker: the connection is used by one thread at a time, and work
   // runs in the order it was asked for.
   pool_.setMaxThreadCount(1);

@@ -6,11 +6,7 @@
 #include <QUrl>
 #include <cerrno>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "core/platform.h"
 
 namespace venquil::backend::embedded {
 namespace {
@@ -24,28 +20,6 @@ constexpr int kBusyTimeoutMs = 5000;
 BackendError failure(sqlite3* db, int rc, const QString& message) {
   if ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG) rc = SQLITE_FULL;
   return sqliteError(rc, message);
-}
-
-// The file holds password and PIN hashes: it is created readable by its owner
-// only, and SQLite gives its -wal and -shm files the same mode. A file left
-// readable by others by an earlier release is closed up too.
-void keepToOwner(const QString& path) {
-#ifdef Q_OS_UNIX
-  const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return;  // SQLite's own open reports why
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
-  ::close(fd);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const QByteArray side = name + suffix;
-    if (::stat(side.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
-      ::chmod(side.constData(), st.st_mode & 0700);
-    }
-  }
-#else
-  Q_UNUSED(path);
-#endif
 }
 
 }  // namespace
@@ -160,7 +134,10 @@ void Statement::reset() {
 }
 
 Connection::Connection(const QString& path, Mode mode) : mode_(mode) {
-  if (mode == Mode::readWrite) keepToOwner(path);
+  // The file holds password and PIN hashes: it is created readable by its
+  // owner only, and SQLite gives its -wal and -shm files the same mode. A
+  // file left readable by others by an earlier release is closed up too.
+  if (mode == Mode::readWrite) platform::keepToOwner(path);
   int flags = (mode == Mode::readWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
               SQLITE_OPEN_FULLMUTEX;
   QByteArray name = path.toUtf8();
