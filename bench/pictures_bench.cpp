@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "services/currencies.h"
-#include "services/picture_import.h"
+#include "services/picture_decode.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ QString photo(const QTemporaryDir& dir, const char* format, int width, int heigh
 }
 
 void importPhoto(benchmark::State& state, const char* format, int maxSide) {
+  venquil::pictures::installDecoder(&venquil::pictures::imageDecoder());
   QTemporaryDir dir;
   const QString path = photo(dir, format, 4000, 3000);
   for (auto _ : state) {

@@ -2,7 +2,7 @@
 // picture value or a reason, never a crash, and a value it gives is a
 // picture that decodes again.
 #include "core/picture.h"
-#include "services/picture_import.h"
+#include "services/picture_decode.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace venquil;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const pictures::Imported imported =
-      pictures::importBytes(bytes, QStringLiteral("picked.png"), pictures::kLogoMaxSide);
+      pictures::imageDecoder().importBytes(bytes, QStringLiteral("picked.png"), pictures::kLogoMaxSide);
   if (imported.error.isEmpty() == imported.value.isEmpty()) std::abort();
   if (imported.value.isEmpty()) return 0;
   const std::optional<QByteArray> kept = pictureBytes(imported.value);

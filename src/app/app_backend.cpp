@@ -3,6 +3,7 @@
 #include "app/build_settings.h"
 #include "backend/backend_error.h"
 #include "services/auth_service.h"
+#include "services/picture_decode.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -74,6 +75,9 @@ AppBackend::AppBackend(const BackendOptions& options) {
   MockDbService::setInstance(store_.get());
   GoogleDriveService::setInstance(drive_.get());
   AuthService::setDefaults(&signIn(), google_.get());
+  // Qt's image formats hold no state and last the whole run: they stay
+  // installed when this backend goes.
+  pictures::installDecoder(&pictures::imageDecoder());
 }
 
 void AppBackend::openFirebase(const BackendOptions& options) {

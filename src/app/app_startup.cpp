@@ -24,11 +24,11 @@ QWidget* makeMessagePage(const QString& title, const QString& text) {
   auto* body = new ui::ScrollColumn(480, 24);
   body->setVerticallyCentered(true);
   body->addWidget(new ui::IconLabel(ui::Icon::error, 56, &ui::ColorScheme::error), 0, Qt::AlignHCenter);
-  auto* heading = new ui::Label(title, &ui::Typography::headlineSmall);
+  auto* heading = new ui::Label(title, ui::text::screenTitle);
   heading->setAlignment(Qt::AlignHCenter);
   heading->setWordWrap(true);
   body->addWidget(heading);
-  auto* message = new ui::Label(text, &ui::Typography::bodyLarge, &ui::ColorScheme::onSurfaceVariant);
+  auto* message = new ui::Label(text, ui::text::pageLead);
   message->setAlignment(Qt::AlignHCenter);
   message->setWordWrap(true);
   message->setTextInteractionFlags(Qt::TextSelectableByMouse);

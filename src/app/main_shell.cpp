@@ -44,8 +44,7 @@ QWidget* productTitle() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   layout->addWidget(auth_widgets::logo(32), 0, Qt::AlignVCenter);
-  auto* name = new ui::Label(QStringLiteral("Venquil Accounts"), &ui::Typography::titleLarge);
-  name->setBold(true);
+  auto* name = new ui::Label(QStringLiteral("Venquil Accounts"), ui::text::brandName);
   layout->addWidget(name, 0, Qt::AlignVCenter);
   return row;
 }

@@ -35,7 +35,7 @@ struct Overloaded : Fs... {
 QWidget* messageDialog(const routes::Message& message) {
   auto* dialog = new ui::Dialog;
   dialog->setTitle(message.title);
-  auto* body = new ui::Label(message.text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  auto* body = new ui::Label(message.text, ui::text::mutedLine);
   body->setWordWrap(true);
   dialog->setContent(body);
   dialog->setDismissible(message.dismissible);
@@ -50,7 +50,7 @@ QWidget* messageDialog(const routes::Message& message) {
 QWidget* confirmDialog(const routes::Confirm& confirm) {
   auto* dialog = new ui::Dialog;
   dialog->setTitle(confirm.title);
-  auto* body = new ui::Label(confirm.text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  auto* body = new ui::Label(confirm.text, ui::text::mutedLine);
   body->setWordWrap(true);
   dialog->setContent(body);
   ui::Button* no = dialog->addAction(confirm.cancelLabel);

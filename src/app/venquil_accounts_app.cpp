@@ -109,7 +109,7 @@ void VenquilAccountsApp::showBrowserWait(backend::google::GoogleAccountSignIn* g
   dialog->setTitle(QStringLiteral("Waiting for Google"));
   auto* body = new ui::Label(QStringLiteral("Finish choosing your Google account in the browser window that "
                                             "opened. Venquil Accounts continues by itself when you are done."),
-                             &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+                             ui::text::mutedLine);
   body->setWordWrap(true);
   dialog->setContent(body);
   dialog->setDismissible(false);

@@ -3,7 +3,7 @@
 // decides which notice to show.
 #pragma once
 
-#include "backend/google/google_sign_in.h"
+#include "backend/google/account_choice.h"
 #include "backend/sign_in_service.h"
 
 #include <QCoro/QCoroTask>

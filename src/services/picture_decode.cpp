@@ -1,4 +1,4 @@
-#include "services/picture_import.h"
+#include "services/picture_decode.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,7 +8,7 @@
 #include "core/picture.h"
 
 // Bytes from anywhere to a picture value, apart from the file and dialog
-// side so that it builds without them.
+// side, which is Qt Core only.
 namespace venquil::pictures {
 namespace {
 
@@ -42,9 +42,7 @@ QByteArray reencoded(const QImage& image) {
   return encoded(flat, "JPEG", kJpegQuality);
 }
 
-}  // namespace
-
-Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide) {
+Imported decode(const QByteArray& bytes, const QString& name, int maxSide) {
   if (bytes.isEmpty()) return {.value = {}, .error = notAPicture(name)};
   if (bytes.size() > kMaxPictureFileBytes) {
     return {.value = {}, .error = QStringLiteral("%1 is too large for a picture.").arg(name)};
@@ -73,6 +71,20 @@ Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide) 
   const QByteArray smaller = reencoded(image);
   if (smaller.isEmpty()) return {.value = {}, .error = notAPicture(name)};
   return {.value = embeddedPicture(smaller), .error = {}};
+}
+
+class ImageDecoder final : public PictureDecoder {
+ public:
+  [[nodiscard]] Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide) const override {
+    return decode(bytes, name, maxSide);
+  }
+};
+
+}  // namespace
+
+const PictureDecoder& imageDecoder() {
+  static const ImageDecoder decoder;
+  return decoder;
 }
 
 }  // namespace venquil::pictures

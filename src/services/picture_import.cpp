@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <stdexcept>
 
 #include "core/picture.h"
@@ -11,6 +12,22 @@
 #include <QCoro/QCoroFuture>
 
 namespace venquil::pictures {
+
+namespace {
+
+std::atomic<const PictureDecoder*> installed{nullptr};
+
+}  // namespace
+
+void installDecoder(const PictureDecoder* decoder) { installed.store(decoder); }
+
+Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide) {
+  const PictureDecoder* decoder = installed.load();
+  if (decoder == nullptr) {
+    return {.value = {}, .error = QStringLiteral("%1 cannot be read: this program has no picture formats.").arg(name)};
+  }
+  return decoder->importBytes(bytes, name, maxSide);
+}
 
 QString openFilter() { return QStringLiteral("Images (*.jpg *.jpeg *.png *.svg *.ico *.gif *.webp *.bmp)"); }
 

@@ -24,16 +24,32 @@ inline constexpr int kProfileMaxSide = 512;
 // The types the open dialog offers.
 QString openFilter();
 
-// The picture value of the image file at `path`, or the reason it cannot be
-// one, worded for the user (an unreadable file, something that is not a
-// picture). Reads and decodes on the calling thread.
+// A picture value, or the reason there is none, worded for the user (an
+// unreadable file, something that is not a picture).
 struct Imported {
   QString value;
   QString error;  // empty on success
 };
+
+// Bytes to a picture value by the rule above. Decoding needs Qt Gui's image
+// formats, which the screen states and their tests do without: the program
+// installs Qt's (imageDecoder() in picture_decode.h) before any picture is
+// picked, and the state tests a stand-in.
+class PictureDecoder {
+ public:
+  virtual ~PictureDecoder() = default;
+  // Called on worker threads, several at once; `name` is the file's, for
+  // the reason.
+  [[nodiscard]] virtual Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide) const = 0;
+};
+// `decoder` must outlive every import; null takes it away, after which every
+// import is refused.
+void installDecoder(const PictureDecoder* decoder);
+
+// The picture value of the image file at `path`. Reads and decodes on the
+// calling thread.
 Imported importFile(const QString& path, int maxSide);
-// The same for a file's bytes already read; `name` is the file's, for the
-// reason.
+// The same for a file's bytes already read, by the installed decoder.
 Imported importBytes(const QByteArray& bytes, const QString& name, int maxSide);
 
 // The same on a worker thread; the reason is thrown as std::runtime_error.

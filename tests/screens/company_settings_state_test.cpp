@@ -3,8 +3,6 @@
 // deletion's three steps.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QSignalSpy>
 
 #include "screens/settings/company_settings_state.h"
@@ -134,12 +132,7 @@ TEST_F(CompanySettingsStateTest, AnAdminSeesNoDangerZoneAndIsRefusedTheSave) {
 TEST_F(CompanySettingsStateTest, APickedLogoIsHeldUntilTheSaveAndAFailedPickKeepsTheOldOne) {
   open(acme);
   auto state = screen();
-  QImage image(8, 8, QImage::Format_RGB32);
-  image.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  const QByteArray png = test::redPixelPng();
   files.answers.push_back(file(QStringLiteral("logo.png"), png));
   await(state->_pickLogo());
   const QString value = QStringLiteral("base64:") + QString::fromLatin1(png.toBase64());

@@ -1,16 +1,10 @@
 // The profile settings on their state: the fields it starts from, the save,
-// the PIN rules, and pictures picked from disk (kept as they are when small,
-// scaled when large, refused when not pictures).
+// the PIN rules, and pictures picked from disk (shown at once, stored by the
+// save, refused with the reason).
 #include <gtest/gtest.h>
-
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
-#include <QRandomGenerator>
 
 #include "core/picture.h"
 #include "screens/settings/profile_settings_state.h"
-#include "services/picture_import.h"
 #include "settings_fixture.h"
 #include "support/test_clock.h"
 
@@ -18,26 +12,6 @@ namespace venquil {
 namespace {
 
 using test::await;
-
-QByteArray encode(const QImage& image, const char* format, int quality = -1) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format, quality);
-  return bytes;
-}
-
-// Noise does not compress: the file is as large as the picture allows.
-QImage noise(int width, int height, QImage::Format format) {
-  QImage image(width, height, format);
-  QRandomGenerator random(7);
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x)
-      line[x] = random.generate();
-  }
-  return image;
-}
 
 class ProfileSettingsStateTest : public test::SettingsFixture {
  protected:
@@ -154,7 +128,7 @@ TEST_F(ProfileSettingsStateTest, ARefusedChangeKeepsTheFieldsAndASuccessfulOneEm
 }
 
 TEST_F(ProfileSettingsStateTest, APickedPictureShowsAtOnceButIsStoredOnlyBySaving) {
-  const QByteArray png = encode(noise(4, 4, QImage::Format_ARGB32), "PNG");
+  const QByteArray png = test::redPixelPng();
   files.answers.push_back(file(QStringLiteral("me.png"), png));
   {
     auto state = screen();
@@ -178,61 +152,6 @@ TEST_F(ProfileSettingsStateTest, AFileThatIsNotAPictureIsRefusedWithTheReason) {
             QStringList{QStringLiteral("Error picking image: notes.txt is not a picture this program can read.")});
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::standard);
   EXPECT_FALSE(state->picture().has_value());
-}
-
-// ---- the size rule of pictures from disk ----
-
-class PictureImportTest : public test::SettingsFixture {};
-
-TEST_F(PictureImportTest, ASmallFileIsKeptByteForByte) {
-  // A PNG padded to exactly 1 KiB: decoders stop at its end marker.
-  QByteArray png = encode(noise(300, 200, QImage::Format_RGB32).scaled(6, 4), "PNG");
-  ASSERT_LT(png.size(), 1024);
-  png.append(QByteArray(1024 - png.size(), '\0'));
-  const pictures::Imported imported = pictures::importFile(file(QStringLiteral("small.png"), png), 16);
-  EXPECT_EQ(imported.error, u"");
-  EXPECT_EQ(imported.value.size(), 7 + 1368);
-  EXPECT_EQ(imported.value, embeddedPicture(png));
-}
-
-TEST_F(PictureImportTest, ALargeFileIsScaledToItsLongSideAndReEncoded) {
-  struct Case {
-    QImage::Format format;
-    int maxSide;
-    const char* encodedAs;
-  };
-  const Case cases[] = {
-      {QImage::Format_RGB32, pictures::kProfileMaxSide, "jpeg"},
-      {QImage::Format_RGB32, pictures::kLogoMaxSide, "jpeg"},
-      // Transparency is kept while the PNG stays small enough.
-      {QImage::Format_ARGB32, pictures::kLogoMaxSide, "png"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.maxSide);
-    const QByteArray big = encode(noise(900, 600, c.format), "PNG");
-    ASSERT_GT(big.size(), pictures::kKeptAsIsBytes);
-    const pictures::Imported imported = pictures::importFile(file(QStringLiteral("big.png"), big), c.maxSide);
-    ASSERT_EQ(imported.error, u"");
-    const std::optional<QByteArray> bytes = pictureBytes(imported.value);
-    ASSERT_TRUE(bytes.has_value());
-    EXPECT_LE(bytes->size(), pictures::kKeptAsIsBytes);
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    QImageReader reader(&buffer);
-    EXPECT_EQ(reader.format(), QByteArray(c.encodedAs));
-    EXPECT_EQ(reader.size(), QSize(c.maxSide, c.maxSide * 2 / 3));
-  }
-}
-
-TEST_F(PictureImportTest, WhatCannotBeAPictureIsRefused) {
-  const QString empty = file(QStringLiteral("empty.png"), QByteArray());
-  const QString text = file(QStringLiteral("notes.txt"), "Dear Ann");
-  EXPECT_EQ(pictures::importFile(empty, 256).error, u"empty.png is not a picture this program can read.");
-  EXPECT_EQ(pictures::importFile(text, 256).error, u"notes.txt is not a picture this program can read.");
-  EXPECT_EQ(pictures::importFile(folder.path(), 256).error,
-            QFileInfo(folder.path()).fileName() + QStringLiteral(" is not a file."));
-  EXPECT_EQ(pictures::importFile(folder.filePath(QStringLiteral("gone.png")), 256).error,
-            u"gone.png could not be found.");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "services/file_dialogs.h"
 #include "support/async.h"
 #include "support/recording_context.h"
+#include "support/stand_in_pictures.h"
 #include "support/store_fixture.h"
 
 namespace venquil::test {
@@ -104,6 +105,7 @@ class SettingsFixture : public ::testing::Test, public StoreOverFakes<> {
   RecordingContext context;
   QueuedFileDialogs files;
   QTemporaryDir folder;
+  StandInPictures standInPictures;
 };
 
 }  // namespace venquil::test

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "backend/backend_error.h"
-#include "backend/google/google_sign_in.h"
+#include "backend/google/account_choice.h"
 #include "backend/sign_in_service.h"
 
 #include <QCoro/QCoroSignal>

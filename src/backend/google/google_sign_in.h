@@ -5,6 +5,7 @@
 // token to this sign-in by a nonce.
 #pragma once
 
+#include "backend/google/account_choice.h"
 #include "backend/google/browser_opener.h"
 #include "backend/google/id_token_claims.h"
 
@@ -20,29 +21,6 @@
 namespace venquil::backend::google {
 
 class LoopbackFlow;
-
-// The interactive choice of a Google account, behind an interface so that
-// the sign-in service can be tested without a browser.
-class GoogleAccountSignIn : public QObject {
-  Q_OBJECT
- public:
-  explicit GoogleAccountSignIn(QObject* parent = nullptr) : QObject(parent) {}
-  ~GoogleAccountSignIn() override = default;
-
-  // None when the user gave the choice up: refused consent in the browser,
-  // or the app cancelled or closed the flow. Every other end without an
-  // account (no client id in this build, no answer in time, an answer that
-  // is not this sign-in's, a failed token exchange) throws BackendError with
-  // a readable text.
-  virtual QCoro::Task<std::optional<GoogleTokens>> chooseAccount() = 0;
-  // Ends a choice in progress as cancelled; does nothing when none runs.
-  virtual void cancel() = 0;
-  // True while the app waits for the user in the browser.
-  [[nodiscard]] virtual bool isWaiting() const = 0;
-
- Q_SIGNALS:
-  void waitingChanged(bool waiting);
-};
 
 inline constexpr std::chrono::milliseconds kDefaultChoiceTimeout = std::chrono::minutes(5);
 inline constexpr std::chrono::milliseconds kTokenRequestTimeout = std::chrono::seconds(30);

@@ -5,20 +5,13 @@
 // sign-in: those claims are checked here.
 #pragma once
 
+#include "backend/google/account_choice.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace venquil::backend::google {
-
-// What an account choice gives the app: the two tokens the sign-in service
-// signs in with. Secrets: they are never logged or shown.
-struct GoogleTokens {
-  QString accessToken;
-  QString idToken;
-  // Renews the access token; empty when Google gave none.
-  QString refreshToken;
-};
 
 struct IdTokenExpectations {
   // Our OAuth client: the token's audience, and its authorised party when

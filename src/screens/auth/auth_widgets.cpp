@@ -23,11 +23,10 @@ ui::Button* googleButton(const QString& text) {
 void addHeading(ui::ScrollColumn* body, int logoHeight, const QString& title, const QString& subtitle) {
   body->addWidget(logo(logoHeight), 0, Qt::AlignHCenter);
   body->addSpacing(8);
-  auto* heading = new ui::Label(title, &ui::Typography::headlineLarge);
-  heading->setBold(true);
+  auto* heading = new ui::Label(title, ui::text::pageHeading);
   heading->setAlignment(Qt::AlignHCenter);
   body->addWidget(heading);
-  auto* line = new ui::Label(subtitle, &ui::Typography::bodyLarge, &ui::ColorScheme::onSurfaceVariant);
+  auto* line = new ui::Label(subtitle, ui::text::pageLead);
   line->setAlignment(Qt::AlignHCenter);
   line->setWordWrap(true);
   body->addWidget(line);
@@ -40,7 +39,7 @@ QWidget* promptRow(const QString& text, ui::Button* button) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addStretch(1);
-  layout->addWidget(new ui::Label(text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant));
+  layout->addWidget(new ui::Label(text, ui::text::mutedLine));
   layout->addWidget(button);
   layout->addStretch(1);
   return row;

@@ -52,9 +52,8 @@ StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store,
 
   auto* body = new ui::ScrollColumn(600, 24);
   scaffold->setBody(body);
-  body->addWidget(new ui::Label(QStringLiteral("Who is logging in?"), &ui::Typography::headlineSmall));
-  body->addWidget(new ui::Label(QStringLiteral("Select your staff profile"), &ui::Typography::bodyMedium,
-                                &ui::ColorScheme::onSurfaceVariant));
+  body->addWidget(new ui::Label(QStringLiteral("Who is logging in?"), ui::text::screenTitle));
+  body->addWidget(new ui::Label(QStringLiteral("Select your staff profile"), ui::text::mutedLine));
   body->addSpacing(16);
   model_ = state_->model();
   model_->setDescribe(staffRow);

@@ -21,7 +21,7 @@ constexpr int kListEmpty = 2;
 constexpr int kCreatingPage = 4;
 
 ui::Label* greyText(const QString& text) {
-  auto* label = new ui::Label(text, &ui::Typography::bodyMedium, &ui::ColorScheme::onSurfaceVariant);
+  auto* label = new ui::Label(text, ui::text::mutedLine);
   label->setWordWrap(true);
   return label;
 }
@@ -109,7 +109,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
 
   auto* body = new ui::ScrollColumn(600, 24);
   scaffold->setBody(body);
-  auto* welcome = new ui::Label(QStringLiteral("Welcome, ") + state_->userEmail(), &ui::Typography::headlineSmall);
+  auto* welcome = new ui::Label(QStringLiteral("Welcome, ") + state_->userEmail(), ui::text::screenTitle);
   welcome->setWordWrap(true);
   body->addWidget(welcome);
   body->addWidget(greyText(QStringLiteral("Select a workspace to continue")));
@@ -240,8 +240,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   companyName_->bind(state->companyName());
   addPage(stepPage({greyText(QStringLiteral("Give your business a name.")), companyName_}));
 
-  settingUp_ = new ui::Label(QString(), &ui::Typography::titleMedium);
-  settingUp_->setBold(true);
+  settingUp_ = new ui::Label(QString(), ui::text::sectionHeading);
   settingUp_->setWordWrap(true);
   fullName_ = new ui::TextField(QStringLiteral("Your Full Name"));
   fullName_->setHint(QStringLiteral("e.g. Corin Halvey"));
@@ -257,8 +256,7 @@ CreateCompanyDialog::CreateCompanyDialog(CreateCompanyState* state, QWidget* par
   addPage(stepPage({settingUp_, greyText(QStringLiteral("Create the first admin profile for this company.")), fullName_,
                     roleLabel, chips_}));
 
-  welcome_ = new ui::Label(QString(), &ui::Typography::titleMedium);
-  welcome_->setBold(true);
+  welcome_ = new ui::Label(QString(), ui::text::sectionHeading);
   welcome_->setWordWrap(true);
   pin_ = obscuredPinField(QStringLiteral("Set PIN Code"), ui::Icon::lock);
   pin_->setMaxLength(CreateCompanyState::kMaxPinLength);

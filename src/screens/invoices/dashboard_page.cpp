@@ -2,10 +2,30 @@
 
 #include <QPointer>
 
+#include "services/invoice_pdf_service.h"
 #include "ui/card_list.h"
 #include "ui/menus.h"
 
 namespace venquil {
+namespace {
+
+// The store's company and clients as they are when the PDF starts.
+QCoro::Task<> printWithStore(MockDbService* store, Invoice invoice, QString copy) {
+  InvoicePdfService::Parts parts;
+  parts.company = store->currentCompany();
+  parts.clients = store->getClientsForCompany(parts.company ? parts.company->id() : QString());
+  QCoro::Task<> printing =
+      InvoicePdfService::generateAndPrintPdf(std::move(invoice), std::move(copy), std::move(parts));
+  co_await std::move(printing);
+}
+
+DashboardPageState::PdfStarter storePdf(MockDbService& store) {
+  MockDbService* shared = &store;
+  return
+      [shared](Invoice invoice, QString copy) { return printWithStore(shared, std::move(invoice), std::move(copy)); };
+}
+
+}  // namespace
 
 DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, DashboardPageState::PdfStarter pdf,
                              QWidget* parent)
@@ -19,7 +39,7 @@ DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, Dashb
               .addLabel = QStringLiteral("Add Invoice"),
           },
           true, parent),
-      state_(new DashboardPageState(context, store, std::move(pdf), this)),
+      state_(new DashboardPageState(context, store, pdf ? std::move(pdf) : storePdf(store), this)),
       model_(state_->model()) {
   model_->setDescribe([this](const Invoice& invoice, int role) { return row(invoice, role); });
   setListModel(model_);

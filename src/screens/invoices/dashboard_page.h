@@ -11,7 +11,8 @@ namespace venquil {
 class DashboardPage : public RecordListPage {
   Q_OBJECT
  public:
-  // `context` and `store` must outlive the page; `pdf` as for its state.
+  // `context` and `store` must outlive the page; `pdf` as for its state,
+  // InvoicePdfService with the store's company and clients when none.
   DashboardPage(ScreenContext& context, MockDbService& store, DashboardPageState::PdfStarter pdf = {},
                 QWidget* parent = nullptr);
 

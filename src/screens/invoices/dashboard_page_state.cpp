@@ -3,22 +3,8 @@
 #include <memory>
 
 #include "core/number_text.h"
-#include "services/invoice_pdf_service.h"
 
 namespace venquil {
-namespace {
-
-// The store's company and clients as they are when the PDF starts.
-QCoro::Task<> printWithStore(MockDbService* store, Invoice invoice, QString copy) {
-  InvoicePdfService::Parts parts;
-  parts.company = store->currentCompany();
-  parts.clients = store->getClientsForCompany(parts.company ? parts.company->id() : QString());
-  QCoro::Task<> printing =
-      InvoicePdfService::generateAndPrintPdf(std::move(invoice), std::move(copy), std::move(parts));
-  co_await std::move(printing);
-}
-
-}  // namespace
 
 const QList<DashboardPageState::PdfFormat>& DashboardPageState::pdfFormats() {
   static const QList<PdfFormat> formats{
@@ -38,12 +24,6 @@ DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& st
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
     if (notice.loadingChanged) Q_EMIT invoicesChanged();
   });
-  if (!pdf_) {
-    MockDbService* shared = &store_;
-    pdf_ = [shared](Invoice invoice, QString copy) {
-      return printWithStore(shared, std::move(invoice), std::move(copy));
-    };
-  }
 }
 
 QString DashboardPageState::amountText(const Invoice& invoice) const {
@@ -147,7 +127,7 @@ QCoro::Task<> DashboardPageState::_showPdfOptions(Invoice invoice) {
   if (!ok || index < 0 || index >= pdfFormats().size()) co_return;
   const QString copy = pdfFormats().at(index).copy;
   // The page does not wait, and shows nothing of how it went.
-  coro::detach(pdf_(std::move(invoice), copy));
+  if (pdf_) coro::detach(pdf_(std::move(invoice), copy));
 }
 
 }  // namespace venquil

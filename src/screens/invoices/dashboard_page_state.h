@@ -26,9 +26,9 @@ class DashboardPageState : public ScreenState {
   // The entries of the PDF format dialog, in its order.
   [[nodiscard]] static const QList<PdfFormat>& pdfFormats();
 
-  // Loads the list at once. Without `pdf` the invoice goes to
-  // InvoicePdfService with the store's company and clients. `context` and
-  // `store` must outlive this state.
+  // Loads the list at once. `pdf` makes the document (the page hands it
+  // InvoicePdfService, which needs Qt Gui); without one a chosen copy does
+  // nothing. `context` and `store` must outlive this state.
   DashboardPageState(ScreenContext& context, MockDbService& store, PdfStarter pdf = {}, QObject* parent = nullptr);
 
   // The current company's invoices in the store's order, as the store holds them now.
