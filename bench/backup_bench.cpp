@@ -127,7 +127,6 @@ void BM_DownloadBackup100k(benchmark::State& state) {
   FirestoreService cloud(db);
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
   store.setCurrentUserEmail(kGuestEmail.toString());
   store.setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
   const QString text = QString::fromStdString(backup::encodeDriveForm(hundredThousand(), QStringLiteral("t")));
@@ -167,7 +166,6 @@ void BM_GuestRestore100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(signIn, cloud, engine.preferences());
-    store->setLogSink({});
     store->setCurrentUserEmail(kGuestEmail.toString());
     store->setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
     if (state.range(0) == 1 && test::await(store->restoreFromBackup(text))) state.SkipWithError("no workspace");
@@ -205,7 +203,6 @@ void BM_FileImport100k(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(signIn, cloud, preferences);
-    store->setLogSink({});
     store->setCurrentUserEmail(kGuestEmail.toString());
     store->setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
     BackupService backups(*store, saver);
@@ -237,7 +234,6 @@ void BM_EmbeddedRestore100k(benchmark::State& state) {
     // Into an empty workspace, over the documents of the last round.
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(engine.signIn(), cloud, engine.preferences());
-    store->setLogSink({});
     store->setCurrentUserEmail(QStringLiteral("bench@example.com"));
     state.ResumeTiming();
     growth = peakMemoryGrowth([&] {
@@ -266,7 +262,6 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   FirestoreService cloud(db);
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
   store.setCurrentUserEmail(kGuestEmail.toString());
   // About 12 MB in the Drive form.
   WorkspaceLists lists = hundredThousand();
@@ -275,7 +270,6 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   const QString text = QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("t")));
   if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
   GoogleDriveService service(store, auth, options);
-  service.setLogSink({});
   if (test::await(service.backupToDrive()) != QStringLiteral("✅ New backup created on Google Drive!"))
     state.SkipWithError("the first backup failed");
   for (auto _ : state) {
@@ -308,7 +302,6 @@ void BM_DriveRestore12MB(benchmark::State& state) {
   FirestoreService cloud(db);
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
   store.setCurrentUserEmail(kGuestEmail.toString());
   store.setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
   WorkspaceLists lists = hundredThousand();
@@ -319,7 +312,6 @@ void BM_DriveRestore12MB(benchmark::State& state) {
                                            .name = GoogleDriveService::kFileName,
                                            .content = QByteArray(text.data(), static_cast<qsizetype>(text.size()))});
   GoogleDriveService service(store, auth, options);
-  service.setLogSink({});
   double growth = 0;
   for (auto _ : state) {
     growth = peakMemoryGrowth([&] {
