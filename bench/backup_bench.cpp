@@ -129,8 +129,9 @@ void BM_DownloadBackup100k(benchmark::State& state) {
   MockDbService store(signIn, cloud, preferences);
   store.setCurrentUserEmail(kGuestEmail.toString());
   store.setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
-  const QString text = QString::fromStdString(backup::encodeDriveForm(hundredThousand(), QStringLiteral("t")));
-  if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
+  const std::string text = backup::encodeDriveForm(hundredThousand(), QStringLiteral("t"));
+  if (test::await(store.restoreFromBackup(QByteArray::fromStdString(text))))
+    state.SkipWithError("the workspace did not restore");
   SaveTo dialogs(dir.filePath(QStringLiteral("backup.json")));
   FileSaver saver(dialogs);
   BackupService backups(store, saver);
@@ -161,17 +162,20 @@ void BM_GuestRestore100k(benchmark::State& state) {
   FirestoreService cloud(db);
   backend::embedded::EmbeddedBackend engine(
       backend::embedded::Options{.path = dir.filePath(QStringLiteral("bench.sqlite")), .passwordHashIterations = 1000});
-  const QString text = QString::fromStdString(fileForm());
   double growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(signIn, cloud, engine.preferences());
     store->setCurrentUserEmail(kGuestEmail.toString());
     store->setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
-    if (state.range(0) == 1 && test::await(store->restoreFromBackup(text))) state.SkipWithError("no workspace");
+    if (state.range(0) == 1 && test::await(store->restoreFromBackup(QByteArray::fromStdString(fileForm()))))
+      state.SkipWithError("no workspace");
+    // The bytes as a file's reading hands them over: made before, and the
+    // restore's own.
+    QByteArray bytes = QByteArray::fromStdString(fileForm());
     state.ResumeTiming();
     growth = peakMemoryGrowth([&] {
-      if (test::await(store->restoreFromBackup(text))) state.SkipWithError("the restore failed");
+      if (test::await(store->restoreFromBackup(std::move(bytes)))) state.SkipWithError("the restore failed");
     });
   }
   const double utf8 = static_cast<double>(fileForm().size());
@@ -228,16 +232,16 @@ void BM_EmbeddedRestore100k(benchmark::State& state) {
   FirestoreService cloud(engine.documents());
   test::await(
       engine.signIn().createUserWithEmailAndPassword(QStringLiteral("bench@example.com"), QStringLiteral("secret1")));
-  const QString text = QString::fromStdString(fileForm());
   double growth = 0;
   for (auto _ : state) {
     // Into an empty workspace, over the documents of the last round.
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(engine.signIn(), cloud, engine.preferences());
     store->setCurrentUserEmail(QStringLiteral("bench@example.com"));
+    QByteArray bytes = QByteArray::fromStdString(fileForm());
     state.ResumeTiming();
     growth = peakMemoryGrowth([&] {
-      if (test::await(store->restoreFromBackup(text))) state.SkipWithError("the restore failed");
+      if (test::await(store->restoreFromBackup(std::move(bytes)))) state.SkipWithError("the restore failed");
     });
   }
   state.counters["peak RSS growth MB"] = growth / 1e6;
@@ -267,8 +271,9 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   WorkspaceLists lists = hundredThousand();
   lists.of<Invoice>() = lists.of<Invoice>().mid(0, 8'500);
   lists.of<JournalEntry>().clear();
-  const QString text = QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("t")));
-  if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
+  const std::string text = backup::encodeDriveForm(lists, QStringLiteral("t"));
+  if (test::await(store.restoreFromBackup(QByteArray::fromStdString(text))))
+    state.SkipWithError("the workspace did not restore");
   GoogleDriveService service(store, auth, options);
   if (test::await(service.backupToDrive()) != QStringLiteral("✅ New backup created on Google Drive!"))
     state.SkipWithError("the first backup failed");

@@ -36,7 +36,7 @@ class ScreenState : public QObject {
   // button press runs: launch(&LoginScreenState::_login). What it throws is
   // logged rather than lost. Everything it needs of the state is read
   // before the coroutine starts, since the coroutine may end the state
-  // before its first wait (a sign-in that answers at once); the coroutine
+  // before its first wait (a step that takes its page away); the coroutine
   // itself checks after each of its waits that the state is still there.
   template <typename S, typename T, typename... Params, typename... Args>
   void launch(QCoro::Task<T> (S::*method)(Params...), Args&&... args) {
