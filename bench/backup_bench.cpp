@@ -2,10 +2,13 @@
 // reading of a backup document, the restore into memory (the guest, whose
 // workspace goes to the local backup) and into the embedded engine (a
 // signed-in account, in batches), with the peak growth of resident memory over the
-// document's size; and a 12 MB backup uploaded to Drive played on loopback.
+// document's size; the import of a backup file as the settings page does it;
+// and a 12 MB backup uploaded to Drive and restored from it, played on
+// loopback.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
@@ -124,11 +127,11 @@ void BM_DownloadBackup100k(benchmark::State& state) {
   FirestoreService cloud(db);
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
   store.setCurrentUserEmail(kGuestEmail.toString());
   store.setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
-  const QString text = QString::fromStdString(backup::encodeDriveForm(hundredThousand(), QStringLiteral("t")));
-  if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
+  const std::string text = backup::encodeDriveForm(hundredThousand(), QStringLiteral("t"));
+  if (test::await(store.restoreFromBackup(QByteArray::fromStdString(text))))
+    state.SkipWithError("the workspace did not restore");
   SaveTo dialogs(dir.filePath(QStringLiteral("backup.json")));
   FileSaver saver(dialogs);
   BackupService backups(store, saver);
@@ -159,18 +162,20 @@ void BM_GuestRestore100k(benchmark::State& state) {
   FirestoreService cloud(db);
   backend::embedded::EmbeddedBackend engine(
       backend::embedded::Options{.path = dir.filePath(QStringLiteral("bench.sqlite")), .passwordHashIterations = 1000});
-  const QString text = QString::fromStdString(fileForm());
   double growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(signIn, cloud, engine.preferences());
-    store->setLogSink({});
     store->setCurrentUserEmail(kGuestEmail.toString());
     store->setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
-    if (state.range(0) == 1 && test::await(store->restoreFromBackup(text))) state.SkipWithError("no workspace");
+    if (state.range(0) == 1 && test::await(store->restoreFromBackup(QByteArray::fromStdString(fileForm()))))
+      state.SkipWithError("no workspace");
+    // The bytes as a file's reading hands them over: made before, and the
+    // restore's own.
+    QByteArray bytes = QByteArray::fromStdString(fileForm());
     state.ResumeTiming();
     growth = peakMemoryGrowth([&] {
-      if (test::await(store->restoreFromBackup(text))) state.SkipWithError("the restore failed");
+      if (test::await(store->restoreFromBackup(std::move(bytes)))) state.SkipWithError("the restore failed");
     });
   }
   const double utf8 = static_cast<double>(fileForm().size());
@@ -180,6 +185,45 @@ void BM_GuestRestore100k(benchmark::State& state) {
 }
 BENCHMARK(BM_GuestRestore100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// A backup file imported as the settings page does it: the file read off the
+// UI thread and checked as UTF-8, then restored into an empty guest
+// workspace. The peak counts everything the text passes through on its way.
+void BM_FileImport100k(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("backup.json"));
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(fileForm().data(), static_cast<qint64>(fileForm().size())) != static_cast<qint64>(fileForm().size()))
+      state.SkipWithError("the backup file could not be written");
+  }
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase db;
+  FirestoreService cloud(db);
+  test::MemoryPreferences preferences;
+  SaveTo dialogs(dir.filePath(QStringLiteral("unused.json")));
+  FileSaver saver(dialogs);
+  double growth = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<MockDbService>(signIn, cloud, preferences);
+    store->setCurrentUserEmail(kGuestEmail.toString());
+    store->setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
+    BackupService backups(*store, saver);
+    state.ResumeTiming();
+    growth = peakMemoryGrowth([&] {
+      auto json = test::await(backup::readFile(path));
+      const RestoreOutcome outcome = test::await(backups.importBackup(std::move(json), {}));
+      if (outcome.kind != RestoreOutcome::Kind::restored) state.SkipWithError("the import failed");
+    });
+  }
+  const double utf8 = static_cast<double>(fileForm().size());
+  state.counters["doc MB"] = utf8 / 1e6;
+  state.counters["peak RSS growth MB"] = growth / 1e6;
+  state.counters["growth / doc"] = growth / utf8;
+}
+BENCHMARK(BM_FileImport100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 // A signed-in account on the embedded engine: 200 batches of 500 into SQLite.
 void BM_EmbeddedRestore100k(benchmark::State& state) {
   QTemporaryDir dir;
@@ -188,17 +232,16 @@ void BM_EmbeddedRestore100k(benchmark::State& state) {
   FirestoreService cloud(engine.documents());
   test::await(
       engine.signIn().createUserWithEmailAndPassword(QStringLiteral("bench@example.com"), QStringLiteral("secret1")));
-  const QString text = QString::fromStdString(fileForm());
   double growth = 0;
   for (auto _ : state) {
     // Into an empty workspace, over the documents of the last round.
     state.PauseTiming();
     auto store = std::make_unique<MockDbService>(engine.signIn(), cloud, engine.preferences());
-    store->setLogSink({});
     store->setCurrentUserEmail(QStringLiteral("bench@example.com"));
+    QByteArray bytes = QByteArray::fromStdString(fileForm());
     state.ResumeTiming();
     growth = peakMemoryGrowth([&] {
-      if (test::await(store->restoreFromBackup(text))) state.SkipWithError("the restore failed");
+      if (test::await(store->restoreFromBackup(std::move(bytes)))) state.SkipWithError("the restore failed");
     });
   }
   state.counters["peak RSS growth MB"] = growth / 1e6;
@@ -223,16 +266,15 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   FirestoreService cloud(db);
   test::MemoryPreferences preferences;
   MockDbService store(signIn, cloud, preferences);
-  store.setLogSink({});
   store.setCurrentUserEmail(kGuestEmail.toString());
   // About 12 MB in the Drive form.
   WorkspaceLists lists = hundredThousand();
   lists.of<Invoice>() = lists.of<Invoice>().mid(0, 8'500);
   lists.of<JournalEntry>().clear();
-  const QString text = QString::fromStdString(backup::encodeDriveForm(lists, QStringLiteral("t")));
-  if (test::await(store.restoreFromBackup(text))) state.SkipWithError("the workspace did not restore");
+  const std::string text = backup::encodeDriveForm(lists, QStringLiteral("t"));
+  if (test::await(store.restoreFromBackup(QByteArray::fromStdString(text))))
+    state.SkipWithError("the workspace did not restore");
   GoogleDriveService service(store, auth, options);
-  service.setLogSink({});
   if (test::await(service.backupToDrive()) != QStringLiteral("✅ New backup created on Google Drive!"))
     state.SkipWithError("the first backup failed");
   for (auto _ : state) {
@@ -245,5 +287,46 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   state.counters["upload MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_DriveUpload12MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same 12 MB backup read back from Drive on loopback and restored into
+// the guest's workspace.
+void BM_DriveRestore12MB(benchmark::State& state) {
+  test::fake_google::FakeGoogle google;
+  test::fake_google::HttpClientBrowser browser;
+  backend::google::ApiAuthorization auth(
+      backend::google::GoogleSignInOptions{.clientId = test::fake_google::kClientId,
+                                           .authorizationEndpoint = google.server.url(QStringLiteral("/auth")),
+                                           .tokenEndpoint = google.server.url(QStringLiteral("/token"))},
+      browser);
+  test::FakeDrive drive;
+  backend::google::DriveClientOptions options;
+  options.apiHost = drive.host();
+  QTemporaryDir dir;
+  test::ScriptedSignInService signIn;
+  test::RecordingDocumentDatabase db;
+  FirestoreService cloud(db);
+  test::MemoryPreferences preferences;
+  MockDbService store(signIn, cloud, preferences);
+  store.setCurrentUserEmail(kGuestEmail.toString());
+  store.setSafetyCopyFolder(dir.filePath(QStringLiteral("safety")));
+  WorkspaceLists lists = hundredThousand();
+  lists.of<Invoice>() = lists.of<Invoice>().mid(0, 8'500);
+  lists.of<JournalEntry>().clear();
+  const std::string text = backup::encodeDriveForm(lists, QStringLiteral("t"));
+  drive.files.append(test::FakeDrive::File{.id = QStringLiteral("backup-1"),
+                                           .name = GoogleDriveService::kFileName,
+                                           .content = QByteArray(text.data(), static_cast<qsizetype>(text.size()))});
+  GoogleDriveService service(store, auth, options);
+  double growth = 0;
+  for (auto _ : state) {
+    growth = peakMemoryGrowth([&] {
+      if (test::await(service.restoreFromDrive({})) != QStringLiteral("Successfully restored from Google Drive!"))
+        state.SkipWithError("a restore failed");
+    });
+  }
+  state.counters["doc MB"] = static_cast<double>(text.size()) / 1e6;
+  state.counters["peak RSS growth MB"] = growth / 1e6;
+}
+BENCHMARK(BM_DriveRestore12MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -42,7 +42,6 @@ InvoiceItem line(int i) {
 // A company whose records the store has loaded from the cloud, as at its opening.
 struct Workspace {
   explicit Workspace(int count) {
-    store.setLogSink({});
     signIn.setUser(backend::User(QStringLiteral("u-ann"), QStringLiteral("ann@example.com")));
     store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
     for (int i = 0; i < count; ++i) {

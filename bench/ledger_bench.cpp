@@ -32,7 +32,6 @@ struct BigCompany {
   test::RecordingContext context;
 
   BigCompany() {
-    store.setLogSink({});
     store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
     const Company company({.id = QStringLiteral("c1"), .name = QStringLiteral("Acme")});
     store.setCurrentCompany(company);

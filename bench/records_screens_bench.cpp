@@ -25,7 +25,6 @@ const QString kCompanyId = QStringLiteral("c1");
 // A company whose records the store has loaded from the cloud, as at its opening.
 struct Workspace {
   explicit Workspace(int count) {
-    store.setLogSink({});
     signIn.setUser(backend::User(QStringLiteral("u-ann"), QStringLiteral("ann@example.com")));
     store.setCurrentUserEmail(QStringLiteral("ann@example.com"));
     json::Document doc;

@@ -39,8 +39,7 @@ void BM_AuthorizationWithManyProfiles(benchmark::State& state) {
                                       .pin = QStringLiteral("%1").arg(1000 + i)})));
   }
   test::RecordingContext context;
-  CompanySelectionState screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);
-  screen.setPrinter([](const QString&) {});
+  CompanySelectionState screen(context, AuthService(signIn, nullptr), store, owner);
   test::await(screen._loadCompanies());
 
   double longestGapMs = 0;
@@ -77,8 +76,7 @@ void BM_CompanyListFirstPicture(benchmark::State& state) {
   test::RecordingContext context;
   for (auto _ : state) {
     // The companies are in memory: the list shows without a wait.
-    CompanySelectionScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, owner);
-    screen.state()->setPrinter([](const QString&) {});
+    CompanySelectionScreen screen(context, AuthService(signIn, nullptr), store, owner);
     screen.resize(900, 700);
     benchmark::DoNotOptimize(screen.grab());
   }

@@ -45,7 +45,6 @@ struct Engine {
         .path = dir.filePath(QStringLiteral("bench.sqlite")), .passwordHashIterations = 1000});
     cloud = std::make_unique<FirestoreService>(backend->documents());
     store = std::make_unique<MockDbService>(backend->signIn(), *cloud, backend->preferences());
-    store->setLogSink({});
   }
 };
 

@@ -1,8 +1,10 @@
 // The entry of the benchmarks that make and paint widgets: one widget
 // application with the kit installed, offscreen unless a platform is set.
+// The program's log lines are dropped, as in core_bench_main.cpp.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 
+#include "core/log.h"
 #include "ui/kit.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   venquil::ui::installKit(app);
+  venquil::setLogSink([](const QString&) {});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/error_text.h"
 #include "core/log.h"
 
 namespace venquil {
@@ -15,7 +16,7 @@ QCoro::Task<> clearSession(MockDbService* store) {
     auto task = store->clearSession();
     co_await std::move(task);
   } catch (const std::exception& error) {
-    failure = QString::fromUtf8(error.what());
+    failure = errorText(error);
   }
   if (!failure.isEmpty()) logLine(QStringLiteral("[MockDbService] clearSession failed: ") + failure);
 }

@@ -13,16 +13,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+
+#include "core/error_text.h"
+#include "core/log.h"
 
 namespace venquil {
 namespace {
-
-void printError(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
 
 void showError(QWidget* parent, const QString& text) {
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Invoice PDF"), text, QMessageBox::Ok, parent);
@@ -41,7 +38,7 @@ void offerSave(QPrintPreviewDialog* dialog, const QString& name, const QByteArra
     QFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush()) return;
     const QString reason = file.errorString();
-    printError(QStringLiteral("Error saving PDF: ") + reason);
+    logLine(QStringLiteral("Error saving PDF: ") + reason);
     showError(dialog, QStringLiteral("The PDF could not be saved: ") + reason);
   });
   files->open();
@@ -88,8 +85,9 @@ QCoro::Task<void> PrintPreviewHandOver::layoutAndPrint(PrintJob job) {
     try {
       paint(*target);
     } catch (const std::exception& e) {
-      printError(QStringLiteral("Error printing PDF: ") + QString::fromUtf8(e.what()));
-      showError(dialog, QStringLiteral("The invoice could not be printed: ") + QString::fromUtf8(e.what()));
+      const QString reason = errorText(e);
+      logLine(QStringLiteral("Error printing PDF: ") + reason);
+      showError(dialog, QStringLiteral("The invoice could not be printed: ") + reason);
     }
   });
   if (auto* bar = dialog->findChild<QToolBar*>()) {

@@ -13,17 +13,8 @@
 namespace venquil {
 namespace {
 
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const backend::BackendError& e) {
-    return e.text();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("an unknown error");
-  }
-}
+// What a failure without a sentence of its own is called.
+const QString kUnknownError = QStringLiteral("an unknown error");
 
 QString appDataFolder() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -33,71 +24,71 @@ QString appDataFolder() {
 
 }  // namespace
 
-bool registerNativeService(const QString& name, const std::function<void()>& registration, const LinePrinter& print) {
-  std::exception_ptr error;
+bool registerNativeService(const QString& name, const std::function<void()>& registration) {
+  QString failure;
   try {
     registration();
     return true;
+  } catch (const std::exception& error) {
+    failure = errorText(error);
   } catch (...) {
-    error = std::current_exception();
+    failure = kUnknownError;
   }
-  print(QStringLiteral("%1 registration threw an error: %2. The app may not function as expected.")
-            .arg(name, describe(error)));
+  logLine(
+      QStringLiteral("%1 registration threw an error: %2. The app may not function as expected.").arg(name, failure));
   return false;
 }
 
-void registerNativeServices(const LinePrinter& print) {
-  registerNativeService(
-      QStringLiteral("File dialogs"),
-      [] {
-        // The platform's own open and save dialogs, not Qt's drawn ones.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
-      },
-      print);
-  registerNativeService(
-      QStringLiteral("Application data folder"),
-      [] {
-        const QString folder = appDataFolder();
-        if (!QDir().mkpath(folder)) {
-          throw std::runtime_error(QStringLiteral("cannot create %1").arg(folder).toStdString());
-        }
-      },
-      print);
-  registerNativeService(
-      QStringLiteral("Preferences store"),
-      [] {
-        // The preferences live in the data file in that folder: it must take writes.
-        const QFileInfo folder(appDataFolder());
-        if (!folder.isDir() || !folder.isWritable()) {
-          throw std::runtime_error(QStringLiteral("%1 cannot be written").arg(folder.absoluteFilePath()).toStdString());
-        }
-      },
-      print);
+void registerNativeServices() {
+  registerNativeService(QStringLiteral("File dialogs"), [] {
+    // The platform's own open and save dialogs, not Qt's drawn ones.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+  });
+  registerNativeService(QStringLiteral("Application data folder"), [] {
+    const QString folder = appDataFolder();
+    if (!QDir().mkpath(folder)) {
+      throw std::runtime_error(QStringLiteral("cannot create %1").arg(folder).toStdString());
+    }
+  });
+  registerNativeService(QStringLiteral("Preferences store"), [] {
+    // The preferences live in the data file in that folder: it must take writes.
+    const QFileInfo folder(appDataFolder());
+    if (!folder.isDir() || !folder.isWritable()) {
+      throw std::runtime_error(QStringLiteral("%1 cannot be written").arg(folder.absoluteFilePath()).toStdString());
+    }
+  });
 }
 
-QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter print) {
-  print(QStringLiteral("Initializing Firebase..."));
+QCoro::Task<BackendStart> initializeBackend(BackendOptions options) {
+  logLine(QStringLiteral("Initializing Firebase..."));
   BackendStart start;
-  std::exception_ptr error;
+  bool failed = false;
   try {
     start.backend = std::make_unique<AppBackend>(options);
+  } catch (const std::exception& error) {
+    start.error = errorText(error);
+    failed = true;
   } catch (...) {
-    error = std::current_exception();
+    start.error = kUnknownError;
+    failed = true;
   }
-  if (!error) {
+  if (!failed) {
     try {
       auto starting = start.backend->start();
       co_await std::move(starting);
+    } catch (const std::exception& error) {
+      start.error = errorText(error);
+      failed = true;
     } catch (...) {
-      error = std::current_exception();
-      start.backend.reset();
+      start.error = kUnknownError;
+      failed = true;
     }
+    if (failed) start.backend.reset();
   }
-  if (error) {
-    start.error = describe(error);
-    print(QStringLiteral("CRITICAL: Firebase init failed: ") + start.error);
+  if (failed) {
+    logLine(QStringLiteral("CRITICAL: Firebase init failed: ") + start.error);
   } else {
-    print(QStringLiteral("Firebase initialized successfully."));
+    logLine(QStringLiteral("Firebase initialized successfully."));
   }
   co_return start;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The steps of the program's start, each printing its progress line to the
+// The steps of the program's start, each writing its progress line to the
 // log.
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -7,19 +7,15 @@
 #include <memory>
 
 #include "app/app_backend.h"
-#include "core/log.h"
 
 namespace venquil {
 
-using LinePrinter = std::function<void(const QString&)>;
-
-// Makes one platform service ready; a failure is printed and start-up goes on.
+// Makes one platform service ready; a failure is logged and start-up goes on.
 // False when it failed.
-bool registerNativeService(const QString& name, const std::function<void()>& registration,
-                           const LinePrinter& print = logLine);
+bool registerNativeService(const QString& name, const std::function<void()>& registration);
 // The three the program needs: the native file dialogs, the application data
 // folder and the preferences store.
-void registerNativeServices(const LinePrinter& print = logLine);
+void registerNativeServices();
 
 // Call first in main(). A company's records are made on the data engine's
 // worker and then used and dropped on the window's thread; with the C
@@ -33,6 +29,6 @@ struct BackendStart {
 };
 // "Initializing Firebase...", then the backend, then the success or the
 // CRITICAL line. Never throws.
-QCoro::Task<BackendStart> initializeBackend(BackendOptions options, LinePrinter print = logLine);
+QCoro::Task<BackendStart> initializeBackend(BackendOptions options);
 
 }  // namespace venquil

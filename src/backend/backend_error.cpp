@@ -5,11 +5,6 @@ namespace venquil::backend {
 BackendError::BackendError(QStringView code, const QString& text)
     : std::runtime_error(text.toStdString()), code_(code.toString()) {}
 
-QString errorText(const std::exception& error) {
-  if (const auto* backend = dynamic_cast<const BackendError*>(&error)) return backend->text();
-  return QString::fromUtf8(error.what());
-}
-
 bool isPermissionDenied(const std::exception& error) {
   if (const auto* backend = dynamic_cast<const BackendError*>(&error)) {
     if (backend->code() == codes::kPermissionDenied) return true;

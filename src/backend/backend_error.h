@@ -7,6 +7,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/error_text.h"
+
 namespace venquil::backend {
 
 // Codes shared by every implementation, so a caller never needs to know
@@ -38,14 +40,12 @@ class BackendError : public std::runtime_error {
   BackendError(QStringView code, const QString& text);
 
   [[nodiscard]] const QString& code() const { return code_; }
-  [[nodiscard]] QString text() const { return QString::fromUtf8(what()); }
+  [[nodiscard]] QString text() const { return errorText(*this); }
 
  private:
   QString code_;
 };
 
-// The sentence a failure carries: a backend error's own text, else what().
-QString errorText(const std::exception& error);
 // Whether the failure is an access refusal of the document database; the
 // code settles it even when a backend's sentence leaves it out.
 bool isPermissionDenied(const std::exception& error);
@@ -53,7 +53,6 @@ bool isPermissionDenied(const std::exception& error);
 }  // namespace venquil::backend
 
 namespace venquil {
-// Every layer above says errorText(error) without naming this one.
-using backend::errorText;
+// Every layer above says isPermissionDenied(error) without naming this one.
 using backend::isPermissionDenied;
 }  // namespace venquil

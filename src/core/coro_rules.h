@@ -35,8 +35,10 @@
 // 5. A coroutine of an object keeps `QPointer self(this)` and, after every
 //    co_await, does nothing more when `self` is null. What it needs after a
 //    wait (the store, the context, texts) it copies into locals before it.
-//    A call that may end the object inside itself (a sign-in or sign-out:
-//    the router ends screens from there) counts as a wait too.
+//    A call that may end the object inside itself (a step that takes its
+//    page away) counts as a wait too. A sign-in or sign-out is no such
+//    call: the router hears of it from the event loop, so a screen can be
+//    gone only once the call has been awaited.
 //
 // 6. Work started without waiting goes through `coro::detach` (or a screen
 //    state's `launch`): QCoro keeps what a task nobody awaits throws and
@@ -45,10 +47,12 @@
 // 7. Tests await with venquil::test::await, never QCoro::waitFor, which
 //    drops exceptions too.
 #include <QCoro/QCoroTask>
-#include <QDebug>
 #include <exception>
 #include <functional>
 #include <type_traits>
+
+#include "core/error_text.h"
+#include "core/log.h"
 
 namespace venquil::coro {
 
@@ -69,18 +73,18 @@ QCoro::Task<> guarded(QCoro::Task<T> task, FailureHandler onFailure) {
     if (onFailure) {
       onFailure(error);
     } else {
-      qWarning().noquote() << "Unhandled failure of background work:" << error.what();
+      logLine(QStringLiteral("Unhandled failure of background work: ") + errorText(error));
     }
   } catch (...) {
-    qWarning().noquote() << "Unhandled failure of background work";
+    logLine(QStringLiteral("Unhandled failure of background work"));
   }
 }
 
 }  // namespace detail
 
 // Lets `task` run to its end without the caller waiting; its answer, if any,
-// is dropped. What it throws goes to `onFailure`, or to the warning log when
-// there is none, instead of vanishing. `onFailure` runs after a wait: it
+// is dropped. What it throws goes to `onFailure`, or to the log when there
+// is none, instead of vanishing. `onFailure` runs after a wait: it
 // must check that whatever it touches is still there.
 template <typename T>
 void detach(QCoro::Task<T> task, FailureHandler onFailure = {}) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_text.h"
+
 namespace venquil::json {
 
 using Value = rapidjson::Value;
@@ -24,7 +26,7 @@ using Allocator = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-  [[nodiscard]] QString text() const { return QString::fromUtf8(what()); }
+  [[nodiscard]] QString text() const { return errorText(*this); }
 };
 class ParseError : public Error {
  public:

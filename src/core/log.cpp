@@ -2,7 +2,9 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace venquil {
 namespace {
@@ -45,18 +47,47 @@ LogSink setLogSink(LogSink sink) {
 
 struct LogCapture::Lines {
   QStringList lines;
+  LogSink previous;
 };
 
-LogCapture::LogCapture() : lines_(std::make_shared<Lines>()) {
-  // The sink is called under the log's lock: it needs none of its own.
-  previous_ = setLogSink([lines = lines_](const QString& line) { lines->lines << line; });
+namespace {
+
+// The captures alive, oldest first; guarded by the log's lock.
+std::vector<LogCapture::Lines*>& liveCaptures() {
+  static std::vector<LogCapture::Lines*> captures;
+  return captures;
 }
 
-LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
+}  // namespace
+
+LogCapture::LogCapture() : lines_(std::make_shared<Lines>()) {
+  const QMutexLocker lock(&sinkMutex());
+  lines_->previous = std::move(currentSink());
+  // The sink is called under the log's lock: it needs none of its own.
+  currentSink() = [lines = lines_](const QString& line) { lines->lines << line; };
+  liveCaptures().push_back(lines_.get());
+}
+
+LogCapture::~LogCapture() {
+  const QMutexLocker lock(&sinkMutex());
+  std::vector<Lines*>& captures = liveCaptures();
+  const auto here = std::find(captures.begin(), captures.end(), lines_.get());
+  if (here + 1 == captures.end()) {
+    currentSink() = std::move(lines_->previous);
+  } else {
+    (*(here + 1))->previous = std::move(lines_->previous);
+  }
+  captures.erase(here);
+}
 
 QStringList LogCapture::lines() const {
   const QMutexLocker lock(&sinkMutex());
   return lines_->lines;
+}
+
+void LogCapture::clear() {
+  const QMutexLocker lock(&sinkMutex());
+  lines_->lines.clear();
 }
 
 }  // namespace venquil

@@ -20,6 +20,8 @@ void logLine(const QString& line);
 LogSink setLogSink(LogSink sink);
 
 // Takes the lines for as long as it lives, then puts the previous sink back.
+// Captures may end in any order: one that ends while a later one lives hands
+// its previous sink on to that one.
 class LogCapture {
  public:
   LogCapture();
@@ -28,11 +30,14 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   [[nodiscard]] QStringList lines() const;
+  // Forgets the lines taken so far.
+  void clear();
+
+  // What a capture holds; only log.cpp knows its fields.
+  struct Lines;
 
  private:
-  struct Lines;
   std::shared_ptr<Lines> lines_;
-  LogSink previous_;
 };
 
 }  // namespace venquil

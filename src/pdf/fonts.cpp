@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/error_text.h"
+
 namespace venquil::pdf {
 namespace {
 
@@ -38,7 +40,7 @@ Loaded load() {
     loaded.fonts =
         FontSet{face(regular, QFont::Normal, false), face(bold, QFont::Bold, false), face(italic, QFont::Normal, true)};
   } catch (const PdfError& e) {
-    loaded.error = QString::fromStdString(e.what());
+    loaded.error = errorText(e);
   }
   return loaded;
 }

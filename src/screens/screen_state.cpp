@@ -1,7 +1,8 @@
 #include "screens/screen_state.h"
 
-#include <QDebug>
 #include <QVariant>
+
+#include "core/log.h"
 
 namespace venquil {
 
@@ -13,7 +14,7 @@ void ScreenState::setBusy(bool busy) {
 
 coro::FailureHandler ScreenState::failureLog() const {
   const QString who = QString::fromUtf8(metaObject()->className());
-  return [who](const std::exception& error) { qWarning().noquote() << who << "failed:" << errorText(error); };
+  return [who](const std::exception& error) { logLine(who + QStringLiteral(" failed: ") + errorText(error)); };
 }
 
 QCoro::Task<bool> ScreenState::attempt(QCoro::Task<> task, QString prefix) {

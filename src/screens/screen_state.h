@@ -2,11 +2,12 @@
 // The base of every screen's state. A state lives as long as its screen is
 // shown: whoever takes the screen away deletes the state at once (its view
 // may go a moment later), so a call that finishes afterwards finds its
-// QPointer null and does nothing more. The router ends the screens it shows
-// inside the sign-in or sign-out call that made it move on, and a sign-in
-// may answer before its task is awaited: after starting one, a state touches
-// nothing of itself until it has checked that it is still alive. The rules
-// every coroutine here keeps are in core/coro_rules.h.
+// QPointer null and does nothing more. The router hears of a sign-in or
+// sign-out from the event loop and ends the screens it shows there, which
+// may be before the call that signed in or out has given its answer: after
+// awaiting one, a state touches nothing of itself until it has checked that
+// it is still alive. The rules every coroutine here keeps are in
+// core/coro_rules.h.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,7 @@ class ScreenState : public QObject {
   // button press runs: launch(&LoginScreenState::_login). What it throws is
   // logged rather than lost. Everything it needs of the state is read
   // before the coroutine starts, since the coroutine may end the state
-  // before its first wait (a sign-in that answers at once); the coroutine
+  // before its first wait (a step that takes its page away); the coroutine
   // itself checks after each of its waits that the state is still there.
   template <typename S, typename T, typename... Params, typename... Args>
   void launch(QCoro::Task<T> (S::*method)(Params...), Args&&... args) {
@@ -63,8 +64,8 @@ class ScreenState : public QObject {
   // The same for work without a value: whether it succeeded.
   QCoro::Task<bool> attempt(QCoro::Task<> task, QString prefix);
   // The same for work that may end this state before its first wait (a
-  // sign-out: the router ends screens from inside it): `work` is called
-  // only once the state has been noted, never on a state already gone.
+  // step that takes its page away at once): `work` is called only once the
+  // state has been noted, never on a state already gone.
   template <typename Work>
   requires std::invocable<Work&>
   auto attempt(Work work, QString prefix);

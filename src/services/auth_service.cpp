@@ -1,7 +1,6 @@
 #include "services/auth_service.h"
 
 #include "backend/backend_error.h"
-#include "core/json.h"
 #include "core/log.h"
 
 #include <exception>
@@ -12,54 +11,37 @@ namespace {
 backend::SignInService* defaultSignIn = nullptr;
 QPointer<backend::google::GoogleAccountSignIn> defaultGoogle;
 
-void printToStdout(const QString& line) { logLine(line); }
-
-// The readable text of whatever a backend call threw.
-QString describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const backend::BackendError& e) {
-    return e.text();
-  } catch (const json::Error& e) {
-    return e.text();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("An unknown error occurred.");
-  }
+// Why a backend call failed: the backend's code when it refused, and the
+// failure's sentence.
+AuthFailure failureOf(const std::exception& error) {
+  AuthFailure failure{.code = {}, .text = errorText(error)};
+  if (const auto* refusal = dynamic_cast<const backend::BackendError*>(&error)) failure.code = refusal->code();
+  return failure;
 }
 
-// The code of whatever a backend call threw; empty unless it was the
-// backend's own refusal.
-QString codeOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const backend::BackendError& e) {
-    return e.code();
-  } catch (...) {
-    return {};
-  }
-}
+// Whatever else a call may throw has no sentence of its own.
+AuthFailure unknownFailure() { return AuthFailure{.code = {}, .text = QStringLiteral("An unknown error occurred.")}; }
 
 QString unavailable() { return QStringLiteral("The sign-in service is not available."); }
 
-QCoro::Task<std::optional<UserCredential>> notAvailable(AuthService::Printer print) {
-  print(unavailable());
+QCoro::Task<std::optional<UserCredential>> notAvailable() {
+  logLine(unavailable());
   co_return std::nullopt;
 }
 
-// The user a started sign-in gives, or none with the failure printed. Takes
-// the printer by value: the AuthService may be gone when the answer comes.
-QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task, AuthService::Printer print) {
-  std::exception_ptr error;
+// The user a started sign-in gives, or none with the failure logged.
+QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task) {
+  AuthFailure failure;
   try {
     backend::User user = co_await std::move(task);
     std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
     co_return credential;
+  } catch (const std::exception& error) {
+    failure = failureOf(error);
   } catch (...) {
-    error = std::current_exception();
+    failure = unknownFailure();
   }
-  print(describe(error));
+  logLine(failure.text);
   co_return std::nullopt;
 }
 
@@ -70,23 +52,22 @@ void AuthService::setDefaults(backend::SignInService* signIn, backend::google::G
   defaultGoogle = google;
 }
 
-AuthService::AuthService() : signIn_(defaultSignIn), google_(defaultGoogle), print_(printToStdout) {}
+AuthService::AuthService() : signIn_(defaultSignIn), google_(defaultGoogle) {}
 
-AuthService::AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google, Printer print)
-    : signIn_(&signIn), google_(google), print_(print ? std::move(print) : Printer(printToStdout)) {}
+AuthService::AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google)
+    : signIn_(&signIn), google_(google) {}
 
 // Each operation copies what it needs before its first wait: the screen that
 // owns this object may be gone when the answer comes.
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString email, QString password) {
-  if (signIn_ == nullptr) return notAvailable(print_);
-  return credentialOf(signIn_->signInWithEmailAndPassword(email, password), print_);
+  if (signIn_ == nullptr) return notAvailable();
+  return credentialOf(signIn_->signInWithEmailAndPassword(email, password));
 }
 
 QCoro::Task<Registration> AuthService::registerWithEmail(QString email, QString password) {
-  const Printer print = print_;
   backend::SignInService* service = signIn_;
-  std::exception_ptr error;
+  Registration refused;
   try {
     if (service == nullptr) {
       throw backend::BackendError(backend::codes::kUnavailable, unavailable());
@@ -96,20 +77,19 @@ QCoro::Task<Registration> AuthService::registerWithEmail(QString email, QString 
     Registration registered;
     registered.credential = UserCredential{.user = std::move(user)};
     co_return registered;
+  } catch (const std::exception& error) {
+    refused.failure = failureOf(error);
   } catch (...) {
-    error = std::current_exception();
+    refused.failure = unknownFailure();
   }
-  Registration refused;
-  refused.failure = AuthFailure{.code = codeOf(error), .text = describe(error)};
-  print(refused.failure.text);
+  logLine(refused.failure.text);
   co_return refused;
 }
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
-  const Printer print = print_;
   backend::SignInService* service = signIn_;
   const QPointer<backend::google::GoogleAccountSignIn> google = google_;
-  std::exception_ptr error;
+  AuthFailure failure;
   try {
     if (service == nullptr) {
       throw backend::BackendError(backend::codes::kUnavailable, unavailable());
@@ -126,17 +106,18 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
     backend::User user = co_await std::move(task);
     std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
     co_return credential;
+  } catch (const std::exception& error) {
+    failure = failureOf(error);
   } catch (...) {
-    error = std::current_exception();
+    failure = unknownFailure();
   }
-  print(QStringLiteral("Google Sign-In error: ") + describe(error));
+  logLine(QStringLiteral("Google Sign-In error: ") + failure.text);
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<AuthFailure>> AuthService::resetPassword(QString email) {
-  const Printer print = print_;
   backend::SignInService* service = signIn_;
-  std::exception_ptr error;
+  std::optional<AuthFailure> failure;
   try {
     if (service == nullptr) {
       throw backend::BackendError(backend::codes::kUnavailable, unavailable());
@@ -144,30 +125,32 @@ QCoro::Task<std::optional<AuthFailure>> AuthService::resetPassword(QString email
     auto task = service->sendPasswordResetEmail(email);
     co_await std::move(task);
     co_return std::nullopt;
+  } catch (const std::exception& error) {
+    failure = failureOf(error);
   } catch (...) {
-    error = std::current_exception();
+    failure = unknownFailure();
   }
-  std::optional<AuthFailure> failure = AuthFailure{.code = codeOf(error), .text = describe(error)};
-  print(QStringLiteral("Reset password error: ") + failure->text);
+  logLine(QStringLiteral("Reset password error: ") + failure->text);
   co_return failure;
 }
 
 QCoro::Task<> AuthService::signOut() {
-  const Printer print = print_;
   backend::SignInService* service = signIn_;
-  std::exception_ptr error;
   if (service == nullptr) {
-    print(unavailable());
+    logLine(unavailable());
     co_return;
   }
+  AuthFailure failure;
   try {
     auto task = service->signOut();
     co_await std::move(task);
     co_return;
+  } catch (const std::exception& error) {
+    failure = failureOf(error);
   } catch (...) {
-    error = std::current_exception();
+    failure = unknownFailure();
   }
-  print(describe(error));
+  logLine(failure.text);
 }
 
 }  // namespace venquil

@@ -1,6 +1,6 @@
-// The sign-in operations the screens call. Every failure ends here: it is
-// printed to the console and reported as none or false, so a screen only
-// decides which notice to show.
+// The sign-in operations the screens call. Every failure ends here: it goes
+// to the log and is reported as none or false, so a screen only decides
+// which notice to show.
 #pragma once
 
 #include "backend/google/account_choice.h"
@@ -9,7 +9,6 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace venquil {
@@ -36,18 +35,15 @@ struct Registration {
 
 class AuthService {
  public:
-  using Printer = std::function<void(const QString& line)>;
-
   // What AuthService() stands on: the application's sign-in service and its
   // Google account choice (null: this build has none). Both must live
   // until the program ends.
   static void setDefaults(backend::SignInService* signIn, backend::google::GoogleAccountSignIn* google);
 
-  // Over the defaults, printing to standard output.
+  // Over the defaults.
   AuthService();
-  // `signIn` must outlive every call; `google` may be null. An empty
-  // printer means standard output.
-  AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google, Printer print = {});
+  // `signIn` must outlive every call; `google` may be null.
+  AuthService(backend::SignInService& signIn, backend::google::GoogleAccountSignIn* google);
 
   // None of these throws, and each may outlive this object: a screen that
   // goes away during a call leaves the call to finish on its own.
@@ -55,9 +51,9 @@ class AuthService {
   // Both values are passed on unchanged.
   QCoro::Task<std::optional<UserCredential>> signInWithEmail(QString email, QString password);
   QCoro::Task<Registration> registerWithEmail(QString email, QString password);
-  // None without a printed line only when the user gives the account choice
+  // None without a logged line only when the user gives the account choice
   // up; every other failure, a build without Google sign-in included, is
-  // printed.
+  // logged.
   QCoro::Task<std::optional<UserCredential>> signInWithGoogle();
   // None once the reset link is on its way; else why not.
   QCoro::Task<std::optional<AuthFailure>> resetPassword(QString email);
@@ -66,7 +62,6 @@ class AuthService {
  private:
   backend::SignInService* signIn_;
   QPointer<backend::google::GoogleAccountSignIn> google_;
-  Printer print_;
 };
 
 }  // namespace venquil

@@ -1,6 +1,7 @@
 #pragma once
 // What the settings page asks of backups. The app hands it BackupService and
 // GoogleDriveService; tests hand it fakes.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -17,9 +18,9 @@ class BackupFiles {
   // written, false when the user gave the choice up (no failure, nothing
   // written). Throws on failure.
   virtual QCoro::Task<bool> downloadBackup() = 0;
-  // Replaces the workspace with a backup document's records once `ask`
-  // (when given) has said yes; never throws.
-  virtual QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) = 0;
+  // Replaces the workspace with the records of a backup document's UTF-8
+  // bytes once `ask` (when given) has said yes; never throws.
+  virtual QCoro::Task<RestoreOutcome> importBackup(QByteArray utf8, RestoreQuestion ask) = 0;
 };
 
 class DriveBackups {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 #include "backend/backend_error.h"
 #include "core/clock.h"
@@ -44,37 +44,32 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
   return {};
 }
 
-struct FileText {
-  QString text;
-  QString error;
-};
-
-FileText readWhole(const QString& path) {
+// The file's bytes into `bytes`; empty on success, else why not.
+QString readWhole(const QString& path, QByteArray& bytes) {
   const QFileInfo info(path);
-  if (!info.exists()) return {{}, QStringLiteral("%1 does not exist.").arg(shownPath(path))};
+  if (!info.exists()) return QStringLiteral("%1 does not exist.").arg(shownPath(path));
   // A folder, a device or a pipe: reading one could hang or never end.
-  if (!info.isFile()) return {{}, QStringLiteral("%1 is not a regular file.").arg(shownPath(path))};
-  if (info.size() > backup::kMaxFileBytes) {
-    return {{},
-            QStringLiteral("%1 is larger than %2 MB, too large for a backup.")
-                .arg(shownPath(path))
-                .arg(backup::kMaxFileBytes >> 20)};
-  }
+  if (!info.isFile()) return QStringLiteral("%1 is not a regular file.").arg(shownPath(path));
+  const QString tooLarge = QStringLiteral("%1 is larger than %2 MB, too large for a backup.")
+                               .arg(shownPath(path))
+                               .arg(backup::kMaxFileBytes >> 20);
+  if (info.size() > backup::kMaxFileBytes) return tooLarge;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    return {{}, QStringLiteral("%1 could not be read (%2).").arg(shownPath(path), file.errorString())};
+    return QStringLiteral("%1 could not be read (%2).").arg(shownPath(path), file.errorString());
   }
-  const QByteArray bytes = file.read(backup::kMaxFileBytes + 1);
+  // Skipped rather than cut off afterwards, which would move every byte.
+  if (file.peek(3) == "\xEF\xBB\xBF") file.skip(3);
+  bytes = file.read(backup::kMaxFileBytes + 1);
   if (bytes.size() > backup::kMaxFileBytes) {
-    return {{},
-            QStringLiteral("%1 is larger than %2 MB, too large for a backup.")
-                .arg(shownPath(path))
-                .arg(backup::kMaxFileBytes >> 20)};
+    bytes.clear();
+    return tooLarge;
   }
-  QStringDecoder decoder(QStringDecoder::Utf8);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return {{}, QStringLiteral("%1 is not UTF-8 text.").arg(shownPath(path))};
-  return {std::move(text), {}};
+  if (!QByteArrayView(bytes).isValidUtf8()) {
+    bytes.clear();
+    return QStringLiteral("%1 is not UTF-8 text.").arg(shownPath(path));
+  }
+  return {};
 }
 
 }  // namespace
@@ -129,18 +124,23 @@ QCoro::Task<bool> BackupService::downloadBackup() {
   co_return written;
 }
 
-QCoro::Task<RestoreOutcome> BackupService::importBackup(QString json, RestoreQuestion ask) {
-  auto restore = store_.restoreFromBackup(std::move(json), std::move(ask));
+QCoro::Task<RestoreOutcome> BackupService::importBackup(QByteArray utf8, RestoreQuestion ask) {
+  auto restore = store_.restoreFromBackup(std::move(utf8), std::move(ask));
   RestoreOutcome outcome = co_await std::move(restore);
   co_return outcome;
 }
 
-QCoro::Task<QString> backup::readFile(QString path) {
-  const auto work = [path] { return readWhole(path); };
-  QFuture<FileText> future = QtConcurrent::run(work);
-  FileText read = co_await future;
-  if (!read.error.isEmpty()) throw fileError(read.error);
-  co_return std::move(read.text);
+QCoro::Task<QByteArray> backup::readFile(QString path) {
+  // The bytes come back in a holder of their own: a future's result stays
+  // shared with the future, and the restore's first change to them would
+  // then copy the whole file.
+  const auto held = std::make_shared<QByteArray>();
+  const auto work = [path, held] { return readWhole(path, *held); };
+  QFuture<QString> future = QtConcurrent::run(work);
+  const QString error = co_await future;
+  if (!error.isEmpty()) throw fileError(error);
+  QByteArray bytes = std::move(*held);
+  co_return bytes;
 }
 
 }  // namespace venquil

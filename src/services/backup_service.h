@@ -41,7 +41,7 @@ class BackupService final : public BackupFiles {
   BackupService(MockDbService& store, FileSaver& saver) : store_(store), saver_(saver) {}
 
   QCoro::Task<bool> downloadBackup() override;
-  QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) override;
+  QCoro::Task<RestoreOutcome> importBackup(QByteArray utf8, RestoreQuestion ask) override;
 
   // "venquil_backup_" + the time in ms + ".json".
   [[nodiscard]] static QString proposedFileName();
@@ -56,11 +56,13 @@ namespace backup {
 // Larger files are refused before they are read.
 inline constexpr qint64 kMaxFileBytes = qint64(512) << 20;
 
-// The text of a backup file the user picked, read off the UI thread. Throws
-// BackendError with a sentence for the user when the path is not a regular
-// file (a folder, a device, a pipe), is too large, cannot be read, or is
-// not valid UTF-8; a byte-order mark at the start is dropped.
-QCoro::Task<QString> readFile(QString path);
+// The bytes of a backup file the user picked, read off the UI thread and
+// checked to be UTF-8 text (never converted: the restore parses them as
+// they are). Throws BackendError with a sentence for the user when the
+// path is not a regular file (a folder, a device, a pipe), is too large,
+// cannot be read, or is not valid UTF-8; a byte-order mark at the start is
+// dropped.
+QCoro::Task<QByteArray> readFile(QString path);
 
 }  // namespace backup
 

@@ -1,7 +1,6 @@
 #include "services/google_drive_service.h"
 
 #include <QPointer>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/backend_error.h"
@@ -26,7 +25,7 @@ constexpr qsizetype kBackgroundRecords = 2000;
 
 GoogleDriveService::GoogleDriveService(MockDbService& store, backend::google::ApiAuthorization& auth,
                                        backend::google::DriveClientOptions options, QObject* parent)
-    : QObject(parent), store_(store), auth_(auth), client_(std::move(options), auth), log_(logLine) {}
+    : QObject(parent), store_(store), auth_(auth), client_(std::move(options), auth) {}
 
 GoogleDriveService::~GoogleDriveService() {
   if (sharedInstance == this) sharedInstance = nullptr;
@@ -48,7 +47,7 @@ QCoro::Task<backend::google::DriveClient*> GoogleDriveService::_getDriveApi() {
     const std::optional<QString> token = co_await std::move(asking);
     if (!self || !token) co_return nullptr;
   } catch (const std::exception& error) {
-    if (self && log_) log_(QStringLiteral("[GoogleDriveService] Google sign-in failed: ") + errorText(error));
+    logLine(QStringLiteral("[GoogleDriveService] Google sign-in failed: ") + errorText(error));
     co_return nullptr;
   }
   accountFor_ = user;
@@ -114,16 +113,17 @@ QCoro::Task<QString> GoogleDriveService::restoreFromDrive(RestoreQuestion ask) {
     if (!found || found->isEmpty()) co_return QStringLiteral("No backup found in your Google Drive.");
     const QString fileId = found->first();
     auto downloading = drive->download(fileId);
-    const std::optional<QByteArray> content = co_await std::move(downloading);
+    std::optional<QByteArray> content = co_await std::move(downloading);
     if (!self) co_return QString();
     if (!content) co_return QStringLiteral("Unexpected response format from Drive API.");
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(*content);
-    if (decoder.hasError()) {
+    if (!QByteArrayView(*content).isValidUtf8()) {
       throw backend::BackendError(backend::codes::kDataLoss,
                                   QStringLiteral("the backup on Google Drive is not UTF-8 text."));
     }
-    auto restoring = store_.restoreFromBackup(std::move(text), std::move(ask));
+    // The bytes as they came: the restore parses them where they are.
+    QByteArray utf8 = std::move(*content);
+    content.reset();
+    auto restoring = store_.restoreFromBackup(std::move(utf8), std::move(ask));
     const RestoreOutcome outcome = co_await std::move(restoring);
     switch (outcome.kind) {
       case RestoreOutcome::Kind::declined:

@@ -7,7 +7,6 @@
 // in the same run, is asked again rather than handed the first one's Drive.
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "backend/google/drive_client.h"
@@ -33,9 +32,6 @@ class GoogleDriveService : public QObject, public DriveBackups {
 
   static inline const QString kFileName = QStringLiteral("venquil_backup.json");
 
-  // Where the "[GoogleDriveService] ..." lines go; standard output by default.
-  void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
-
   QCoro::Task<QString> backupToDrive() override;
   QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override;
 
@@ -46,7 +42,6 @@ class GoogleDriveService : public QObject, public DriveBackups {
   MockDbService& store_;
   backend::google::ApiAuthorization& auth_;
   backend::google::DriveClient client_;
-  std::function<void(const QString&)> log_;
   // Whose work the Google account was chosen for: the store's user then.
   std::optional<QString> accountFor_;
 };

@@ -13,6 +13,7 @@
 
 #include "backend/backend_error.h"
 #include "core/json.h"
+#include "core/log.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -209,10 +210,6 @@ void GuestBackup::wakeWaiting() {
   }
 }
 
-void GuestBackup::log(const QString& line) const {
-  if (log_) log_(line);
-}
-
 std::string GuestBackup::encode(const WorkspaceLists& lists) {
   Arrays arrays;
   forEachRecordKind([&]<typename T>() {
@@ -291,14 +288,14 @@ QCoro::Task<std::optional<DecodedGuestBackup>> GuestBackup::load() {
     auto keeping = keepAside(text);
     path = co_await std::move(keeping);
   } catch (const std::exception& error) {
-    if (self) log(QStringLiteral("[MockDbService] ") + QString::fromUtf8(error.what()));
+    logLine(QStringLiteral("[MockDbService] ") + errorText(error));
     throw;
   }
   if (!self) co_return std::nullopt;
   held_ = false;
   damagedCopy_ = path;
-  log(QStringLiteral("[MockDbService] The local guest backup could not be read fully; its text was kept in ") +
-      QDir::toNativeSeparators(path));
+  logLine(QStringLiteral("[MockDbService] The local guest backup could not be read fully; its text was kept in ") +
+          QDir::toNativeSeparators(path));
   co_return decoded;
 }
 

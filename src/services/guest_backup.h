@@ -41,7 +41,6 @@ class GuestBackup : public QObject {
   explicit GuestBackup(backend::PreferencesStore& preferences, QObject* parent = nullptr);
   ~GuestBackup() override;
 
-  void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
   // Where copies of damaged backups go; the application-data folder unless set.
   void setDamagedCopyFolder(QString folder) { damagedFolder_ = std::move(folder); }
 
@@ -66,13 +65,11 @@ class GuestBackup : public QObject {
 
  private:
   QCoro::Task<QString> keepAside(std::string text);
-  void log(const QString& line) const;
   // The write under way ended: every save waiting for it goes on, in the
   // order it came.
   void wakeWaiting();
 
   backend::PreferencesStore& preferences_;
-  std::function<void(const QString&)> log_;
   QString damagedFolder_;
   std::optional<QString> damagedCopy_;
   bool held_ = false;

@@ -1,12 +1,13 @@
 #include "services/invoice_pdf_service.h"
 
+#include "core/error_text.h"
+#include "core/log.h"
 #include "core/picture.h"
 #include "pdf/invoice_layout.h"
 #include "services/mock_db_service.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -14,11 +15,6 @@ namespace venquil {
 namespace {
 
 PrintHandOver* installedHandOver = nullptr;
-
-void printToStdout(const QString& line) {
-  std::fputs(line.toUtf8().append('\n').constData(), stdout);
-  std::fflush(stdout);
-}
 
 QImage decodeLogo(const std::optional<QString>& value) {
   if (!value) return {};
@@ -62,7 +58,6 @@ PrintJob InvoicePdfService::buildJob(const Invoice& invoice, const QString& copy
 }
 
 QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QString copy, Parts parts) {
-  const auto log = parts.log ? parts.log : std::function<void(const QString&)>(printToStdout);
   try {
     pdf::FontProvider& provider = parts.fonts ? *parts.fonts : pdf::BundledFonts::shared();
     const pdf::FontSet fonts = provider.fonts();
@@ -76,9 +71,9 @@ QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QStrin
     QCoro::Task<void> printing = printer->layoutAndPrint(std::move(job));
     co_await std::move(printing);
   } catch (const std::exception& e) {
-    log(QStringLiteral("Error generating PDF: ") + QString::fromUtf8(e.what()));
+    logLine(QStringLiteral("Error generating PDF: ") + errorText(e));
   } catch (...) {
-    log(QStringLiteral("Error generating PDF: unknown error"));
+    logLine(QStringLiteral("Error generating PDF: unknown error"));
   }
 }
 

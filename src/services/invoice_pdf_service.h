@@ -44,10 +44,9 @@ class InvoicePdfService {
   // What a call reads from outside: taken once, before layout.
   struct Parts {
     std::optional<Company> company;
-    QList<Client> clients;                    // the current company's
-    pdf::FontProvider* fonts = nullptr;       // the bundled faces when null
-    PrintHandOver* printer = nullptr;         // the installed hand-over when null
-    std::function<void(const QString&)> log;  // standard output when empty
+    QList<Client> clients;               // the current company's
+    pdf::FontProvider* fonts = nullptr;  // the bundled faces when null
+    PrintHandOver* printer = nullptr;    // the installed hand-over when null
   };
 
   // The app's print and preview window; without one, a call logs an error.

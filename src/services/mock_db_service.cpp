@@ -79,9 +79,7 @@ MockDbService::MockDbService(backend::SignInService& signIn, FirestoreService& c
       signIn_(signIn),
       cloud_(cloud),
       preferences_(preferences),
-      log_(logLine),
       backup_(std::make_unique<GuestBackup>(preferences)) {
-  backup_->setLogSink([this](const QString& line) { log(line); });
   connect(backup_.get(), &GuestBackup::writeFinished, this, &MockDbService::backupWriteFinished);
 }
 
@@ -95,10 +93,6 @@ MockDbService& MockDbService::instance() {
 }
 
 void MockDbService::setInstance(MockDbService* store) { sharedInstance = store; }
-
-void MockDbService::log(const QString& line) const {
-  if (log_) log_(line);
-}
 
 bool MockDbService::isGuestEmail(const QString& email) const { return normalizedEmail(email) == kGuestEmail; }
 
@@ -143,11 +137,14 @@ QCoro::Task<> MockDbService::saveSession() {
   const QString email = currentUserEmail_.value_or(QString());
   const QString companyId = currentCompany() ? currentCompany()->id() : QString();
   const QString staffId = currentStaff() ? currentStaff()->id() : QString();
-  co_await preferences_.setValue(prefs_keys::kUserEmail, email);
+  auto savingEmail = preferences_.setValue(prefs_keys::kUserEmail, email);
+  co_await std::move(savingEmail);
   if (!self) co_return;
-  co_await preferences_.setValue(prefs_keys::kCompanyId, companyId);
+  auto savingCompany = preferences_.setValue(prefs_keys::kCompanyId, companyId);
+  co_await std::move(savingCompany);
   if (!self) co_return;
-  co_await preferences_.setValue(prefs_keys::kStaffId, staffId);
+  auto savingStaff = preferences_.setValue(prefs_keys::kStaffId, staffId);
+  co_await std::move(savingStaff);
 }
 
 QCoro::Task<> MockDbService::clearSession() {
@@ -159,11 +156,14 @@ QCoro::Task<> MockDbService::clearSession() {
   workspace_->setCurrentCompany(std::nullopt);
   workspace_->setCurrentStaff(std::nullopt);
   try {
-    co_await preferences_.remove(prefs_keys::kUserEmail);
+    auto removingEmail = preferences_.remove(prefs_keys::kUserEmail);
+    co_await std::move(removingEmail);
     if (!self) co_return;
-    co_await preferences_.remove(prefs_keys::kCompanyId);
+    auto removingCompany = preferences_.remove(prefs_keys::kCompanyId);
+    co_await std::move(removingCompany);
     if (!self) co_return;
-    co_await preferences_.remove(prefs_keys::kStaffId);
+    auto removingStaff = preferences_.remove(prefs_keys::kStaffId);
+    co_await std::move(removingStaff);
   } catch (...) {
     if (self) {
       currentUserEmail_ = std::move(email);
@@ -176,30 +176,34 @@ QCoro::Task<> MockDbService::clearSession() {
 
 QCoro::Task<bool> MockDbService::restoreSession(QString email, SessionRecords records) {
   const QString e = normalizedEmail(email);
-  log(QStringLiteral("[MockDbService] restoreSession attempt for: ") + e);
+  logLine(QStringLiteral("[MockDbService] restoreSession attempt for: ") + e);
   QPointer<MockDbService> self(this);
   try {
-    const std::optional<QString> savedCompany = co_await preferences_.value(prefs_keys::kCompanyId);
+    auto readingCompany = preferences_.value(prefs_keys::kCompanyId);
+    const std::optional<QString> savedCompany = co_await std::move(readingCompany);
     if (!self) co_return false;
-    const std::optional<QString> savedStaff = co_await preferences_.value(prefs_keys::kStaffId);
+    auto readingStaff = preferences_.value(prefs_keys::kStaffId);
+    const std::optional<QString> savedStaff = co_await std::move(readingStaff);
     if (!self) co_return false;
     const QString companyId = savedCompany.value_or(QString());
     const QString staffId = savedStaff.value_or(QString());
     currentUserEmail_ = e;
-    log(QStringLiteral("[MockDbService] Preferences store has companyId: \"%1\", staffId: \"%2\"")
-            .arg(companyId, staffId));
+    logLine(QStringLiteral("[MockDbService] Preferences store has companyId: \"%1\", staffId: \"%2\"")
+                .arg(companyId, staffId));
     // Without a session the company selection comes next and loads the
     // companies itself: loading them here too would query them twice.
     if (companyId.isEmpty() || staffId.isEmpty()) {
-      log(QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
+      logLine(QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
       co_return false;
     }
-    co_await loadCloudData(e);
+    auto loadingCompanies = loadCloudData(e);
+    co_await std::move(loadingCompanies);
     if (!self) co_return false;
     // The companies and every one's staff are in memory now; a company's
     // records are the long part.
     if (records == SessionRecords::awaited || isGuest()) {
-      co_await loadCompanyData(companyId, false);
+      auto loadingRecords = loadCompanyData(companyId, false);
+      co_await std::move(loadingRecords);
       if (!self) co_return false;
     }
     const qsizetype c = indexOfId(companies_, companyId);
@@ -213,12 +217,13 @@ QCoro::Task<bool> MockDbService::restoreSession(QString email, SessionRecords re
     workspace_->setCurrentStaff(staff_[s]);
     if (records == SessionRecords::inBackground && !isGuest()) {
       workspace_->setLoadingCompanyId(companyId);
-      coro::detach(_loadSessionRecords(companyId));
+      auto loadingRecords = _loadSessionRecords(companyId);
+      coro::detach(std::move(loadingRecords));
     }
-    log(QStringLiteral("[MockDbService] Session restored successfully for ") + currentCompany()->name());
+    logLine(QStringLiteral("[MockDbService] Session restored successfully for ") + currentCompany()->name());
     co_return true;
   } catch (const std::exception& error) {
-    if (self) log(QStringLiteral("[MockDbService] restoreSession failed: ") + errorText(error));
+    if (self) logLine(QStringLiteral("[MockDbService] restoreSession failed: ") + errorText(error));
   }
   co_return false;
 }
@@ -237,7 +242,7 @@ bool belongsTo(const Company& company, const QString& email, const std::optional
 QCoro::Task<> MockDbService::loadCloudData(QString email) {
   const QString e = normalizedEmail(email);
   currentUserEmail_ = e;
-  log(QStringLiteral("[MockDbService] loadCloudData for: ") + e);
+  logLine(QStringLiteral("[MockDbService] loadCloudData for: ") + e);
   if (isGuestEmail(e)) {
     auto load = _loadLocalBackup();
     co_await std::move(load);
@@ -247,9 +252,10 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
   try {
     const std::optional<backend::User> user = signIn_.currentUser();
     const std::optional<QString> uid = user ? std::optional<QString>(user->uid()) : std::nullopt;
-    const QList<Company> companies = co_await cloud_.getCompaniesForUser(e, uid);
+    auto fetchingCompanies = cloud_.getCompaniesForUser(e, uid);
+    const QList<Company> companies = co_await std::move(fetchingCompanies);
     if (!self) co_return;
-    log(QStringLiteral("[MockDbService] Found %1 companies in cloud").arg(companies.size()));
+    logLine(QStringLiteral("[MockDbService] Found %1 companies in cloud").arg(companies.size()));
     // An empty answer keeps the companies in memory that are this account's
     // (one just made may not be found yet); another account's companies, and
     // their staff with its PIN hashes, do not stay.
@@ -263,10 +269,11 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
       QStringList ids;
       for (const Company& c : companies_)
         ids.append(c.id());
-      const QList<Staff> staff = co_await cloud_.getStaffForCompanies(ids);
+      auto fetchingStaff = cloud_.getStaffForCompanies(ids);
+      const QList<Staff> staff = co_await std::move(fetchingStaff);
       if (!self) co_return;
       workspace_->assign(staff);
-      log(QStringLiteral("[MockDbService] Pre-fetched %1 staff profiles").arg(staff.size()));
+      logLine(QStringLiteral("[MockDbService] Pre-fetched %1 staff profiles").arg(staff.size()));
     }
     workspace_->assign(QList<Invoice>());
     workspace_->assign(QList<Client>());
@@ -274,7 +281,7 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
     workspace_->assign(QList<Account>());
     workspace_->assign(QList<JournalEntry>());
   } catch (const std::exception& error) {
-    if (self) log(QStringLiteral("[MockDbService] loadCloudData Error: ") + errorText(error));
+    if (self) logLine(QStringLiteral("[MockDbService] loadCloudData Error: ") + errorText(error));
   }
 }
 
@@ -285,12 +292,14 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
     const bool staffInMemory =
         std::any_of(staff_.cbegin(), staff_.cend(), [&](const Staff& s) { return s.companyId() == companyId; });
     if (!staffInMemory) {
-      const QList<Staff> staff = co_await cloud_.getStaffForCompany(companyId);
+      auto fetchingStaff = cloud_.getStaffForCompany(companyId);
+      const QList<Staff> staff = co_await std::move(fetchingStaff);
       if (!self) co_return;
       workspace_->assign(staff);
     }
     // Not awaited: the company's other records arrive while the user logs in.
-    (void)_loadRemainingData(companyId);
+    auto remaining = _loadRemainingData(companyId);
+    coro::detach(std::move(remaining));
     co_return;
   }
   // All six at once; nothing changes unless every one answers.
@@ -306,7 +315,8 @@ QCoro::Task<> MockDbService::loadCompanyData(QString companyId, bool isLazy) {
 QCoro::Task<> MockDbService::_loadRemainingData(QString companyId) {
   QPointer<MockDbService> self(this);
   try {
-    CompanyRecords records = co_await fetchCompanyRecords(cloud_, companyId);
+    auto fetching = fetchCompanyRecords(cloud_, companyId);
+    CompanyRecords records = co_await std::move(fetching);
     if (!self) co_return;
     assignCompanyRecords(*workspace_, std::move(records));
   } catch (const std::exception&) {
@@ -323,7 +333,7 @@ QCoro::Task<> MockDbService::_loadSessionRecords(QString companyId) {
     // Another company may have been opened meanwhile: its lists stay.
     if (currentCompany() && currentCompany()->id() == companyId) assignCompanyRecords(*workspace_, std::move(records));
   } catch (const std::exception& error) {
-    if (self) log(QStringLiteral("[MockDbService] Loading the company's records failed: ") + errorText(error));
+    if (self) logLine(QStringLiteral("[MockDbService] Loading the company's records failed: ") + errorText(error));
   }
   if (self && workspace_->loadingCompanyId() == companyId) workspace_->setLoadingCompanyId(QString());
 }
@@ -358,6 +368,14 @@ QString MockDbService::hashPin(const QString& pin) { return pins::hash(pin); }
 
 bool MockDbService::verifyPin(const QString& pin) const {
   return currentStaff() && pins::matches(*currentStaff(), pin);
+}
+
+QCoro::Task<bool> MockDbService::verifyPinOffThread(QString pin) {
+  if (!currentStaff()) co_return false;
+  const QString storedPin = currentStaff()->pin();
+  auto check = pins::matchesOffThread(storedPin, pin);
+  const bool matches = co_await std::move(check);
+  co_return matches;
 }
 
 bool MockDbService::verifyOwnerPin(const QString& companyId, const QString& pin) const {

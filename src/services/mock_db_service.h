@@ -4,6 +4,7 @@
 // workspace in memory, and the rules every change goes through. Screens read
 // and change records only through it. A signed-in user's changes are written
 // through to the cloud; the guest's go to a local backup in the preferences.
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -56,9 +57,6 @@ class MockDbService : public QObject {
   // The one store of the running program, made by the application at start-up.
   static MockDbService& instance();
   static void setInstance(MockDbService* store);
-
-  // Where the "[MockDbService] ..." lines go; standard output by default.
-  void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
 
   // Where copies of a damaged guest backup go; the application-data folder
   // unless set.
@@ -136,6 +134,9 @@ class MockDbService : public QObject {
   [[nodiscard]] static QString hashPin(const QString& pin);
   [[nodiscard]] bool verifyPin(const QString& pin) const;
   [[nodiscard]] bool verifyOwnerPin(const QString& companyId, const QString& pin) const;
+  // verifyPin's answer, worked out on a worker thread so the window keeps
+  // turning through the key derivation. False when nobody is current.
+  QCoro::Task<bool> verifyPinOffThread(QString pin);
   // False for an unknown member or a wrong PIN. A right PIN makes the member
   // current and saves the session; when that save fails the member is not
   // current and the error reaches the caller. A stop requested before the
@@ -201,15 +202,18 @@ class MockDbService : public QObject {
   QCoro::Task<Refusal> deleteJournalEntry(QString entryId);
 
   // ---- backups ----
-  // Replaces the seven lists with a backup document's (either form), adopts
-  // its companies for the signed-in account and writes everything through.
-  // None on success, else "Invalid backup format." or "Restore error: " and
-  // the reason; never throws. Nothing is current afterwards.
-  QCoro::Task<Refusal> restoreFromBackup(QString json);
+  // Replaces the seven lists with a backup document's (either form, as the
+  // UTF-8 bytes of a file or a download; a leading byte-order mark is
+  // skipped), adopts its companies for the signed-in account and writes
+  // everything through. None on success, else "Invalid backup format." or
+  // "Restore error: " and the reason; never throws. Nothing is current
+  // afterwards. The bytes are parsed where they are: hand them over with
+  // std::move, or the first change copies them whole.
+  QCoro::Task<Refusal> restoreFromBackup(QByteArray utf8);
   // The same, asking `ask` (when given) once the document has been read and
   // before anything changes. A document that would stop part-way is refused
   // before the question, with nothing changed.
-  QCoro::Task<RestoreOutcome> restoreFromBackup(QString json, RestoreQuestion ask);
+  QCoro::Task<RestoreOutcome> restoreFromBackup(QByteArray utf8, RestoreQuestion ask);
 
   // The guest's backup document for the lists as they are now.
   [[nodiscard]] std::string guestBackupJson() const;
@@ -237,13 +241,11 @@ class MockDbService : public QObject {
   template <typename T>
   QCoro::Task<> writeThroughRemoval(QString id);
 
-  void log(const QString& line) const;
   [[nodiscard]] bool isGuestEmail(const QString& email) const;
 
   backend::SignInService& signIn_;
   FirestoreService& cloud_;
   backend::PreferencesStore& preferences_;
-  std::function<void(const QString&)> log_;
 
   std::optional<QString> currentUserEmail_;
 

@@ -6,16 +6,15 @@
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
 
 #include "backend/backend_error.h"
 #include "core/date_time.h"
 #include "core/json.h"
-#include "core/pin_hash.h"
+#include "core/log.h"
 #include "services/backup_document.h"
 #include "services/mock_db_service.h"
+#include "services/pin_checks.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -24,7 +23,7 @@ namespace {
 
 // Past this size the document is read on a worker thread, so a large backup
 // never stalls the window.
-constexpr qsizetype kBackgroundChars = 512 * 1024;
+constexpr qsizetype kBackgroundBytes = 512 * 1024;
 
 const QString kSafetyCopyPrefix = QStringLiteral("guest-before-restore-");
 
@@ -33,15 +32,18 @@ struct Reading {
   std::optional<QString> error;
 };
 
-Reading readText(const QString& json) {
+// Parsed in place: the document's texts are these bytes, which stay until
+// the records are made. Taken by value and never shared, so the padding
+// the parse needs lands in their own block and nothing of the document is
+// copied.
+Reading readBytes(QByteArray utf8) {
   Reading reading;
   try {
-    // Parsed in place: the document's texts are these bytes, which stay
-    // until the records are made.
-    QByteArray utf8 = json.toUtf8();
-    const auto size = static_cast<std::size_t>(utf8.size());
+    // The mark some editors put first is no part of the document.
+    const qsizetype from = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const auto size = static_cast<std::size_t>(utf8.size() - from);
     utf8.append(static_cast<qsizetype>(json::kInPlacePadding), '\0');
-    const json::Document root = json::parseInPlace(utf8.data(), size);
+    const json::Document root = json::parseInPlace(utf8.data() + from, size);
     reading.read = backup::read(root);
   } catch (const std::exception& e) {
     reading.error = errorText(e);
@@ -49,28 +51,12 @@ Reading readText(const QString& json) {
   return reading;
 }
 
-QCoro::Task<Reading> readOffThread(QString json) {
-  if (json.size() <= kBackgroundChars) co_return readText(json);
-  const auto work = [json] { return readText(json); };
-  QFuture<Reading> future = QtConcurrent::run(work);
+QCoro::Task<Reading> readOffThread(QByteArray utf8) {
+  if (utf8.size() <= kBackgroundBytes) co_return readBytes(std::move(utf8));
+  // Handed over as an argument: the worker holds the only reference.
+  QFuture<Reading> future = QtConcurrent::run(readBytes, std::move(utf8));
   Reading reading = co_await future;
   co_return reading;
-}
-
-Staff withHashedPin(const Staff& member) {
-  if (isPinHash(member.pin())) return member;
-  Staff::Changes changes;
-  changes.pin = hashPin(member.pin());
-  return member.copyWith(changes);
-}
-
-// Every PIN in clear becomes its hash form, several at once on the workers.
-QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff) {
-  const bool anyInClear = std::any_of(staff.cbegin(), staff.cend(), [](const Staff& s) { return !isPinHash(s.pin()); });
-  if (!anyInClear) co_return staff;
-  QFuture<Staff> future = QtConcurrent::mapped(staff, withHashedPin);
-  co_await future;
-  co_return future.results();
 }
 
 struct CopyResult {
@@ -138,8 +124,8 @@ QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
         QStringLiteral("the workspace could not be copied aside before the restore (%1). Nothing was changed.")
             .arg(result.error));
   }
-  log(QStringLiteral("[MockDbService] The workspace before the restore was saved to ") +
-      QDir::toNativeSeparators(result.path));
+  logLine(QStringLiteral("[MockDbService] The workspace before the restore was saved to ") +
+          QDir::toNativeSeparators(result.path));
 }
 
 template <typename T>
@@ -154,19 +140,19 @@ QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
   }
 }
 
-QCoro::Task<Refusal> MockDbService::restoreFromBackup(QString json) {
-  auto restoring = restoreFromBackup(std::move(json), RestoreQuestion());
+QCoro::Task<Refusal> MockDbService::restoreFromBackup(QByteArray utf8) {
+  auto restoring = restoreFromBackup(std::move(utf8), RestoreQuestion());
   const RestoreOutcome outcome = co_await std::move(restoring);
   if (outcome.kind != RestoreOutcome::Kind::refused) co_return std::nullopt;
   const QString message = outcome.message;
   co_return message;
 }
 
-QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QString json, RestoreQuestion ask) {
+QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, RestoreQuestion ask) {
   QPointer<MockDbService> self(this);
   RestoreOutcome outcome;
   try {
-    auto reading = readOffThread(std::move(json));
+    auto reading = readOffThread(std::move(utf8));
     Reading read = co_await std::move(reading);
     if (!self) co_return outcome;
     if (read.error) throw json::ReadError(read.error->toStdString());
@@ -207,7 +193,8 @@ QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QString json, Resto
       company = Company(std::move(fields));
     }
     const QList<Staff> readStaff = document.lists.of<Staff>();
-    auto hashing = withHashedPins(readStaff);
+    // Every PIN in clear becomes its hash form.
+    auto hashing = pins::withHashedPins(readStaff);
     QList<Staff> hashed = co_await std::move(hashing);
     if (!self) co_return outcome;
     document.lists.of<Staff>() = std::move(hashed);

@@ -1,6 +1,7 @@
 #include "services/pin_checks.h"
 
 #include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,16 @@
 #include <QCoro/QCoroFuture>
 
 namespace venquil::pins {
+namespace {
+
+Staff hashedNow(const Staff& member) {
+  if (isPinHash(member.pin())) return member;
+  Staff::Changes changes;
+  changes.pin = hashPin(member.pin());
+  return member.copyWith(changes);
+}
+
+}  // namespace
 
 bool matches(const Staff& staff, const QString& pin) { return pinMatches(staff.pin(), pin); }
 
@@ -54,10 +65,19 @@ QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin) {
 QCoro::Task<Staff> withHashedPin(Staff staff) {
   if (isPinHash(staff.pin())) co_return staff;
   const QString clear = staff.pin();
-  const QString hashed = co_await hashOffThread(clear);
+  auto hashing = hashOffThread(clear);
+  const QString hashed = co_await std::move(hashing);
   Staff::Changes changes;
   changes.pin = hashed;
   co_return staff.copyWith(changes);
+}
+
+QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff) {
+  const bool anyInClear = std::any_of(staff.cbegin(), staff.cend(), [](const Staff& s) { return !isPinHash(s.pin()); });
+  if (!anyInClear) co_return staff;
+  QFuture<Staff> future = QtConcurrent::mapped(staff, hashedNow);
+  co_await future;
+  co_return future.results();
 }
 
 }  // namespace venquil::pins

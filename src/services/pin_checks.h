@@ -26,6 +26,8 @@ QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin);
 
 // A legacy PIN in clear becomes its hash form; a hash form stays as it is.
 QCoro::Task<Staff> withHashedPin(Staff staff);
+// The same for every member, several at once on the workers.
+QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff);
 
 // The stored PINs of the staff of `companyIds` that pass `qualifies`, in the
 // order of the ids and then of the list.

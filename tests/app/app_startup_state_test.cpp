@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_startup_state.h"
+#include "core/log.h"
 #include "screens/auth/signup_screen_state.h"
 #include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
@@ -39,11 +40,15 @@ class SlowPreferences : public test::MemoryPreferences {
 
 class RouterTest : public ::testing::Test, public test::StoreOverFakes<SlowPreferences> {
  protected:
-  void SetUp() override {
-    test::ensureApplication();
-    store.setLogSink([this](const QString& line) {
-      if (line.startsWith(u"[MockDbService] restoreSession attempt for: ")) restores << line.section(u' ', -1);
-    });
+  void SetUp() override { test::ensureApplication(); }
+
+  // The addresses whose session the store tried to restore, in order.
+  [[nodiscard]] QStringList restores() const {
+    QStringList addresses;
+    for (const QString& line : log.lines()) {
+      if (line.startsWith(u"[MockDbService] restoreSession attempt for: ")) addresses << line.section(u' ', -1);
+    }
+    return addresses;
   }
 
   // Runs queued events: the first state and finished restores arrive there.
@@ -52,7 +57,7 @@ class RouterTest : public ::testing::Test, public test::StoreOverFakes<SlowPrefe
       QCoreApplication::processEvents();
   }
 
-  QStringList restores;
+  LogCapture log;
   AppStartupState router{&signIn, &store};
 };
 
@@ -66,7 +71,7 @@ TEST_F(RouterTest, WaitsForTheFirstStateThenShowsLoginAndClearsTheSession) {
   EXPECT_EQ(router.phase(), Phase::signedOut);
   EXPECT_FALSE(store.currentUserEmail().has_value());
   EXPECT_TRUE(preferences.values.isEmpty()) << "a guest or old session is not restored at start-up";
-  EXPECT_TRUE(restores.isEmpty());
+  EXPECT_TRUE(restores().isEmpty());
 }
 
 TEST_F(RouterTest, RestoresOncePerAccount) {
@@ -107,7 +112,7 @@ TEST_F(RouterTest, RestoresOncePerAccount) {
     }
     settle();
     EXPECT_EQ(router.phase(), s.phase);
-    EXPECT_EQ(restores, s.restores);
+    EXPECT_EQ(restores(), s.restores);
   }
   EXPECT_EQ(router.routedEmail(), fallback);
   EXPECT_EQ(store.currentUserEmail(), fallback);
@@ -138,7 +143,7 @@ TEST_F(RouterTest, ShowsTheMainShellWhenTheSavedSessionComesBack) {
   signIn.setUser(backend::User(QStringLiteral("u1"), kAnn));
   settle();
   EXPECT_TRUE(seen.isEmpty());
-  EXPECT_EQ(restores.size(), 1);
+  EXPECT_EQ(restores().size(), 1);
 }
 
 TEST_F(RouterTest, ARestoreThatEndsAfterTheAccountChangedIsDropped) {
@@ -165,7 +170,7 @@ TEST_F(RouterTest, ASignupIsRoutedByTheRouterAndQueriesTheCompaniesOnce) {
   settle();
   test::RecordingContext context;
   test::ScriptedGoogle google;
-  const AuthService auth(signIn, &google, [](const QString&) {});
+  const AuthService auth(signIn, &google);
   SignupScreenState signup(context, auth, store);
   signup.email()->setText(QStringLiteral("New@Example.com"));
   signup.password()->setText(QStringLiteral("secret1"));
@@ -192,7 +197,7 @@ TEST_F(RouterTest, ACompanyOfAnAccountWithoutAnAddressIsListedAfterARestart) {
   test::RecordingContext context;
   test::ScriptedGoogle google;
   google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};
-  const AuthService auth(signIn, &google, [](const QString&) {});
+  const AuthService auth(signIn, &google);
   signIn.answer = backend::User(QStringLiteral("g1"), std::nullopt);
   SignupScreenState signup(context, auth, store);
   await(signup._signupWithGoogle());
@@ -200,7 +205,6 @@ TEST_F(RouterTest, ACompanyOfAnAccountWithoutAnAddressIsListedAfterARestart) {
   ASSERT_EQ(router.phase(), Phase::notRestored);
 
   CompanySelectionState before(context, auth, store, router.routedEmail());
-  before.setPrinter([](const QString&) {});
   await(before._loadCompanies());
   CreateCompanyState* dialog = before._createCompany();
   ASSERT_NE(dialog, nullptr);
@@ -215,7 +219,6 @@ TEST_F(RouterTest, ACompanyOfAnAccountWithoutAnAddressIsListedAfterARestart) {
 
   // A new run: another store and router over the same signed-in account.
   MockDbService restarted{signIn, cloud, preferences};
-  restarted.setLogSink([](const QString&) {});
   AppStartupState again{&signIn, &restarted};
   again.start();
   settle();

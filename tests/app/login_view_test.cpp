@@ -16,7 +16,7 @@ class LoginView : public ::testing::Test, public test::StoreOverFakes<> {};
 
 TEST_F(LoginView, EnterInThePasswordLogsInAndBusyDisablesOnlyTheSignInButtons) {
   test::RecordingContext context;
-  LoginScreen screen(context, AuthService(signIn, nullptr, [](const QString&) {}), store);
+  LoginScreen screen(context, AuthService(signIn, nullptr), store);
   screen.resize(800, 800);
   screen.show();
 

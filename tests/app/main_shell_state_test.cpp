@@ -35,12 +35,10 @@ class MainShellStateTest : public ::testing::Test, public test::StoreOverFakes<>
       preferences.values.insert(key, QStringLiteral("saved"));
   }
 
-  AuthService auth() {
-    return AuthService(signIn, nullptr, [this](const QString& line) { printed << line; });
-  }
+  AuthService auth() { return AuthService(signIn, nullptr); }
 
   test::GatedContext context;
-  QStringList printed;
+  const LogCapture quiet;
 };
 
 TEST_F(MainShellStateTest, TheSelectionStartsAtInvoicesAndTakesOnlyTheFiveAreas) {
@@ -141,7 +139,6 @@ TEST_F(MainShellStateTest, TheRouterHearsOfTheSignOutOnlyAfterTheLogOutReturned)
 TEST_F(MainShellStateTest, ASessionThatCannotBeClearedStopsTheLogOutAndTheMenuSaysWhy) {
   ReadOnlyPreferences readOnly;
   MockDbService stuck(signIn, cloud, readOnly);
-  stuck.setLogSink([](const QString&) {});
   const Staff ann(Staff::Fields{.id = QStringLiteral("s1"), .name = QStringLiteral("Ann Lee")});
   stuck.setCurrentStaff(ann);
   MainShellState state(context, auth(), stuck);

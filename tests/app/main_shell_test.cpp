@@ -46,7 +46,7 @@ TEST_F(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
     asked.push_back(route.index());
     return new QWidget;
   };
-  MainShell shell(context, AuthService(signIn, nullptr, [](const QString&) {}), store, makeView);
+  MainShell shell(context, AuthService(signIn, nullptr), store, makeView);
   const std::size_t areas[] = {Route(routes::InvoicesArea{}).index(), Route(routes::ClientsArea{}).index(),
                                Route(routes::ProductsArea{}).index(), Route(routes::LedgerArea{}).index(),
                                Route(routes::SettingsArea{}).index()};
@@ -60,7 +60,7 @@ TEST_F(MainShellView, EachAreaIsMadeFromItsRouteAfreshWhenChosen) {
 
 TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCrossesOver) {
   test::RecordingContext context;
-  const AuthService auth(signIn, nullptr, [](const QString&) {});
+  const AuthService auth(signIn, nullptr);
   const RouteViews views(RouteServices{.auth = auth, .store = &store, .signIn = &signIn});
   MainShell shell(context, auth, store, views);
   shell.resize(599, 700);

@@ -5,6 +5,7 @@
 
 #include "app/app_startup_state.h"
 #include "app/startup.h"
+#include "core/coro_rules.h"
 #include "core/log.h"
 #include "services/auth_service.h"
 #include "support/async.h"
@@ -15,11 +16,16 @@
 namespace venquil {
 namespace {
 
+QCoro::Task<> failsWithNobodyWaiting() {
+  throw std::runtime_error("nobody waited");
+  co_return;
+}
+
 TEST(Startup, AFirebaseBuildWithoutItsApiKeyFailsWithTheCriticalLineAndGoesOn) {
-  QStringList lines;
+  const LogCapture log;
   BackendStart start =
-      test::await(initializeBackend(BackendOptions{.firebase = {.projectId = QStringLiteral("venquil-prod")}},
-                                    [&lines](const QString& line) { lines << line; }));
+      test::await(initializeBackend(BackendOptions{.firebase = {.projectId = QStringLiteral("venquil-prod")}}));
+  const QStringList lines = log.lines();
   EXPECT_EQ(start.backend, nullptr);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("Initializing Firebase..."));
@@ -39,14 +45,15 @@ TEST(Startup, AFirebaseBuildStartsWithoutTheNetworkAndTakesEmulatorsOnThisMachin
                           .dataPath = dir.filePath(QStringLiteral("data.sqlite")),
                           .secrets = &secrets};
   };
+  const LogCapture quiet;
   for (const char* host : {"127.0.0.1:9", "localhost:9", "[::1]:9"}) {
-    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host)), [](const QString&) {}));
+    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host))));
     ASSERT_NE(start.backend, nullptr) << host << " " << start.error.toStdString();
     EXPECT_TRUE(start.backend->isFirebase());
     EXPECT_FALSE(start.backend->signIn().currentUser());
   }
   for (const char* host : {"10.0.0.2:9099", "example.com:9099", "127.0.0.1"}) {
-    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host)), [](const QString&) {}));
+    BackendStart start = test::await(initializeBackend(options(QString::fromLatin1(host))));
     EXPECT_EQ(start.backend, nullptr) << host;
     EXPECT_TRUE(start.error.contains(u"is not a port on this machine")) << start.error.toStdString();
   }
@@ -54,25 +61,22 @@ TEST(Startup, AFirebaseBuildStartsWithoutTheNetworkAndTakesEmulatorsOnThisMachin
 
 TEST(Startup, TheEmbeddedEngineStartsAndBecomesTheStore) {
   QTemporaryDir dir;
-  QStringList lines;
+  const LogCapture log;
   BackendStart start = test::await(initializeBackend(
-      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000},
-      [&lines](const QString& line) { lines << line; }));
+      BackendOptions{.dataPath = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000}));
   ASSERT_NE(start.backend, nullptr) << start.error.toStdString();
-  EXPECT_EQ(lines, (QStringList{QStringLiteral("Initializing Firebase..."),
-                                QStringLiteral("Firebase initialized successfully.")}));
+  EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Initializing Firebase..."),
+                                      QStringLiteral("Firebase initialized successfully.")}));
   EXPECT_EQ(&MockDbService::instance(), &start.backend->store());
 }
 
 TEST(Startup, AFailingRegistrationPrintsOneLineAndTheOthersStillRun) {
-  QStringList lines;
-  const auto print = [&lines](const QString& line) { lines << line; };
+  const LogCapture log;
   int ran = 0;
-  EXPECT_FALSE(registerNativeService(
-      QStringLiteral("File dialogs"), [] { throw std::runtime_error("no portal"); }, print));
-  EXPECT_TRUE(registerNativeService(
-      QStringLiteral("Preferences store"), [&ran] { ++ran; }, print));
+  EXPECT_FALSE(registerNativeService(QStringLiteral("File dialogs"), [] { throw std::runtime_error("no portal"); }));
+  EXPECT_TRUE(registerNativeService(QStringLiteral("Preferences store"), [&ran] { ++ran; }));
   EXPECT_EQ(ran, 1);
+  const QStringList lines = log.lines();
   EXPECT_EQ(lines, QStringList{QStringLiteral(
                        "File dialogs registration threw an error: no portal. The app may not function as expected.")});
 }
@@ -91,7 +95,7 @@ TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
   test::MemoryPreferences preferences;
   MockDbService store{signIn, cloud, preferences};
   (void)test::await(store.restoreSession(QStringLiteral("ann@example.com")));
-  (void)test::await(AuthService(signIn, nullptr, {}).signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+  (void)test::await(AuthService(signIn, nullptr).signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw")));
   // The router clears the session of a signed-out start without waiting; its
   // failure has nowhere else to go.
   preferences.failRemoveOn = prefs_keys::kUserEmail;
@@ -99,6 +103,7 @@ TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
   router.start();
   for (int i = 0; i < 5; ++i)
     QCoreApplication::processEvents();
+  coro::detach(failsWithNobodyWaiting());
 
   const QStringList lines = capture.lines();
   const char* const expected[] = {
@@ -108,6 +113,7 @@ TEST(Startup, EveryKindOfConsoleLineGoesThroughTheLog) {
       "[MockDbService] restoreSession attempt for: ann@example.com",
       "Wrong password.",
       "[MockDbService] clearSession failed: The disk is full.",
+      "Unhandled failure of background work: nobody waited",
   };
   for (const char* start : expected) {
     const auto found = std::find_if(lines.cbegin(), lines.cend(),

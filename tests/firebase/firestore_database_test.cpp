@@ -1,6 +1,7 @@
 #include "backend/firebase/firestore_database.h"
 #include "backend/backend_error.h"
 #include "backend/firebase/firestore_value.h"
+#include "core/log.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "support/async.h"
@@ -383,7 +384,7 @@ TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
   ScriptedSignInService signIn;
   MemoryPreferences preferences;
   MockDbService store{signIn, *service, preferences};
-  store.setLogSink([](const QString&) {});
+  const LogCapture quiet;
   await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
   for (const char* id : {"inv1", "inv2", "inv3"})
     await(service->saveInvoice(invoice(QString::fromLatin1(id), u"c1"_qs, 10)));

@@ -1,5 +1,6 @@
 // The service end to end: the documents it hands over, read back with
 // poppler and qpdf.
+#include "core/log.h"
 #include "services/invoice_pdf_service.h"
 
 #include "pdf/invoice_layout.h"
@@ -83,9 +84,8 @@ class InvoicePdfTest : public testing::Test {
     parts.company = std::move(company);
     parts.clients = std::move(clients);
     parts.printer = &handOver;
-    parts.log = [this](const QString& line) { log << line; };
     test::await(InvoicePdfService::generateAndPrintPdf(Invoice(invoice), copy, std::move(parts)));
-    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
     if (handOver.jobs.size() != 1) {
       ADD_FAILURE() << "expected one job, got " << handOver.jobs.size();
       return {};
@@ -96,7 +96,7 @@ class InvoicePdfTest : public testing::Test {
   }
 
   CapturingHandOver handOver;
-  QStringList log;
+  LogCapture log;
 };
 
 TEST_F(InvoicePdfTest, OneLineInvoiceReadsBackAsLaidOut) {
@@ -364,16 +364,15 @@ TEST_F(InvoicePdfTest, FailuresEndWithALogLineAndNoDocument) {
   InvoicePdfService::Parts parts;
   parts.fonts = &broken;
   parts.printer = &handOver;
-  parts.log = [this](const QString& line) { log << line; };
   test::await(InvoicePdfService::generateAndPrintPdf(Invoice(oneLine()), QStringLiteral("Both"), parts));
   EXPECT_TRUE(handOver.jobs.empty());
-  EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: no fonts here")});
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Error generating PDF: no fonts here")});
 
   log.clear();
   handOver.fail = true;
   parts.fonts = nullptr;
   test::await(InvoicePdfService::generateAndPrintPdf(Invoice(oneLine()), QStringLiteral("Both"), parts));
-  EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: printer on fire")});
+  EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Error generating PDF: printer on fire")});
 }
 
 TEST_F(InvoicePdfTest, PartTallerThanAPageEndsWithALogLineInsteadOfBeingCut) {
@@ -402,11 +401,10 @@ TEST_F(InvoicePdfTest, PartTallerThanAPageEndsWithALogLineInsteadOfBeingCut) {
     InvoicePdfService::Parts parts;
     parts.company = c.company;
     parts.printer = &handOver;
-    parts.log = [this](const QString& line) { log << line; };
     log.clear();
     test::await(InvoicePdfService::generateAndPrintPdf(Invoice(c.invoice), QStringLiteral("Both"), parts));
     EXPECT_TRUE(handOver.jobs.empty());
-    EXPECT_EQ(log, QStringList{QStringLiteral("Error generating PDF: ") + QString::fromUtf8(c.error)});
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Error generating PDF: ") + QString::fromUtf8(c.error)});
   }
 }
 

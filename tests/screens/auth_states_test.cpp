@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "core/log.h"
 #include "screens/auth/login_screen_state.h"
 #include "screens/auth/signup_screen_state.h"
 #include "support/async.h"
@@ -22,9 +23,7 @@ class AuthStatesTest : public ::testing::Test, public test::StoreOverFakes<> {
  protected:
   void SetUp() override {}
 
-  AuthService auth() {
-    return AuthService(signIn, &google, [this](const QString& line) { printed << line; });
-  }
+  AuthService auth() { return AuthService(signIn, &google); }
 
   // The route of the only navigation, or fails.
   template <typename R>
@@ -38,8 +37,15 @@ class AuthStatesTest : public ::testing::Test, public test::StoreOverFakes<> {
   }
 
   test::ScriptedGoogle google;
+  // What the sign-in operations logged: the log without the store's lines.
+  [[nodiscard]] QStringList printed() const {
+    QStringList lines = log.lines();
+    lines.removeIf([](const QString& line) { return line.startsWith(u"[MockDbService] "); });
+    return lines;
+  }
+
   test::RecordingContext context;
-  QStringList printed;
+  LogCapture log;
 };
 
 // ---- login ----
@@ -136,13 +142,13 @@ TEST_F(AuthStatesTest, PasswordResetChecksTheFieldAsTypedAndSendsItTrimmed) {
     signIn.calls.clear();
     signIn.refuseReset = c.refuse;
     context.notices.clear();
-    printed.clear();
+    log.clear();
     LoginScreenState state(context, auth(), store);
     state.email()->setText(QString::fromUtf8(c.email));
     await(state._resetPassword());
     EXPECT_EQ(signIn.calls, *c.call ? QStringList{QString::fromUtf8(c.call)} : QStringList{});
     EXPECT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.notice)});
-    EXPECT_EQ(printed.size(), c.refuse ? 1 : 0);
+    EXPECT_EQ(printed().size(), c.refuse ? 1 : 0);
     EXPECT_FALSE(state.isBusy());
   }
 }
@@ -151,7 +157,7 @@ TEST_F(AuthStatesTest, GoogleSignInCancelledOrWithoutAnAddress) {
   LoginScreenState state(context, auth(), store);
   await(state._loginWithGoogle());
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Google Sign-In failed or was cancelled.")});
-  EXPECT_TRUE(printed.isEmpty()) << "a cancelled choice prints nothing";
+  EXPECT_TRUE(printed().isEmpty()) << "a cancelled choice prints nothing";
   EXPECT_TRUE(signIn.calls.isEmpty());
 
   context.notices.clear();
@@ -316,7 +322,7 @@ TEST_F(AuthStatesTest, SignupWithGoogle) {
   SignupScreenState state(context, auth(), store);
   await(state._signupWithGoogle());
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Google Sign-Up failed or was cancelled.")});
-  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_TRUE(printed().isEmpty());
 
   context.notices.clear();
   google.tokens = backend::google::GoogleTokens{.accessToken = QStringLiteral("at"), .idToken = QStringLiteral("it")};

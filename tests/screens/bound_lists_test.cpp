@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QPromise>
 
+#include "core/log.h"
 #include "screens/invoices/dashboard_page_state.h"
 #include "screens/ledger/journal_entry_editor_state.h"
 #include "screens/record_list_model.h"
@@ -117,7 +118,7 @@ TEST_F(BoundListsTest, EachChangeOfTheStoreReachesTheBoundRowsRowByRow) {
          lists.of<Staff>() = {t.owner};
          lists.of<Client>() = {client(u"k5"_s, u"Elm"_s), client(u"k6"_s, u"Fir"_s)};
          const std::string backup = GuestBackup::encode(lists);
-         EXPECT_FALSE(await(t.store.restoreFromBackup(QString::fromStdString(backup))).has_value());
+         EXPECT_FALSE(await(t.store.restoreFromBackup(QByteArray::fromStdString(backup))).has_value());
          t.store.setCurrentCompany(t.acme);
        },
        {u"Elm"_s, u"Fir"_s},
@@ -200,7 +201,7 @@ TEST(RestoredSession, ThePagesShowTheyAreLoadingUntilTheCompanysRecordsArrive) {
   FirestoreService cloud{database};
   test::MemoryPreferences preferences;
   MockDbService store{signIn, cloud, preferences};
-  store.setLogSink([](const QString&) {});
+  const LogCapture quiet;
   const World seed;
   await(cloud.save(seed.acme));
   await(cloud.save(seed.owner));

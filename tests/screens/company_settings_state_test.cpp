@@ -28,8 +28,7 @@ class RouterWatch : public test::RecordingContext {
 class CompanySettingsStateTest : public test::SettingsFixture {
  protected:
   std::unique_ptr<CompanySettingsState> screen(ScreenContext& on) {
-    return std::make_unique<CompanySettingsState>(on, AuthService(signIn, &google, [](const QString&) {}), store,
-                                                  &files);
+    return std::make_unique<CompanySettingsState>(on, AuthService(signIn, &google), store, &files);
   }
   std::unique_ptr<CompanySettingsState> screen() { return screen(context); }
 

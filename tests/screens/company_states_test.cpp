@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/json.h"
+#include "core/log.h"
 #include "screens/auth/staff_login_screen_state.h"
 #include "screens/company/company_selection_screen_state.h"
 #include "support/async.h"
@@ -27,14 +28,10 @@ class CompanyStatesTest : public ::testing::Test, public test::StoreOverFakes<> 
  protected:
   void SetUp() override { signIn.setUser(backend::User(QStringLiteral("u-ann"), kAnn)); }
 
-  AuthService auth() {
-    return AuthService(signIn, &google, [](const QString&) {});
-  }
+  AuthService auth() { return AuthService(signIn, &google); }
 
   std::unique_ptr<CompanySelectionState> screen() {
-    auto state = std::make_unique<CompanySelectionState>(context, auth(), store, kAnn);
-    state->setPrinter([this](const QString& line) { printed << line; });
-    return state;
+    return std::make_unique<CompanySelectionState>(context, auth(), store, kAnn);
   }
 
   // Records straight into the cloud, as another device would have written them.
@@ -71,8 +68,16 @@ class CompanyStatesTest : public ::testing::Test, public test::StoreOverFakes<> 
   }
 
   test::ScriptedGoogle google;
+  // What the company-creation flow printed: the log without the store's
+  // own lines.
+  [[nodiscard]] QStringList printed() const {
+    QStringList lines = log.lines();
+    lines.removeIf([](const QString& line) { return line.startsWith(u"[MockDbService] "); });
+    return lines;
+  }
+
   test::RecordingContext context;
-  QStringList printed;
+  LogCapture log;
 };
 
 // ---- loading and opening ----
@@ -134,7 +139,6 @@ TEST_F(CompanyStatesTest, ACompanyMadeElsewhereShowsAtOnceEvenBehindTheStaffLogi
   seedStaff(QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("owner"), QStringLiteral("1234"));
   test::GatedContext pages;
   CompanySelectionState state(pages, auth(), store, kAnn);
-  state.setPrinter([](const QString&) {});
   await(state._loadCompanies());
   QSignalSpy changed(&state, &CompanySelectionState::companiesChanged);
   // Meanwhile another window of the same owner made a company.
@@ -172,9 +176,7 @@ TEST_F(CompanyStatesTest, TapsWhileACompanyOpensAreIgnored) {
   seedStaff(QStringLiteral("s2"), QStringLiteral("c2"), QStringLiteral("owner"), QStringLiteral("5678"));
   SlowPreferences slow;
   MockDbService slowStore(signIn, cloud, slow);
-  slowStore.setLogSink([](const QString&) {});
   CompanySelectionState state(context, auth(), slowStore, kAnn);
-  state.setPrinter([](const QString&) {});
   await(state._loadCompanies());
   const QList<Company> companies = state.companies();
   ASSERT_EQ(companies.size(), 2);
@@ -373,9 +375,9 @@ TEST_F(CompanyStatesTest, CreatingStoresTrimmedNamesAndTheLowerCaseRoleThenReloa
   EXPECT_EQ(finished.size(), 1);
   EXPECT_TRUE(alive.isNull() || alive->isClosed());
   EXPECT_EQ(creating.size(), 1);  // set; never cleared on success, the dialog is gone
-  EXPECT_EQ(printed, (QStringList{QStringLiteral("[Flow] 1. Creating Company document..."),
-                                  QStringLiteral("[Flow] 2. Creating Staff profile..."),
-                                  QStringLiteral("[Flow] 3. Reloading workspaces...")}));
+  EXPECT_EQ(printed(), (QStringList{QStringLiteral("[Flow] 1. Creating Company document..."),
+                                    QStringLiteral("[Flow] 2. Creating Staff profile..."),
+                                    QStringLiteral("[Flow] 3. Reloading workspaces...")}));
   ASSERT_EQ(state->companies().size(), 1);
   const Company company = state->companies()[0];
   EXPECT_EQ(company.name(), QStringLiteral("Harbour Supplies"));
@@ -418,9 +420,9 @@ TEST_P(CreationErrorTest, ShowsTheErrorWithDetailsAndKeepsTheDialog) {
   EXPECT_FALSE(dialog->isCreating());
   EXPECT_EQ(dialog->step(), 2);
   EXPECT_EQ(dialog->pin()->text(), QStringLiteral("1234"));
-  ASSERT_GE(printed.size(), 2);
-  EXPECT_EQ(printed[printed.size() - 2], QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
-  EXPECT_EQ(printed.back(), QStringLiteral("Details: ") + QString::fromUtf8(c.text));
+  ASSERT_GE(printed().size(), 2);
+  EXPECT_EQ(printed()[printed().size() - 2], QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
+  EXPECT_EQ(printed().back(), QStringLiteral("Details: ") + QString::fromUtf8(c.text));
   ASSERT_EQ(context.notices.size(), 1U);
   const ui::Notice& notice = context.notices[0];
   EXPECT_EQ(notice.message, QString::fromUtf8(c.message));
@@ -457,14 +459,14 @@ TEST_F(CompanyStatesTest, ARetryAfterTheProfileFailedDoesNotMakeASecondCompany) 
   EXPECT_EQ(store.getCompaniesForUser(kAnn).size(), 1);  // the company made stays
 
   database.failOn.clear();
-  printed.clear();
+  log.clear();
   QPointer<CreateCompanyState> alive(dialog);
   await(dialog->next());
   EXPECT_TRUE(alive.isNull() || alive->isClosed());
   EXPECT_EQ(store.getCompaniesForUser(kAnn).size(), 1);
   EXPECT_EQ(database.data.value(QStringLiteral("companies")).size(), 1);
   EXPECT_EQ(database.data.value(QStringLiteral("staff")).size(), 1);
-  EXPECT_EQ(printed.value(0), QStringLiteral("[Flow] 2. Creating Staff profile..."));
+  EXPECT_EQ(printed().value(0), QStringLiteral("[Flow] 2. Creating Staff profile..."));
 }
 
 TEST_F(CompanyStatesTest, ADialogClosedDuringTheCreationShowsNothing) {

@@ -43,9 +43,7 @@ class CompanyViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
   }
 
   CompanySelectionScreen* showSelection() {
-    auto* screen =
-        new CompanySelectionScreen(context, AuthService(signIn, nullptr, [](const QString&) {}), store, kAnn, &window);
-    screen->state()->setPrinter([](const QString&) {});
+    auto* screen = new CompanySelectionScreen(context, AuthService(signIn, nullptr), store, kAnn, &window);
     screen->resize(window.size());
     showWindow();
     return screen;
@@ -86,10 +84,7 @@ TEST_F(CompanyViewsTest, ACompanyCardKeepsItsHeightHoweverFewThereAreWithTheFree
     seedCompany(QStringLiteral("c") + QString::number(count), QStringLiteral("Company ") + QString::number(count));
     // A store of its own each time, so the list is read from the cloud again.
     MockDbService fresh{signIn, cloud, preferences};
-    fresh.setLogSink([](const QString&) {});
-    auto* screen =
-        new CompanySelectionScreen(context, AuthService(signIn, nullptr, [](const QString&) {}), fresh, kAnn, &window);
-    screen->state()->setPrinter([](const QString&) {});
+    auto* screen = new CompanySelectionScreen(context, AuthService(signIn, nullptr), fresh, kAnn, &window);
     screen->resize(window.size());
     showWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));

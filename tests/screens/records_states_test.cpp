@@ -428,7 +428,6 @@ TEST_F(RecordStatesTest, OneSaveAtATimeAndAnAnswerAfterThePageWentShowsNothing) 
   HeldDatabase held;
   FirestoreService slowCloud(held);
   MockDbService slow(signIn, slowCloud, preferences);
-  slow.setLogSink([](const QString&) {});
   slow.setCurrentUserEmail(QStringLiteral("ann@example.com"));
   slow.setCurrentCompany(store.currentCompany());
   slow.setCurrentStaff(store.currentStaff());

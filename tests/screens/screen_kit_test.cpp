@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "backend/backend_error.h"
+#include "core/log.h"
 #include "screens/dialog_state.h"
 #include "support/async.h"
 #include "support/recording_context.h"
@@ -59,24 +60,6 @@ class ProbeDialog : public DialogState {
   using DialogState::setSaving;
 };
 
-// Keeps the warnings a test provokes.
-class WarningLog {
- public:
-  WarningLog() {
-    lines().clear();
-    previous_ =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; });
-  }
-  ~WarningLog() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList kept;
-    return kept;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
-
 void processDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class ScreenKitTest : public ::testing::Test {
@@ -123,7 +106,7 @@ TEST_F(ScreenKitTest, AttemptWithoutValueSaysWhetherItWorked) {
   EXPECT_FALSE(await(state.attempt(workLater(true), QStringLiteral("Could not log out: "))));
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Could not log out: ") + kLocked});
 
-  // Work that ends the state before its first wait, as a sign-out does:
+  // Work that ends the state before its first wait (a step that takes its page away):
   // started only after the state was noted, and nothing is said for it.
   context.notices.clear();
   auto* ending = new ProbeState(context);
@@ -132,7 +115,7 @@ TEST_F(ScreenKitTest, AttemptWithoutValueSaysWhetherItWorked) {
 }
 
 TEST_F(ScreenKitTest, LaunchedWorkThatFailsIsLoggedNotLost) {
-  WarningLog log;
+  const LogCapture log;
   ProbeState state(context);
   state.launch(&ProbeState::failAfterWait);
   // Also a state that the work ends before its first wait: launch touches
@@ -140,8 +123,8 @@ TEST_F(ScreenKitTest, LaunchedWorkThatFailsIsLoggedNotLost) {
   auto* ending = new ProbeState(context);
   ending->launch(&ProbeState::endItselfThenFail);
   await(QCoro::sleepFor(20ms));
-  ASSERT_EQ(WarningLog::lines().size(), 2);
-  for (const QString& line : WarningLog::lines()) {
+  ASSERT_EQ(log.lines().size(), 2);
+  for (const QString& line : log.lines()) {
     EXPECT_TRUE(line.contains(kLocked)) << line.toStdString();
     EXPECT_TRUE(line.contains(u"ProbeState") || line.contains(u"ScreenState")) << line.toStdString();
   }

@@ -73,7 +73,7 @@ class FakeBackups : public BackupFiles {
   Refusal refusal;  // the store's message
   bool saveCancelled = false;
   BackupSummary offered = offeredBackup();
-  QStringList imported;
+  QList<QByteArray> imported;
   int downloads = 0;
 
   QCoro::Task<bool> downloadBackup() override {
@@ -87,8 +87,8 @@ class FakeBackups : public BackupFiles {
     co_return written;
   }
   // As the store does: the question comes once the backup has been read.
-  QCoro::Task<RestoreOutcome> importBackup(QString json, RestoreQuestion ask) override {
-    imported << json;
+  QCoro::Task<RestoreOutcome> importBackup(QByteArray utf8, RestoreQuestion ask) override {
+    imported << utf8;
     if (hold.armed()) {
       auto wait = hold.passed();
       co_await std::move(wait);
@@ -350,7 +350,7 @@ TEST_F(SettingsTest, ImportShowsEachFailureAndPassesTheFilesTextOn) {
     const bool reachedImport = c.bytes && std::string_view(c.what) != "not utf-8";
     EXPECT_EQ(backups.imported.size(), reachedImport ? 1 : 0) << c.what;
     if (c.bytes && reachedImport) {
-      EXPECT_EQ(backups.imported.value(0), QString::fromUtf8(*c.bytes)) << c.what;
+      EXPECT_EQ(backups.imported.value(0), *c.bytes) << c.what;
     }
   }
   EXPECT_TRUE(context.navigations.empty());

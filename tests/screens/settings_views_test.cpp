@@ -63,8 +63,7 @@ class SettingsViewsTest : public test::SettingsFixture {
     QApplication::setActiveWindow(&window);
   }
   CompanySettingsScreen* companyScreen() {
-    auto* screen =
-        new CompanySettingsScreen(context, AuthService(signIn, &google, [](const QString&) {}), store, &files, &window);
+    auto* screen = new CompanySettingsScreen(context, AuthService(signIn, &google), store, &files, &window);
     screen->resize(window.size());
     showWindow();
     return screen;

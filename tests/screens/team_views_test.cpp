@@ -54,7 +54,7 @@ class HeldDrive : public DriveBackups {
 class IdleBackups : public BackupFiles {
  public:
   QCoro::Task<bool> downloadBackup() override { co_return false; }
-  QCoro::Task<RestoreOutcome> importBackup(QString, RestoreQuestion) override {
+  QCoro::Task<RestoreOutcome> importBackup(QByteArray, RestoreQuestion) override {
     co_return RestoreOutcome{.kind = RestoreOutcome::Kind::declined};
   }
 };

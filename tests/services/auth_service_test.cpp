@@ -1,9 +1,10 @@
 // AuthService over a sign-in service and a Google account choice that do
-// what each test says; the printed lines are captured.
+// what each test says; the logged lines are captured.
 #include "services/auth_service.h"
 
 #include "backend/backend_error.h"
 #include "backend/embedded/embedded_backend.h"
+#include "core/log.h"
 #include "support/async.h"
 #include "support/fake_google.h"
 #include "support/print.h"
@@ -109,13 +110,11 @@ class AuthServiceTest : public testing::Test {
  protected:
   void SetUp() override { test::ensureApplication(); }
 
-  AuthService service() {
-    return AuthService(signIn, &google, [this](const QString& line) { printed.append(line); });
-  }
+  AuthService service() { return AuthService(signIn, &google); }
 
   ScriptedSignIn signIn;
   ScriptedGoogle google;
-  QStringList printed;
+  LogCapture printed;
 };
 
 TEST_F(AuthServiceTest, SuccessesPassValuesUnchangedAndPrintNothing) {
@@ -136,7 +135,7 @@ TEST_F(AuthServiceTest, SuccessesPassValuesUnchangedAndPrintNothing) {
   EXPECT_EQ(signIn.calls,
             (QStringList{QStringLiteral("signIn [ Ann@Example.com ] [ p w ]"), QStringLiteral("register [] []"),
                          QStringLiteral("google [at] [it]"), QStringLiteral("reset [  ]"), QStringLiteral("signOut")}));
-  EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+  EXPECT_TRUE(printed.lines().isEmpty()) << printed.lines().join(u'\n').toStdString();
 }
 
 // Each operation's failure: the result it gives and the one line it prints.
@@ -159,7 +158,7 @@ TEST_P(AuthServiceFailure, EveryOperationPrintsItsLineAndNeverThrows) {
   if (!c.googleChoiceFails) {
     printed.clear();
     EXPECT_FALSE(test::await(auth.signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"))).has_value());
-    EXPECT_EQ(printed, QStringList{line});
+    EXPECT_EQ(printed.lines(), QStringList{line});
 
     // The two whose screens tell why carry the reason too.
     const QString code = c.failure == Failure::backendError ? backend::codes::kWrongPassword.toString() : QString();
@@ -168,23 +167,23 @@ TEST_P(AuthServiceFailure, EveryOperationPrintsItsLineAndNeverThrows) {
     EXPECT_FALSE(registered.credential.has_value());
     EXPECT_EQ(registered.failure.code, code);
     EXPECT_EQ(registered.failure.text, line);
-    EXPECT_EQ(printed, QStringList{line});
+    EXPECT_EQ(printed.lines(), QStringList{line});
 
     printed.clear();
     const std::optional<AuthFailure> reset = test::await(auth.resetPassword(QStringLiteral("a@b.c")));
     ASSERT_TRUE(reset.has_value());
     EXPECT_EQ(reset->code, code);
     EXPECT_EQ(reset->text, line);
-    EXPECT_EQ(printed, QStringList{QStringLiteral("Reset password error: ") + line});
+    EXPECT_EQ(printed.lines(), QStringList{QStringLiteral("Reset password error: ") + line});
 
     printed.clear();
     EXPECT_NO_THROW(test::await(auth.signOut()));
-    EXPECT_EQ(printed, QStringList{line});
+    EXPECT_EQ(printed.lines(), QStringList{line});
   }
 
   printed.clear();
   EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
-  EXPECT_EQ(printed, QStringList{QStringLiteral("Google Sign-In error: ") + line});
+  EXPECT_EQ(printed.lines(), QStringList{QStringLiteral("Google Sign-In error: ") + line});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,7 +203,7 @@ TEST_F(AuthServiceTest, CancelledGoogleChoiceGivesNoneSilentlyAndSignsInToNothin
   EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
   EXPECT_EQ(google.choices, 1);
   EXPECT_TRUE(signIn.calls.isEmpty());
-  EXPECT_TRUE(printed.isEmpty());
+  EXPECT_TRUE(printed.lines().isEmpty());
 }
 
 // The ways a Google sign-in ends without an account, through the real flow
@@ -238,18 +237,19 @@ TEST_P(AuthServiceGoogleEnd, PrintsEveryFailureButTheUsersChoice) {
     });
   }
   ScriptedSignIn signIn;
-  QStringList printed;
-  AuthService auth(signIn, &chooser, [&printed](const QString& line) { printed.append(line); });
+  const LogCapture printed;
+  AuthService auth(signIn, &chooser);
 
   EXPECT_FALSE(test::await(auth.signInWithGoogle()).has_value());
 
   EXPECT_TRUE(signIn.calls.isEmpty());
   if (c.line == nullptr) {
-    EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+    EXPECT_TRUE(printed.lines().isEmpty()) << printed.lines().join(u'\n').toStdString();
   } else {
-    ASSERT_EQ(printed.size(), 1);
-    EXPECT_TRUE(printed[0].startsWith(QStringLiteral("Google Sign-In error: "))) << printed[0].toStdString();
-    EXPECT_TRUE(printed[0].contains(QString::fromUtf8(c.line))) << printed[0].toStdString();
+    ASSERT_EQ(printed.lines().size(), 1);
+    EXPECT_TRUE(printed.lines()[0].startsWith(QStringLiteral("Google Sign-In error: ")))
+        << printed.lines()[0].toStdString();
+    EXPECT_TRUE(printed.lines()[0].contains(QString::fromUtf8(c.line))) << printed.lines()[0].toStdString();
   }
 }
 
@@ -291,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GoogleEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AuthServiceTest, ABuildWithoutGoogleSignInSaysSo) {
-  AuthService withoutGoogle(signIn, nullptr, [this](const QString& line) { printed.append(line); });
+  AuthService withoutGoogle(signIn, nullptr);
   EXPECT_FALSE(test::await(withoutGoogle.signInWithGoogle()).has_value());
-  EXPECT_EQ(printed,
+  EXPECT_EQ(printed.lines(),
             QStringList{QStringLiteral("Google Sign-In error: Google sign-in is not available in this build.")});
 }
 
@@ -301,11 +301,11 @@ TEST_F(AuthServiceTest, ABuildWithoutGoogleSignInSaysSo) {
 TEST_F(AuthServiceTest, ACallOutlivesItsService) {
   signIn.delayMs = 30;
   signIn.failure = Failure::backendError;
-  auto auth = std::make_unique<AuthService>(signIn, &google, [this](const QString& line) { printed.append(line); });
+  auto auth = std::make_unique<AuthService>(signIn, &google);
   auto task = auth->signInWithEmail(QStringLiteral("a@b.c"), QStringLiteral("pw"));
   auth.reset();
   EXPECT_FALSE(test::await(std::move(task)).has_value());
-  EXPECT_EQ(printed, QStringList{QStringLiteral("The password is wrong.")});
+  EXPECT_EQ(printed.lines(), QStringList{QStringLiteral("The password is wrong.")});
 }
 
 TEST_F(AuthServiceTest, DefaultsAreTheApplicationsServices) {
@@ -324,7 +324,7 @@ TEST(AuthServiceOverTheEmbeddedEngine, RefusalsCarryTheEnginesReason) {
   ASSERT_TRUE(dir.isValid());
   backend::embedded::EmbeddedBackend engine(
       backend::embedded::Options{.path = dir.filePath(QStringLiteral("data.sqlite")), .passwordHashIterations = 1000});
-  AuthService auth(engine.signIn(), nullptr, [](const QString&) {});
+  AuthService auth(engine.signIn(), nullptr);
 
   const Registration registered =
       test::await(auth.registerWithEmail(QStringLiteral("cy@example.com"), QStringLiteral("12345")));
@@ -359,11 +359,11 @@ TEST(AuthServiceWithGoogle, SignsInToTheEmbeddedEngineWithTheChosenAccount) {
                                            .authorizationEndpoint = google.server.url(QStringLiteral("/auth")),
                                            .tokenEndpoint = google.server.url(QStringLiteral("/token"))},
       browser);
-  QStringList printed;
-  AuthService auth(engine.signIn(), &chooser, [&printed](const QString& line) { printed.append(line); });
+  const LogCapture printed;
+  AuthService auth(engine.signIn(), &chooser);
 
   const auto first = test::await(auth.signInWithGoogle());
-  ASSERT_TRUE(first.has_value()) << printed.join(u'\n').toStdString();
+  ASSERT_TRUE(first.has_value()) << printed.lines().join(u'\n').toStdString();
   EXPECT_EQ(first->user.email(), QStringLiteral("gail@example.com"));
   EXPECT_EQ(engine.signIn().currentUser(), first->user);
 
@@ -371,7 +371,7 @@ TEST(AuthServiceWithGoogle, SignsInToTheEmbeddedEngineWithTheChosenAccount) {
   const auto again = test::await(auth.signInWithGoogle());
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->user.uid(), first->user.uid());
-  EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+  EXPECT_TRUE(printed.lines().isEmpty()) << printed.lines().join(u'\n').toStdString();
 }
 
 }  // namespace

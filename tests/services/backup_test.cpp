@@ -1,5 +1,6 @@
 // The backup file: its text, the restore of either form into the store, the
 // file written and read.
+#include "core/log.h"
 #include "services/backup_service.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,6 @@ class BackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureApplication();
-    store.setLogSink([this](const QString& line) { log << line; });
     store.setDamagedBackupFolder(folder.filePath(QStringLiteral("damaged")));
     store.setSafetyCopyFolder(folder.filePath(QStringLiteral("safety")));
   }
@@ -101,7 +101,7 @@ class BackupTest : public ::testing::Test {
     return l;
   }
 
-  std::optional<QString> restore(const QString& text) { return await(store.restoreFromBackup(text)); }
+  std::optional<QString> restore(const QString& text) { return await(store.restoreFromBackup(text.toUtf8())); }
 
   QTemporaryDir folder;
   ScriptedSignInService signIn;
@@ -112,7 +112,7 @@ class BackupTest : public ::testing::Test {
   AnsweringDialogs dialogs;
   FileSaver saver{dialogs};
   BackupService backups{store, saver};
-  QStringList log;
+  LogCapture log;
 };
 
 // ---- the file form ----
@@ -207,7 +207,7 @@ TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurr
   EXPECT_TRUE(await(backups.downloadBackup()));
   QFile file(*dialogs.answer);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(file.readAll());
+  const QByteArray text = file.readAll();
 
   // Work goes on, then the file comes back.
   store.setCurrentCompany(sampleCompany());
@@ -223,6 +223,35 @@ TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurr
   // Every record is in the cloud under its id.
   EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 2);
   EXPECT_TRUE(database.data.value(QStringLiteral("journalEntries")).contains(sampleJournalEntry().id()));
+}
+
+// The file's bytes go to the parser as they are: texts beyond ASCII (an
+// accent, a CJK name, an emoji outside the basic plane) come back exactly,
+// and a leading byte-order mark is skipped, read from a file or handed over
+// as a download's bytes.
+TEST_F(BackupTest, BytesBeyondAsciiAndALeadingMarkRestoreAsWritten) {
+  signInAnn();
+  WorkspaceLists written = sampleLists();
+  Company::Fields company = sampleCompany().fields();
+  company.name = QStringLiteral("Crème brûlée 東京 \U0001F370");
+  written.of<Company>() = {Company(company)};
+  const std::string drive = backup::encodeDriveForm(written, QStringLiteral("2025-03-05T10:00:00.000"));
+  const QByteArray marked = QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(drive);
+  const QString path = folder.filePath(QStringLiteral("marked.json"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(marked), marked.size());
+  }
+
+  QByteArray read = await(backup::readFile(path));
+  EXPECT_EQ(read, QByteArray::fromStdString(drive));
+  EXPECT_EQ(await(backups.importBackup(std::move(read), {})).kind, RestoreOutcome::Kind::restored);
+  EXPECT_EQ(lists(), adoptedByAnn(written));
+
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  EXPECT_EQ(await(store.restoreFromBackup(marked)), std::nullopt);
+  EXPECT_EQ(lists(), adoptedByAnn(written));
 }
 
 TEST_F(BackupTest, DocumentsThatAreRefusedChangeNothing) {
@@ -372,7 +401,7 @@ TEST_F(BackupTest, AskedFirstTheRestoreOffersWhatTheBackupHoldsAndANoChangesNoth
     return answered(yes);
   };
 
-  const RestoreOutcome no = await(store.restoreFromBackup(text, ask));
+  const RestoreOutcome no = await(store.restoreFromBackup(text.toUtf8(), ask));
   EXPECT_EQ(no.kind, RestoreOutcome::Kind::declined);
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0], BackupSummary::of(offered, madeAt));
@@ -383,7 +412,7 @@ TEST_F(BackupTest, AskedFirstTheRestoreOffersWhatTheBackupHoldsAndANoChangesNoth
   EXPECT_TRUE(database.calls.isEmpty()) << database.calls.join(u'\n').toStdString();
 
   yes = true;
-  const RestoreOutcome done = await(backups.importBackup(text, ask));
+  const RestoreOutcome done = await(backups.importBackup(text.toUtf8(), ask));
   EXPECT_EQ(done.kind, RestoreOutcome::Kind::restored);
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(done.summary, asked[1]);
@@ -394,7 +423,7 @@ TEST_F(BackupTest, AskedFirstTheRestoreOffersWhatTheBackupHoldsAndANoChangesNoth
   const QStringList texts{driveText(offered), QStringLiteral(R"({"companies":[],"staff":[]})")};
   yes = false;
   for (const QString& t : texts)
-    EXPECT_EQ(await(store.restoreFromBackup(t, ask)).kind, RestoreOutcome::Kind::declined);
+    EXPECT_EQ(await(store.restoreFromBackup(t.toUtf8(), ask)).kind, RestoreOutcome::Kind::declined);
   ASSERT_EQ(asked.size(), 4);
   EXPECT_EQ(asked[2].madeAt, QStringLiteral("2025-03-05T10:00:00.000"));
   EXPECT_EQ(asked[3].madeAt, QString());
@@ -413,7 +442,7 @@ TEST_F(BackupTest, AskedFirstABackupThatWouldStopPartWayIsRefusedBeforeTheQuesti
   const QString text = QStringLiteral(R"({"companies":[],"staff":[],)"
                                       R"("clients":[{"id":"k1","companyId":"c9"},{"id":"k2","companyId":7}]})");
 
-  const RestoreOutcome outcome = await(store.restoreFromBackup(text, ask));
+  const RestoreOutcome outcome = await(store.restoreFromBackup(text.toUtf8(), ask));
 
   EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::refused);
   EXPECT_EQ(outcome.message,
@@ -472,8 +501,8 @@ TEST_F(GuestRestoreTest, TheWorkspaceBeforeIsCopiedAsideAndCanBeImportedBack) {
   const QString path = QDir(folder.filePath(QStringLiteral("safety"))).filePath(safetyCopies()[0]);
   EXPECT_TRUE(safetyCopies()[0].contains(QRegularExpression(QStringLiteral("^guest-before-restore-\\d{8}-\\d{6}"))));
   EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-  EXPECT_TRUE(log.last().startsWith(QStringLiteral("[MockDbService] ")));
-  EXPECT_TRUE(log.last().contains(QDir::toNativeSeparators(path)));
+  EXPECT_TRUE(log.lines().last().startsWith(QStringLiteral("[MockDbService] ")));
+  EXPECT_TRUE(log.lines().last().contains(QDir::toNativeSeparators(path)));
   QFile copy(path);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   ASSERT_EQ(restore(QString::fromUtf8(copy.readAll())), std::nullopt);
@@ -490,7 +519,7 @@ TEST_F(GuestRestoreTest, ADeclinedRestoreKeepsNoCopyAndChangesNothing) {
   const QString stored = preferences.values.value(prefs_keys::kGuestBackup);
   const RestoreQuestion no = [](BackupSummary) { return answered(false); };
 
-  const RestoreOutcome outcome = await(store.restoreFromBackup(QStringLiteral(R"({"companies":[],"staff":[]})"), no));
+  const RestoreOutcome outcome = await(store.restoreFromBackup(QByteArray(R"({"companies":[],"staff":[]})"), no));
 
   EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::declined);
   EXPECT_TRUE(safetyCopies().isEmpty());
@@ -559,7 +588,7 @@ TEST_F(BackupTest, AFileThatIsNotABackupTextIsReportedNotRead) {
   const QString pipe = folder.filePath(QStringLiteral("pipe.json"));
   ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
-  EXPECT_EQ(await(backup::readFile(withMark)), QStringLiteral("{}"));
+  EXPECT_EQ(await(backup::readFile(withMark)), QByteArray("{}"));
   struct Case {
     QString path;
     QString ending;

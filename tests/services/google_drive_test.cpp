@@ -1,6 +1,7 @@
 // The Drive backup against Google and Drive played on loopback: the account
 // choice in a browser, the file found, created, replaced and downloaded, and
 // the answers that are retried and those that are not.
+#include "core/log.h"
 #include "services/google_drive_service.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +54,12 @@ class DriveBackupTest : public ::testing::Test {
     ensureApplication();
     fake.signIn.setUser(backend::User(u"uid-ann"_qs, u"ann@x.org"_qs));
     fake.store.setCurrentUserEmail(u"ann@x.org"_qs);
-    service.setLogSink([this](const QString& line) { log << line; });
   }
 
   // The store holds `lists`, as after a load.
   void holds(const WorkspaceLists& lists) {
-    const QString text = QString::fromStdString(backup::encodeDriveForm(lists, u"2025-01-01T00:00:00.000"_qs));
-    ASSERT_EQ(await(fake.store.restoreFromBackup(text)), std::nullopt);
+    const std::string text = backup::encodeDriveForm(lists, u"2025-01-01T00:00:00.000"_qs);
+    ASSERT_EQ(await(fake.store.restoreFromBackup(QByteArray::fromStdString(text))), std::nullopt);
   }
 
   [[nodiscard]] WorkspaceLists lists() const {
@@ -93,7 +93,7 @@ class DriveBackupTest : public ::testing::Test {
   ApiAuthorization auth{googleOptions(google), browser};
   FakeDrive drive;
   GoogleDriveService service{fake.store, auth, driveOptions(drive)};
-  QStringList log;
+  LogCapture log;
 };
 
 TEST_F(DriveBackupTest, ACancelledAccountChoiceSendsNothingToDrive) {
@@ -286,7 +286,7 @@ TEST_F(DriveBackupTest, AnotherUserLaterInTheRunIsAskedForTheirOwnAccount) {
   EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
   EXPECT_EQ(google.count("/auth"), 2);
   // Nothing of a token reaches the log.
-  for (const QString& line : log) {
+  for (const QString& line : log.lines()) {
     EXPECT_FALSE(line.contains(fake_google::kAccessToken)) << line.toStdString();
     EXPECT_FALSE(line.contains(fake_google::kRefreshToken)) << line.toStdString();
   }

@@ -1,4 +1,5 @@
 #include "services/mock_db_service.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -96,7 +97,6 @@ class StoreTest : public ::testing::Test {
 
   std::unique_ptr<MockDbService> makeStore() {
     auto s = std::make_unique<MockDbService>(signIn, cloud, prefs);
-    s->setLogSink([this](const QString& line) { logLines << line; });
     s->setDamagedBackupFolder(damagedFolder.path());
     return s;
   }
@@ -174,7 +174,7 @@ class StoreTest : public ::testing::Test {
   FirestoreService cloud{db};
   ScriptedSignInService signIn;
   GatedPreferences prefs;
-  QStringList logLines;
+  LogCapture logLines;
   std::unique_ptr<MockDbService> store;
 };
 
@@ -640,9 +640,9 @@ TEST_F(StoreTest, ADamagedGuestBackupIsKeptAsideAndNothingOfTheAccountStays) {
     EXPECT_EQ(copy.permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
-    ASSERT_EQ(logLines.size(), 2);
-    EXPECT_TRUE(logLines[1].startsWith(u"[MockDbService] ")) << logLines[1].toStdString();
-    EXPECT_TRUE(logLines[1].endsWith(QDir::toNativeSeparators(path))) << logLines[1].toStdString();
+    ASSERT_EQ(logLines.lines().size(), 2);
+    EXPECT_TRUE(logLines.lines()[1].startsWith(u"[MockDbService] ")) << logLines.lines()[1].toStdString();
+    EXPECT_TRUE(logLines.lines()[1].endsWith(QDir::toNativeSeparators(path))) << logLines.lines()[1].toStdString();
 
     // Entering again before any change keeps the one copy.
     await(store->loadCloudData(QStringLiteral("guest@venquil.local")));
@@ -724,9 +724,9 @@ TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
   EXPECT_EQ(store->currentUserEmail(), kEmail);
   EXPECT_EQ(db.calls, (QStringList{QStringLiteral("query companies ownerUid == uid-ann"),
                                    QStringLiteral("query staff companyId in [c1]")}));
-  EXPECT_EQ(logLines, (QStringList{QStringLiteral("[MockDbService] loadCloudData for: ann@example.com"),
-                                   QStringLiteral("[MockDbService] Found 1 companies in cloud"),
-                                   QStringLiteral("[MockDbService] Pre-fetched 3 staff profiles")}));
+  EXPECT_EQ(logLines.lines(), (QStringList{QStringLiteral("[MockDbService] loadCloudData for: ann@example.com"),
+                                           QStringLiteral("[MockDbService] Found 1 companies in cloud"),
+                                           QStringLiteral("[MockDbService] Pre-fetched 3 staff profiles")}));
   EXPECT_EQ(store->getCompaniesForUser(QStringLiteral("Ann@Example.COM")).size(), 1);
   EXPECT_TRUE(store->getStaffForCompany(QStringLiteral("C1")).isEmpty()) << "company ids match exactly";
 
@@ -746,7 +746,8 @@ TEST_F(StoreTest, LoadingAfterSignInFetchesCompaniesAndAllTheirStaffAtOnce) {
 
   db.failOn = QStringLiteral("query companies");
   await(store->loadCloudData(kEmail));
-  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] loadCloudData Error: The database is unreachable."));
+  EXPECT_EQ(logLines.lines().last(),
+            QStringLiteral("[MockDbService] loadCloudData Error: The database is unreachable."));
 }
 
 TEST_F(StoreTest, LazyLoadingSkipsStaffInMemoryAndReplacesTheRestLater) {
@@ -805,9 +806,9 @@ TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
   EXPECT_EQ(store->currentCompany()->id(), kCompany);
   EXPECT_EQ(store->currentStaff()->id(), QStringLiteral("s-admin"));
   EXPECT_EQ(store->allInvoices().size(), 2);
-  EXPECT_EQ(logLines.first(), QStringLiteral("[MockDbService] restoreSession attempt for: ann@example.com"));
-  EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QStringLiteral("s-admin"))));
-  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session restored successfully for Acme"));
+  EXPECT_EQ(logLines.lines().first(), QStringLiteral("[MockDbService] restoreSession attempt for: ann@example.com"));
+  EXPECT_TRUE(logLines.lines().contains(prefsLine.arg(kCompany, QStringLiteral("s-admin"))));
+  EXPECT_EQ(logLines.lines().last(), QStringLiteral("[MockDbService] Session restored successfully for Acme"));
 
   // Incomplete: the company selection comes next and loads the companies,
   // so the restore does not query them too.
@@ -818,15 +819,16 @@ TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
   EXPECT_FALSE(await(store->restoreSession(kEmail)));
   EXPECT_TRUE(db.calls.isEmpty()) << db.calls.join(u'\n').toStdString();
   EXPECT_EQ(store->currentUserEmail(), kEmail);
-  EXPECT_TRUE(logLines.contains(prefsLine.arg(kCompany, QString())));
-  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
+  EXPECT_TRUE(logLines.lines().contains(prefsLine.arg(kCompany, QString())));
+  EXPECT_EQ(logLines.lines().last(), QStringLiteral("[MockDbService] Session incomplete: missing company or staff ID"));
 
   // A saved company that is not the user's.
   prefs.values[prefs_keys::kCompanyId] = QStringLiteral("c-gone");
   prefs.values[prefs_keys::kStaffId] = QStringLiteral("s-admin");
   store = makeStore();
   EXPECT_FALSE(await(store->restoreSession(kEmail)));
-  EXPECT_TRUE(logLines.last().startsWith(u"[MockDbService] restoreSession failed: ")) << logLines.last().toStdString();
+  EXPECT_TRUE(logLines.lines().last().startsWith(u"[MockDbService] restoreSession failed: "))
+      << logLines.lines().last().toStdString();
   EXPECT_FALSE(store->currentCompany().has_value());
 
   // The cloud fails during the company's load.
@@ -834,7 +836,8 @@ TEST_F(StoreTest, RestoringTheSessionHasFourOutcomes) {
   db.failOn = QStringLiteral("query clients");
   store = makeStore();
   EXPECT_FALSE(await(store->restoreSession(kEmail)));
-  EXPECT_EQ(logLines.last(), QStringLiteral("[MockDbService] restoreSession failed: The database is unreachable."));
+  EXPECT_EQ(logLines.lines().last(),
+            QStringLiteral("[MockDbService] restoreSession failed: The database is unreachable."));
 }
 
 TEST_F(StoreTest, SessionKeysAreSavedAndClearedButRecordsStay) {

@@ -1,6 +1,7 @@
 // The store over the real embedded engine, through a restart of the program.
 #include "backend/embedded/data_file_report.h"
 #include "core/coro_rules.h"
+#include "core/log.h"
 #include "services/backup_document.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
@@ -15,13 +16,11 @@ namespace {
 // One running program: the backend, the cloud store and the workspace store.
 struct Program {
   explicit Program(std::unique_ptr<backend::embedded::EmbeddedBackend> b)
-      : backend(std::move(b)), cloud(backend->documents()), store(backend->signIn(), cloud, backend->preferences()) {
-    store.setLogSink([this](const QString& line) { log << line; });
-  }
+      : backend(std::move(b)), cloud(backend->documents()), store(backend->signIn(), cloud, backend->preferences()) {}
   std::unique_ptr<backend::embedded::EmbeddedBackend> backend;
   FirestoreService cloud;
   MockDbService store;
-  QStringList log;
+  LogCapture log;
 };
 
 struct Snapshot {
@@ -117,8 +116,8 @@ TEST_F(StoreOnEmbeddedEngine, ARestoredBackupIsTheAccountsAfterARestart) {
     lists.of<Invoice>().append(Invoice({.id = QStringLiteral("inv%1").arg(i), .companyId = companyId}));
   }
   lists.of<Client>() = {Client({.id = u"k1"_qs, .companyId = companyId, .businessName = u"Bo"_qs})};
-  const QString text = QString::fromStdString(backup::encodeFileForm(lists, QStringLiteral("2025-03-05T10:00:00.000")));
-  EXPECT_EQ(await(program->store.restoreFromBackup(text)), std::nullopt);
+  const std::string text = backup::encodeFileForm(lists, QStringLiteral("2025-03-05T10:00:00.000"));
+  EXPECT_EQ(await(program->store.restoreFromBackup(QByteArray::fromStdString(text))), std::nullopt);
 
   program.reset();
   program = start();
@@ -200,7 +199,7 @@ TEST_F(StoreOnEmbeddedEngine, ASecondAccountInTheSameRunKeepsNothingOfTheFirst) 
   EXPECT_TRUE(store.allCompanies().isEmpty());
   EXPECT_TRUE(store.allStaff().isEmpty());
   EXPECT_TRUE(store.getCompaniesForUser(QStringLiteral("ann@example.com")).isEmpty());
-  for (const QString& line : program->log)
+  for (const QString& line : program->log.lines())
     EXPECT_FALSE(line.contains(u"Error")) << line.toStdString();
 }
 

@@ -64,7 +64,6 @@ InvoiceItem line(const char* name, const char* sku, double qty, double rate, dou
 
 struct Workspace {
   Workspace() {
-    store.setLogSink([](const QString&) {});
     store.setCurrentUserEmail(kGuestEmail.toString());
     store.setCurrentCompany(harbour());
     store.setCurrentStaff(

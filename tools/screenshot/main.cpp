@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "core/log.h"
 #include "screens.h"
 #include "ui/kit.h"
 #include "ui/style.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
   }
   const QStringList wanted = args.mid(1);
   ui::installKit(app);
+  // The stores of the scenes log as they load; only the pictures matter here.
+  setLogSink([](const QString&) {});
   // The pointer would hover whatever is under it; park it off the pictures.
   QCursor::setPos(QPoint(1919, 1199));
 

@@ -38,7 +38,6 @@ void settle(QCoro::Task<T> task) {
 
 struct Records {
   Records() {
-    store.setLogSink([](const QString&) {});
     store.setCurrentUserEmail(kGuestEmail.toString());
     store.setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Harbour Supplies")}));
   }

@@ -24,9 +24,7 @@ namespace venquil::screenshot {
 namespace {
 
 struct Settings {
-  Settings() {
-    store.setLogSink([](const QString&) {});
-  }
+  Settings() {}
   QTemporaryDir dir;
   backend::embedded::EmbeddedBackend engine{
       backend::embedded::Options{.path = dir.filePath(QStringLiteral("settings.sqlite"))}};

@@ -61,7 +61,7 @@ class StalledDrive : public DriveBackups {
 class IdleBackups : public BackupFiles {
  public:
   QCoro::Task<bool> downloadBackup() override { co_return false; }
-  QCoro::Task<RestoreOutcome> importBackup(QString, RestoreQuestion) override {
+  QCoro::Task<RestoreOutcome> importBackup(QByteArray, RestoreQuestion) override {
     co_return RestoreOutcome{.kind = RestoreOutcome::Kind::declined};
   }
 };
@@ -84,7 +84,6 @@ Staff member(const char* id, const char* name, const char* role) {
 struct Team {
   Team() {
     for (MockDbService* s : {&store, &stalledStore}) {
-      s->setLogSink([](const QString&) {});
       s->setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Harbour Supplies")}));
     }
     const Staff people[] = {member("s1", "Corin Halvey", "owner"), member("2", "Mara Stenlund", "Admin"),

@@ -30,9 +30,10 @@ class CredentialsState : public ScreenState {
   using SignInStart = std::function<QCoro::Task<std::optional<UserCredential>>()>;
   // Starts a sign-in and awaits it with the state busy meanwhile, and shows
   // `failure` when it gives no account. None also when the state went before
-  // the answer. The sign-in may answer, and the router end this state, inside
-  // `start` itself: nothing of the state is touched after it until the
-  // answer is in and the state known to be alive.
+  // the answer. The router hears of the new account from the event loop and
+  // may end this state before the answer gets here: nothing of the state is
+  // touched after `start` until the answer is in and the state known to be
+  // alive.
   QCoro::Task<std::optional<UserCredential>> awaitCredential(SignInStart start, QString failure);
 
   ScreenContext& context_;

@@ -27,8 +27,9 @@ QCoro::Task<> SignupScreenState::_signup() {
     co_return;
   }
   setBusy(true);
-  // The router may end this state inside the call (a new account is signed
-  // in): nothing of it is touched until it is known to be alive.
+  // The router may end this state while the call runs (it hears of the new
+  // account from the event loop): nothing of it is touched until it is
+  // known to be alive.
   auto registering = auth_.registerWithEmail(email, password);
   const Registration answer = co_await std::move(registering);
   if (!self) co_return;

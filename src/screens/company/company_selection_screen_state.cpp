@@ -9,8 +9,6 @@
 namespace venquil {
 namespace {
 
-void printToStdout(const QString& line) { logLine(line); }
-
 // The rest of a company's records load while the staff login is shown; a
 // failure there leaves the lists as they were, which the pages show. The
 // store logs its own failures; the console carries no other lines.
@@ -33,7 +31,6 @@ CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService
       auth_(std::move(auth)),
       store_(store),
       userEmail_(std::move(userEmail)),
-      print_(printToStdout),
       model_(new BoundRecordList<Company>(
           store.workspace(),
           [email = MockDbService::normalizedEmail(userEmail_)](const Company& company) {
@@ -43,10 +40,6 @@ CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService
   whenRowsChange(
       model_, this, [this] { Q_EMIT companiesChanged(); }, true);
 }
-
-void CompanySelectionState::setPrinter(Printer print) { print_ = print ? std::move(print) : Printer(printToStdout); }
-
-void CompanySelectionState::print(const QString& line) const { print_(line); }
 
 void CompanySelectionState::setLoading(bool loading) {
   if (loading == loading_) return;
@@ -270,7 +263,6 @@ QCoro::Task<> CreateCompanyState::create() {
   QPointer<CompanySelectionState> screen(&screen_);
   MockDbService* store = &screen_.store_;
   ScreenContext* context = &screen_.context_;
-  const CompanySelectionState::Printer print = screen_.print_;
   const QString pin = pin_->text();
   if (pin.size() < 4) {
     context->showNotice(QStringLiteral("PIN must be at least 4 digits."));
@@ -294,13 +286,13 @@ QCoro::Task<> CreateCompanyState::create() {
     if (earlier) {
       company = earlier;
     } else {
-      print(QStringLiteral("[Flow] 1. Creating Company document..."));
+      logLine(QStringLiteral("[Flow] 1. Creating Company document..."));
       auto creation = store->createCompany(companyName, ownerEmail);
       Company made = co_await std::move(creation);
       company = made;
       if (self) created_ = made;
     }
-    print(QStringLiteral("[Flow] 2. Creating Staff profile..."));
+    logLine(QStringLiteral("[Flow] 2. Creating Staff profile..."));
     const Staff owner({
         .id = ids::make(ids::kFirstStaffPrefix),
         .companyId = company->id(),
@@ -312,7 +304,7 @@ QCoro::Task<> CreateCompanyState::create() {
     auto adding = store->addStaff(owner);
     co_await std::move(adding);
     if (self) created_.reset();
-    print(QStringLiteral("[Flow] 3. Reloading workspaces..."));
+    logLine(QStringLiteral("[Flow] 3. Reloading workspaces..."));
     if (screen) {
       auto reload = screen->_loadCompanies();
       co_await std::move(reload);
@@ -322,8 +314,8 @@ QCoro::Task<> CreateCompanyState::create() {
     denied = isPermissionDenied(error);
   }
   if (!failure.isEmpty()) {
-    print(QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
-    print(QStringLiteral("Details: ") + failure);
+    logLine(QStringLiteral("--- ERROR DURING COMPANY CREATION FLOW ---"));
+    logLine(QStringLiteral("Details: ") + failure);
     if (!self || isClosed()) co_return;
     setSaving(false);
     const QString message =

@@ -22,14 +22,9 @@ class CreateCompanyState;
 class CompanySelectionState : public ScreenState {
   Q_OBJECT
  public:
-  using Printer = std::function<void(const QString& line)>;
-
-  // `context` and `store` must outlive this state. An empty printer prints
-  // to standard output.
+  // `context` and `store` must outlive this state.
   CompanySelectionState(ScreenContext& context, AuthService auth, MockDbService& store, QString userEmail,
                         QObject* parent = nullptr);
-
-  void setPrinter(Printer print);
 
   [[nodiscard]] const QString& userEmail() const { return userEmail_; }
   // The user's companies as the store holds them now, in its order.
@@ -65,13 +60,11 @@ class CompanySelectionState : public ScreenState {
   friend class CreateCompanyState;
   void setLoading(bool loading);
   void setOpening(bool opening);
-  void print(const QString& line) const;
 
   ScreenContext& context_;
   AuthService auth_;
   MockDbService& store_;
   QString userEmail_;
-  Printer print_;
   BoundRecordList<Company>* model_;
   bool loading_ = true;
   bool opening_ = false;

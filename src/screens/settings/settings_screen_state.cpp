@@ -160,9 +160,10 @@ QCoro::Task<> SettingsState::_importBackup() {
     // block, a device would never end) or no UTF-8 text.
     const QString chosen = *path;
     auto reading = backup::readFile(chosen);
-    const QString json = co_await std::move(reading);
+    QByteArray utf8 = co_await std::move(reading);
     if (!self) co_return;
-    auto importing = backups->importBackup(json, ask);
+    // Handed over, not shared: the restore parses the bytes where they are.
+    auto importing = backups->importBackup(std::move(utf8), ask);
     RestoreOutcome outcome = co_await std::move(importing);
     answer = std::move(outcome);
   } catch (const std::exception& error) {

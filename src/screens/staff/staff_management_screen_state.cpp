@@ -4,7 +4,6 @@
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
-#include "services/pin_checks.h"
 
 namespace venquil {
 
@@ -69,19 +68,14 @@ QCoro::Task<> AddStaffState::_add() {
   QPointer<AddStaffState> self(this);
   MockDbService* store = &screen_.store_;
   ScreenContext* context = &this->context();
-  const std::optional<Staff> me = store->currentStaff();
   const QString entered = adminPin_->text();
 
-  // A hashed PIN takes a full key derivation: off the UI thread.
-  bool authorized = false;
-  if (me) {
-    setBusy(true);
-    const QString storedPin = me->pin();
-    auto check = pins::matchesOffThread(storedPin, entered);
-    authorized = co_await std::move(check);
-    if (!self || isClosed()) co_return;
-    setBusy(false);
-  }
+  // The store answers for the member who is working, off the UI thread.
+  setBusy(true);
+  auto check = store->verifyPinOffThread(entered);
+  const bool authorized = co_await std::move(check);
+  if (!self || isClosed()) co_return;
+  setBusy(false);
   if (!authorized) {
     context->showError(QStringLiteral("Invalid Admin PIN"));
     co_return;
