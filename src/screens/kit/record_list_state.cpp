@@ -1,4 +1,4 @@
-#include "screens/records/record_list_state.h"
+#include "screens/kit/record_list_state.h"
 
 namespace venquil {
 

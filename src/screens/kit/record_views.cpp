@@ -1,4 +1,4 @@
-#include "screens/records/record_views.h"
+#include "screens/kit/record_views.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "screens/records/record_editor_state.h"
+#include "screens/kit/record_editor_state.h"
 #include "ui/icons.h"
 #include "ui/text_styles.h"
 

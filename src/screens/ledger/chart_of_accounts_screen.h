@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "screens/ledger/chart_of_accounts_screen_state.h"
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "ui/card_list.h"
 #include "ui/dialogs.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "screens/staff/staff_management_screen_state.h"
 #include "ui/dialogs.h"
 
