@@ -36,8 +36,8 @@ class GoogleDriveService : public QObject, public DriveBackups {
   // Where the "[GoogleDriveService] ..." lines go; standard output by default.
   void setLogSink(std::function<void(const QString&)> sink) { log_ = std::move(sink); }
 
-  QCoro::Task<QString> backupToDrive() override;
-  QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override;
+  QCoro::Task<DriveOutcome> backupToDrive() override;
+  QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion ask) override;
 
  private:
   // A ready client, or none when no Google account could be used.

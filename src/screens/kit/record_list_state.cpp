@@ -1,5 +1,7 @@
 #include "screens/kit/record_list_state.h"
 
+#include "screens/kit/delete_flow.h"
+
 namespace venquil {
 
 RecordListState::RecordListState(ScreenContext& context, MockDbService& store, QString noun, QObject* parent)
@@ -24,39 +26,21 @@ QCoro::Task<> RecordListState::openEditor(Route editor) {
 
 QCoro::Task<> RecordListState::remove(QString id, QString name) {
   if (isBusy() || !store_.isAdmin()) co_return;
-  if (const std::optional<QString> refusal = refusalBeforeAsking(id)) {
-    context().showError(*refusal);
-    co_return;
-  }
   QPointer<RecordListState> self(this);
   MockDbService* store = &store_;
   const QString noun = noun_;
-  setBusy(true);
-  const routes::Confirm question{
-      .title = QStringLiteral("Delete ") + noun + QStringLiteral("?"),
-      .text = QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?"),
-      .confirmLabel = QStringLiteral("Delete"),
-      .cancelLabel = QStringLiteral("Cancel"),
-      .destructive = true,
+  Deletion deletion{
+      .refusal = refusalBeforeAsking(id),
+      .question = deleteQuestion(QStringLiteral("Delete ") + noun + QStringLiteral("?"),
+                                 QStringLiteral("Are you sure you want to delete \"") + name + QStringLiteral("\"?")),
+      .erase = [this, store, id] { return erase(*store, id); },
+      .failurePrefix = QStringLiteral("Error deleting ") + noun.toLower() + QStringLiteral(": "),
+      .deleted = ui::Notice{.message = noun + QStringLiteral(" deleted.")},
   };
-  auto asking = confirm(question);
-  const bool yes = co_await std::move(asking);
-  if (!self) co_return;
-  if (!yes) {
-    setBusy(false);
-    co_return;
-  }
-  auto deleting = erase(*store, id);
-  const QString failure = QStringLiteral("Error deleting ") + noun.toLower() + QStringLiteral(": ");
-  auto attempted = attempt(std::move(deleting), failure);
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self) co_return;
-  setBusy(false);
-  if (answer && *answer) {
-    context().showError(**answer);
-    co_return;
-  }
-  if (answer) context().showNotice(noun + QStringLiteral(" deleted."));
+  setBusy(true);
+  auto deleting = confirmThenDelete(*this, std::move(deletion));
+  const StoreOutcome outcome = co_await std::move(deleting);
+  if (self && outcome.isShown()) setBusy(false);
 }
 
 }  // namespace venquil

@@ -6,8 +6,8 @@
 #include <QList>
 #include <optional>
 
-#include "screens/kit/record_list_model.h"
 #include "screens/kit/record_editor_state.h"
+#include "screens/kit/record_list_model.h"
 
 namespace venquil {
 
