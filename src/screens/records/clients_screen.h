@@ -2,8 +2,8 @@
 // The "Clients" area: the client directory, and the client editor pushed
 // from it.
 #include "screens/kit/record_list_model.h"
-#include "screens/records/clients_screen_state.h"
 #include "screens/kit/record_views.h"
+#include "screens/records/clients_screen_state.h"
 
 namespace venquil {
 

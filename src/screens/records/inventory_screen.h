@@ -2,8 +2,8 @@
 // The "Products" area: the product and service catalog, and the item editor
 // pushed from it.
 #include "screens/kit/record_list_model.h"
-#include "screens/records/inventory_screen_state.h"
 #include "screens/kit/record_views.h"
+#include "screens/records/inventory_screen_state.h"
 
 namespace venquil::ui {
 class SwitchRow;
