@@ -275,12 +275,10 @@ void BM_DriveUpload12MB(benchmark::State& state) {
   if (test::await(store.restoreFromBackup(QByteArray::fromStdString(text))))
     state.SkipWithError("the workspace did not restore");
   GoogleDriveService service(store, auth, options);
-  if (test::await(service.backupToDrive()) != QStringLiteral("✅ New backup created on Google Drive!"))
-    state.SkipWithError("the first backup failed");
+  if (!test::await(service.backupToDrive()).isDone()) state.SkipWithError("the first backup failed");
   for (auto _ : state) {
     drive.server.requests.clear();
-    if (test::await(service.backupToDrive()) != QStringLiteral("✅ Backup updated on Google Drive!"))
-      state.SkipWithError("a backup failed");
+    if (!test::await(service.backupToDrive()).isDone()) state.SkipWithError("a backup failed");
   }
   const qint64 size = drive.files.value(0).content.size();
   state.SetBytesProcessed(size * state.iterations());

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "screens/auth/auth_widgets.h"
+#include "screens/kit/page.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "widgets/profile_avatar_widget.h"
@@ -58,10 +59,7 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
       context_(context),
       store_(store),
       makeView_(std::move(makeView)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
   titleBar_ = new ui::TitleBar;
   titleBar_->setStyle(ui::TitleBarStyle::elevated);

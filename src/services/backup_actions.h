@@ -23,14 +23,28 @@ class BackupFiles {
   virtual QCoro::Task<RestoreOutcome> importBackup(QByteArray utf8, RestoreQuestion ask) = 0;
 };
 
+// What became of a Drive backup or restore. Whether it worked is the
+// kind's to say; the message only words it for the user.
+struct DriveOutcome {
+  enum class Kind {
+    done,
+    declined,  // the restore's question was answered no: nothing changed, nothing to tell
+    failed,
+  };
+  Kind kind = Kind::failed;
+  QString message;
+
+  [[nodiscard]] bool isDone() const { return kind == Kind::done; }
+  bool operator==(const DriveOutcome&) const = default;
+};
+
 class DriveBackups {
  public:
   virtual ~DriveBackups() = default;
-  // Each completes with the message for the user and never throws.
-  virtual QCoro::Task<QString> backupToDrive() = 0;
-  // The restore asks `ask` (when given) before it replaces anything; a no
-  // gives an empty message: nothing changed and there is nothing to tell.
-  virtual QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) = 0;
+  // Each completes with its outcome and never throws.
+  virtual QCoro::Task<DriveOutcome> backupToDrive() = 0;
+  // The restore asks `ask` (when given) before it replaces anything.
+  virtual QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion ask) = 0;
 };
 
 }  // namespace venquil

@@ -16,7 +16,12 @@ namespace {
 
 GoogleDriveService* sharedInstance = nullptr;
 
-const QString kSignInFailed = QStringLiteral("Sign-in failed or was cancelled.");
+DriveOutcome done(QString message) { return {.kind = DriveOutcome::Kind::done, .message = std::move(message)}; }
+DriveOutcome failed(QString message) { return {.kind = DriveOutcome::Kind::failed, .message = std::move(message)}; }
+// Declined, and also what a service gone meanwhile answers: there is nobody to tell.
+DriveOutcome nothingToTell() { return {.kind = DriveOutcome::Kind::declined}; }
+
+DriveOutcome signInFailed() { return failed(QStringLiteral("Sign-in failed or was cancelled.")); }
 
 // Past this many records the document is encoded on a worker thread.
 constexpr qsizetype kBackgroundRecords = 2000;
@@ -54,11 +59,11 @@ QCoro::Task<backend::google::DriveClient*> GoogleDriveService::_getDriveApi() {
   co_return &client_;
 }
 
-QCoro::Task<QString> GoogleDriveService::backupToDrive() {
+QCoro::Task<DriveOutcome> GoogleDriveService::backupToDrive() {
   QPointer<GoogleDriveService> self(this);
   auto getting = _getDriveApi();
   backend::google::DriveClient* drive = co_await std::move(getting);
-  if (!self || drive == nullptr) co_return kSignInFailed;
+  if (!self || drive == nullptr) co_return signInFailed();
   try {
     const QString timestamp = DateTime::now().toIso8601();
     WorkspaceLists lists;
@@ -77,7 +82,7 @@ QCoro::Task<QString> GoogleDriveService::backupToDrive() {
     if (lists.recordCount() > kBackgroundRecords) {
       QFuture<QByteArray> future = QtConcurrent::run(encode);
       bytes = co_await future;
-      if (!self) co_return QString();
+      if (!self) co_return nothingToTell();
     } else {
       bytes = encode();
     }
@@ -85,37 +90,37 @@ QCoro::Task<QString> GoogleDriveService::backupToDrive() {
 
     auto finding = drive->findFiles(name);
     const std::optional<QStringList> found = co_await std::move(finding);
-    if (!self) co_return QString();
+    if (!self) co_return nothingToTell();
     if (found && !found->isEmpty()) {
       const QString fileId = found->first();
       auto updating = drive->updateFile(fileId, name, std::move(bytes));
       co_await std::move(updating);
-      co_return QStringLiteral("✅ Backup updated on Google Drive!");
+      co_return done(QStringLiteral("✅ Backup updated on Google Drive!"));
     }
     auto creating = drive->createFile(name, std::move(bytes));
     co_await std::move(creating);
-    co_return QStringLiteral("✅ New backup created on Google Drive!");
+    co_return done(QStringLiteral("✅ New backup created on Google Drive!"));
   } catch (const std::exception& error) {
-    co_return QStringLiteral("Backup failed: ") + errorText(error);
+    co_return failed(QStringLiteral("Backup failed: ") + errorText(error));
   }
 }
 
-QCoro::Task<QString> GoogleDriveService::restoreFromDrive(RestoreQuestion ask) {
+QCoro::Task<DriveOutcome> GoogleDriveService::restoreFromDrive(RestoreQuestion ask) {
   QPointer<GoogleDriveService> self(this);
   auto getting = _getDriveApi();
   backend::google::DriveClient* drive = co_await std::move(getting);
-  if (!self || drive == nullptr) co_return kSignInFailed;
+  if (!self || drive == nullptr) co_return signInFailed();
   try {
     const QString name = kFileName;
     auto finding = drive->findFiles(name);
     const std::optional<QStringList> found = co_await std::move(finding);
-    if (!self) co_return QString();
-    if (!found || found->isEmpty()) co_return QStringLiteral("No backup found in your Google Drive.");
+    if (!self) co_return nothingToTell();
+    if (!found || found->isEmpty()) co_return failed(QStringLiteral("No backup found in your Google Drive."));
     const QString fileId = found->first();
     auto downloading = drive->download(fileId);
     std::optional<QByteArray> content = co_await std::move(downloading);
-    if (!self) co_return QString();
-    if (!content) co_return QStringLiteral("Unexpected response format from Drive API.");
+    if (!self) co_return nothingToTell();
+    if (!content) co_return failed(QStringLiteral("Unexpected response format from Drive API."));
     if (!QByteArrayView(*content).isValidUtf8()) {
       throw backend::BackendError(backend::codes::kDataLoss,
                                   QStringLiteral("the backup on Google Drive is not UTF-8 text."));
@@ -127,15 +132,15 @@ QCoro::Task<QString> GoogleDriveService::restoreFromDrive(RestoreQuestion ask) {
     const RestoreOutcome outcome = co_await std::move(restoring);
     switch (outcome.kind) {
       case RestoreOutcome::Kind::declined:
-        co_return QString();
+        co_return nothingToTell();
       case RestoreOutcome::Kind::refused:
-        co_return QStringLiteral("Restore failed: ") + outcome.message;
+        co_return failed(QStringLiteral("Restore failed: ") + outcome.message);
       case RestoreOutcome::Kind::restored:
         break;
     }
-    co_return QStringLiteral("Successfully restored from Google Drive!");
+    co_return done(QStringLiteral("Successfully restored from Google Drive!"));
   } catch (const std::exception& error) {
-    co_return QStringLiteral("Restore failed: ") + errorText(error);
+    co_return failed(QStringLiteral("Restore failed: ") + errorText(error));
   }
 }
 

@@ -32,8 +32,8 @@ class GoogleDriveService : public QObject, public DriveBackups {
 
   static inline const QString kFileName = QStringLiteral("venquil_backup.json");
 
-  QCoro::Task<QString> backupToDrive() override;
-  QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override;
+  QCoro::Task<DriveOutcome> backupToDrive() override;
+  QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion ask) override;
 
  private:
   // A ready client, or none when no Google account could be used.

@@ -12,7 +12,7 @@
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
 #include "screens/company/company_selection_screen.h"
-#include "screens/records/record_views.h"
+#include "screens/kit/record_views.h"
 #include "support/window_driver.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"

@@ -15,8 +15,8 @@
 
 #include "core/log.h"
 #include "screens/invoices/dashboard_page_state.h"
+#include "screens/kit/record_list_model.h"
 #include "screens/ledger/journal_entry_editor_state.h"
-#include "screens/record_list_model.h"
 #include "screens/records/clients_screen_state.h"
 #include "services/guest_backup.h"
 #include "support/async.h"

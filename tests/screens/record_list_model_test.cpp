@@ -5,7 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "support/async.h"
 #include "support/warnings_caught.h"
 

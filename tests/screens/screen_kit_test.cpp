@@ -1,5 +1,6 @@
 // The screen kit's state bases: launching, attempting, asking and closing,
-// on a small state of their own with a recording context.
+// a store call's outcome and the delete flow, on a small state of their own
+// with a recording context.
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
@@ -10,6 +11,8 @@
 #include "backend/backend_error.h"
 #include "core/log.h"
 #include "screens/dialog_state.h"
+#include "screens/kit/delete_flow.h"
+#include "screens/kit/store_outcome.h"
 #include "support/async.h"
 #include "support/recording_context.h"
 
@@ -30,6 +33,18 @@ QCoro::Task<int> answerLater(int value, bool fail) {
 QCoro::Task<> workLater(bool fail) {
   co_await QCoro::sleepFor(1ms);
   if (fail) throw backend::BackendError(backend::codes::kUnavailable, kLocked);
+}
+
+// What a store call answers: nothing (done), a refusal, or a failure.
+enum class Answer { done, refuse, fail };
+const QString kInUse = QStringLiteral("Cannot delete item. It is used in existing invoices.");
+
+QCoro::Task<Refusal> storeAnswerLater(Answer answer) {
+  co_await QCoro::sleepFor(1ms);
+  if (answer == Answer::fail) throw backend::BackendError(backend::codes::kUnavailable, kLocked);
+  Refusal refusal;
+  if (answer == Answer::refuse) refusal = kInUse;
+  co_return refusal;
 }
 
 // Opens the kit's protected helpers to the tests.
@@ -148,6 +163,103 @@ TEST_F(ScreenKitTest, ConfirmIsTrueOnlyForTheConfirmingButton) {
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->title, QStringLiteral("Delete Account?"));
     EXPECT_TRUE(asked->destructive);
+  }
+}
+
+TEST_F(ScreenKitTest, AStoreCallsOutcomeSaysHowItWentAndShowsRefusalsAndFailuresOnce) {
+  using enum StoreOutcome::Kind;
+  struct Case {
+    Answer answer;
+    bool endStateMidway;
+    StoreOutcome outcome;
+    QStringList notices;
+  };
+  const Case cases[] = {
+      {Answer::done, false, {done, {}}, {}},
+      {Answer::refuse, false, {refused, kInUse}, {kInUse}},
+      {Answer::fail, false, {failed, kLocked}, {QStringLiteral("Error saving product: ") + kLocked}},
+      // A screen that went hears of nothing, whatever the store said.
+      {Answer::done, true, {gone, {}, true}, {}},
+      {Answer::refuse, true, {gone, kInUse}, {}},
+      {Answer::fail, true, {gone, kLocked}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "answer " << int(c.answer) << ", ended " << c.endStateMidway);
+    context.notices.clear();
+    auto* state = new ProbeState(context);
+    QPointer<ProbeState> alive(state);
+    auto running = outcomeOf(*state, storeAnswerLater(c.answer), QStringLiteral("Error saving product: "));
+    if (c.endStateMidway) delete state;
+    const StoreOutcome outcome = await(std::move(running));
+    EXPECT_EQ(outcome.kind, c.outcome.kind);
+    EXPECT_EQ(outcome.text, c.outcome.text);
+    EXPECT_EQ(outcome.storeDidIt(), c.answer == Answer::done);
+    EXPECT_EQ(context.noticeTexts(), c.notices);
+    for (const ui::Notice& notice : context.notices)
+      EXPECT_EQ(notice.style, ui::NoticeStyle::error);
+    delete alive.data();
+  }
+  // A call that cannot refuse: done or failed.
+  ProbeState state(context);
+  context.notices.clear();
+  EXPECT_EQ(await(outcomeOf(state, workLater(false), QStringLiteral("Oops: "))).kind, done);
+  EXPECT_EQ(await(outcomeOf(state, workLater(true), QStringLiteral("Oops: "))).kind, failed);
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Oops: ") + kLocked});
+}
+
+TEST_F(ScreenKitTest, EveryDeleteAsksFirstUnlessItIsKnownToBeRefusedAndTellsOnlyWhatHappened) {
+  using enum StoreOutcome::Kind;
+  const QString deleted = QStringLiteral("Product deleted.");
+  struct Case {
+    const char* name;
+    bool refusedBeforeAsking;
+    bool asks;
+    QVariant reply;  // to the question
+    Answer answer;
+    StoreOutcome::Kind outcome;
+    int storeCalls;
+    QStringList notices;
+  };
+  const Case cases[] = {
+      {"yes", false, true, true, Answer::done, done, 1, {deleted}},
+      {"no", false, true, false, Answer::done, declined, 0, {}},
+      {"dismissed", false, true, QVariant(), Answer::done, declined, 0, {}},
+      {"known refusal", true, true, true, Answer::done, refused, 0, {kInUse}},
+      {"store refuses", false, true, true, Answer::refuse, refused, 1, {kInUse}},
+      {"store fails",
+       false,
+       true,
+       true,
+       Answer::fail,
+       failed,
+       1,
+       {QStringLiteral("Error deleting product: ") + kLocked}},
+      {"no question", false, false, QVariant(), Answer::done, done, 1, {deleted}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context.notices.clear();
+    context.navigations.clear();
+    context.dialogAnswers = {c.reply};
+    ProbeState state(context);
+    int calls = 0;
+    const Answer answer = c.answer;
+    Deletion deletion{
+        .erase =
+            [&calls, answer] {
+              ++calls;
+              return storeAnswerLater(answer);
+            },
+        .failurePrefix = QStringLiteral("Error deleting product: "),
+        .deleted = ui::Notice{.message = deleted},
+    };
+    if (c.refusedBeforeAsking) deletion.refusal = kInUse;
+    if (c.asks) deletion.question = deleteQuestion(QStringLiteral("Delete Product?"), QStringLiteral("Sure?"));
+    const StoreOutcome outcome = await(confirmThenDelete(state, std::move(deletion)));
+    EXPECT_EQ(outcome.kind, c.outcome);
+    EXPECT_EQ(calls, c.storeCalls);
+    EXPECT_EQ(context.noticeTexts(), c.notices);
+    EXPECT_EQ(context.navigations.size(), c.asks && !c.refusedBeforeAsking ? 1U : 0U);
   }
 }
 

@@ -117,28 +117,29 @@ class FakeBackups : public BackupFiles {
 class FakeDrive : public DriveBackups {
  public:
   Hold hold;
+  DriveOutcome::Kind kind = DriveOutcome::Kind::done;
   QString message;
   BackupSummary offered = offeredBackup();
   int calls = 0;
-  QCoro::Task<QString> backupToDrive() override { return answer({}); }
+  QCoro::Task<DriveOutcome> backupToDrive() override { return answer({}); }
   // The question comes before a restore that would succeed.
-  QCoro::Task<QString> restoreFromDrive(RestoreQuestion ask) override { return answer(std::move(ask)); }
+  QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion ask) override { return answer(std::move(ask)); }
 
  private:
-  QCoro::Task<QString> answer(RestoreQuestion ask) {
+  QCoro::Task<DriveOutcome> answer(RestoreQuestion ask) {
     ++calls;
     if (hold.armed()) {
       auto wait = hold.passed();
       co_await std::move(wait);
     }
-    const QString text = message;
-    if (ask && text.contains(u"Successfully"_s)) {
+    DriveOutcome outcome{.kind = kind, .message = message};
+    if (ask && outcome.isDone()) {
       const BackupSummary summary = offered;
       auto asking = ask(summary);
       const bool yes = co_await std::move(asking);
-      if (!yes) co_return QString();
+      if (!yes) outcome = DriveOutcome{.kind = DriveOutcome::Kind::declined};
     }
-    co_return text;
+    co_return outcome;
   }
 };
 
@@ -475,19 +476,25 @@ TEST_F(SettingsTest, APageLeftDuringTheImportsPauseDoesNotRestart) {
   EXPECT_EQ(context.navigations.size(), 1u);  // the question only
 }
 
-TEST_F(SettingsTest, DriveBackupMessagesAreGreenOnlyForTheTwoSuccesses) {
+// The colour follows what the service says happened, never its wording: a
+// failure whose text reads like a success is still red.
+TEST_F(SettingsTest, DriveBackupNoticesAreGreenExactlyWhenTheBackupWasDone) {
+  using enum DriveOutcome::Kind;
   const struct {
+    DriveOutcome::Kind kind;
     const char* message;
     ui::NoticeStyle style;
   } cases[] = {
-      {"\u2705 Backup updated on Google Drive!", ui::NoticeStyle::success},
-      {"\u2705 New backup created on Google Drive!", ui::NoticeStyle::success},
-      {"Sign-in failed or was cancelled.", ui::NoticeStyle::error},
-      {"Backup failed: quota exceeded", ui::NoticeStyle::error},
+      {done, "\u2705 Backup updated on Google Drive!", ui::NoticeStyle::success},
+      {done, "\u2705 New backup created on Google Drive!", ui::NoticeStyle::success},
+      {failed, "Sign-in failed or was cancelled.", ui::NoticeStyle::error},
+      {failed, "Backup failed: quota exceeded", ui::NoticeStyle::error},
+      {failed, "\u2705 Backup updated on Google Drive!", ui::NoticeStyle::error},
   };
   auto state = page();
   for (const auto& c : cases) {
     context.notices.clear();
+    drive.kind = c.kind;
     drive.message = QString::fromUtf8(c.message);
     await(state->_backupToCloud());
     ASSERT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(c.message)});
@@ -523,6 +530,7 @@ TEST_F(SettingsTest, ADriveActionKeepsBothDriveButtonsWaitingButNotTheFileOnes) 
 
 TEST_F(SettingsTest, ADriveRestoreAsksFirstThenTellsWhatCameBackInADialogThatCannotBeDismissed) {
   auto state = page();
+  drive.kind = DriveOutcome::Kind::failed;
   drive.message = u"Restore failed: Invalid backup format."_s;
   await(state->_restoreFromCloud());
   ASSERT_EQ(context.noticeTexts(), QStringList{u"Restore failed: Invalid backup format."_s});
@@ -530,6 +538,7 @@ TEST_F(SettingsTest, ADriveRestoreAsksFirstThenTellsWhatCameBackInADialogThatCan
   EXPECT_TRUE(context.navigations.empty());
 
   // Declined: nothing more.
+  drive.kind = DriveOutcome::Kind::done;
   drive.message = u"Successfully restored from Google Drive!"_s;
   context.dialogAnswers = {false};
   await(state->_restoreFromCloud());

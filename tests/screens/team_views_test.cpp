@@ -39,14 +39,16 @@ class HeldDrive : public DriveBackups {
     gate_.start(std::chrono::hours(1));
   }
   void release() { gate_.start(0); }
-  QCoro::Task<QString> backupToDrive() override { return answer(); }
-  QCoro::Task<QString> restoreFromDrive(RestoreQuestion) override { return answer(); }
+  QCoro::Task<DriveOutcome> backupToDrive() override { return answer(); }
+  QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion) override { return answer(); }
 
  private:
-  QCoro::Task<QString> answer() {
+  QCoro::Task<DriveOutcome> answer() {
     auto wait = qCoro(&gate_).waitForTimeout();
     co_await std::move(wait);
-    co_return QStringLiteral("\u2705 Backup updated on Google Drive!");
+    const DriveOutcome outcome{.kind = DriveOutcome::Kind::done,
+                               .message = QStringLiteral("\u2705 Backup updated on Google Drive!")};
+    co_return outcome;
   }
   QTimer gate_;
 };

@@ -48,6 +48,9 @@ WorkspaceLists workspace(int invoices) {
   return lists;
 }
 
+DriveOutcome done(QString message) { return {.kind = DriveOutcome::Kind::done, .message = std::move(message)}; }
+DriveOutcome failed(QString message) { return {.kind = DriveOutcome::Kind::failed, .message = std::move(message)}; }
+
 class DriveBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,17 +101,17 @@ class DriveBackupTest : public ::testing::Test {
 
 TEST_F(DriveBackupTest, ACancelledAccountChoiceSendsNothingToDrive) {
   google.consent = fake_google::Consent::deny;
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("Sign-in failed or was cancelled."));
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Sign-in failed or was cancelled."));
+  EXPECT_EQ(await(service.backupToDrive()), failed(QStringLiteral("Sign-in failed or was cancelled.")));
+  EXPECT_EQ(await(service.restoreFromDrive({})), failed(QStringLiteral("Sign-in failed or was cancelled.")));
   google.consent = fake_google::Consent::refuseClient;
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("Sign-in failed or was cancelled."));
+  EXPECT_EQ(await(service.backupToDrive()), failed(QStringLiteral("Sign-in failed or was cancelled.")));
   EXPECT_EQ(driveRequests(), 0);
   EXPECT_EQ(google.count("/token"), 0);
 }
 
 TEST_F(DriveBackupTest, TheFirstBackupCreatesTheFileAndTheNextReplacesIt) {
   holds(workspace(2));
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
   ASSERT_EQ(drive.files.size(), 1);
   EXPECT_EQ(drive.files[0].name, QStringLiteral("venquil_backup.json"));
   // The Drive form: compact, the lists, then the time; no version.
@@ -121,7 +124,7 @@ TEST_F(DriveBackupTest, TheFirstBackupCreatesTheFileAndTheNextReplacesIt) {
   EXPECT_FALSE(drive.files[0].content.contains('\n'));
 
   holds(workspace(3));
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   ASSERT_EQ(drive.files.size(), 1);
   EXPECT_EQ(json::parse(drive.files[0].content.toStdString())["invoices"].Size(), 3u);
   EXPECT_EQ(drive.uploadTypes, (QList<QByteArray>{"multipart", "multipart"}));
@@ -131,7 +134,7 @@ TEST_F(DriveBackupTest, TheFirstBackupCreatesTheFileAndTheNextReplacesIt) {
 
   // And it comes back.
   holds(workspace(0));
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), done(QStringLiteral("Successfully restored from Google Drive!")));
   EXPECT_EQ(fake.store.allInvoices().size(), 3);
   EXPECT_EQ(fake.store.currentCompany(), std::nullopt);
 }
@@ -149,7 +152,8 @@ TEST_F(DriveBackupTest, TheRestoreAsksWithTheBackupsTimeAndCountsAndANoChangesNo
     return answered(yes);
   };
 
-  EXPECT_EQ(await(service.restoreFromDrive(ask)), QString()) << "a no has nothing to tell";
+  EXPECT_EQ(await(service.restoreFromDrive(ask)), DriveOutcome{.kind = DriveOutcome::Kind::declined})
+      << "a no has nothing to tell";
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0].madeAt, u"2025-06-07T08:09:10.000"_qs);
   EXPECT_EQ(asked[0].count<Invoice>(), 2);
@@ -157,7 +161,7 @@ TEST_F(DriveBackupTest, TheRestoreAsksWithTheBackupsTimeAndCountsAndANoChangesNo
   EXPECT_EQ(lists(), before);
 
   yes = true;
-  EXPECT_EQ(await(service.restoreFromDrive(ask)), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive(ask)), done(QStringLiteral("Successfully restored from Google Drive!")));
   EXPECT_EQ(asked.size(), 2);
   EXPECT_EQ(fake.store.allInvoices().size(), 2);
 }
@@ -165,16 +169,16 @@ TEST_F(DriveBackupTest, TheRestoreAsksWithTheBackupsTimeAndCountsAndANoChangesNo
 TEST_F(DriveBackupTest, TrashedFilesAreNotFoundAndOfSeveralTheFirstIsUsed) {
   const QByteArray backupText = QByteArray::fromStdString(backup::encodeDriveForm(workspace(1), u"t"_qs));
   drive.files = {{.id = u"old"_qs, .name = u"venquil_backup.json"_qs, .content = backupText, .trashed = true}};
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("No backup found in your Google Drive."));
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), failed(QStringLiteral("No backup found in your Google Drive.")));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
   ASSERT_EQ(drive.files.size(), 2);
   EXPECT_EQ(drive.files[0].content, backupText);  // the one in the trash is left alone
 
   // Several: the first the search gives is read and replaced.
   drive.files = {{.id = u"a"_qs, .name = u"venquil_backup.json"_qs, .content = backupText},
                  {.id = u"b"_qs, .name = u"venquil_backup.json"_qs, .content = "{}"}};
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), done(QStringLiteral("Successfully restored from Google Drive!")));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(drive.files[1].content, "{}");
 }
 
@@ -190,10 +194,10 @@ TEST_F(DriveBackupTest, ADriveFileThatIsNotABackupIsReportedWithTheStoresMessage
   };
   for (const Case& c : cases) {
     drive.files = {{.id = u"a"_qs, .name = u"venquil_backup.json"_qs, .content = c.content}};
-    EXPECT_EQ(await(service.restoreFromDrive({})), c.message);
+    EXPECT_EQ(await(service.restoreFromDrive({})), failed(c.message));
   }
   drive.scripted.append({"GET /drive/v3/files/a", HttpResponse{.status = 204}});
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Unexpected response format from Drive API."));
+  EXPECT_EQ(await(service.restoreFromDrive({})), failed(QStringLiteral("Unexpected response format from Drive API.")));
 }
 
 TEST_F(DriveBackupTest, ALargeBackupGoesResumableSurvivesADroppedConnectionAndComesBackIntact) {
@@ -202,7 +206,7 @@ TEST_F(DriveBackupTest, ALargeBackupGoesResumableSurvivesADroppedConnectionAndCo
   drive.dropChunk = 3;
   drive.keptOfDropped = 256 * 1024;  // a part of the chunk arrived
 
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
 
   ASSERT_EQ(drive.files.size(), 1);
   EXPECT_GT(drive.files[0].content.size(), 12 * 1000 * 1000);
@@ -216,12 +220,12 @@ TEST_F(DriveBackupTest, ALargeBackupGoesResumableSurvivesADroppedConnectionAndCo
   EXPECT_EQ(read.lists.of<Invoice>(), large.of<Invoice>());
 
   holds(workspace(0));
-  EXPECT_EQ(await(service.restoreFromDrive({})), QStringLiteral("Successfully restored from Google Drive!"));
+  EXPECT_EQ(await(service.restoreFromDrive({})), done(QStringLiteral("Successfully restored from Google Drive!")));
   EXPECT_EQ(fake.store.allInvoices(), large.of<Invoice>());
 
   // A replacement goes resumable too, under the same file.
   drive.dropChunk = 0;
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(drive.uploadTypes, (QList<QByteArray>{"resumable", "resumable"}));
 }
 
@@ -251,7 +255,9 @@ TEST_F(DriveBackupTest, PassingTroubleIsRetriedAndARefusalIsNot) {
     drive.server.requests.clear();
     for (const HttpResponse& answer : c.answers)
       drive.scripted.append({"GET /drive/v3/files", answer});
-    EXPECT_EQ(await(service.backupToDrive()), c.message) << c.name;
+    const DriveOutcome outcome = await(service.backupToDrive());
+    EXPECT_EQ(outcome.message, c.message) << c.name;
+    EXPECT_EQ(outcome.isDone(), c.message.startsWith(u"✅")) << c.name;
     const auto searches = std::count_if(drive.server.requests.cbegin(), drive.server.requests.cend(),
                                         [](const HttpRequest& r) { return r.path == "/drive/v3/files"; });
     EXPECT_EQ(searches, c.searches) << c.name;
@@ -260,9 +266,9 @@ TEST_F(DriveBackupTest, PassingTroubleIsRetriedAndARefusalIsNot) {
 }
 
 TEST_F(DriveBackupTest, AnExpiredTokenIsRenewedOnceAndARevokedOneAsksForTheAccountAgain) {
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
   drive.validToken = fake_google::kRenewedAccessToken;  // the first one expired
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(google.count("/token"), 2);  // the code, then one renewal
   EXPECT_EQ(google.last("/token")->formValue(u"grant_type"_qs), u"refresh_token"_qs);
 
@@ -271,19 +277,19 @@ TEST_F(DriveBackupTest, AnExpiredTokenIsRenewedOnceAndARevokedOneAsksForTheAccou
   drive.validToken = u"yet-another"_qs;
   google.refreshTokenValid = false;
   EXPECT_EQ(await(service.backupToDrive()),
-            QStringLiteral("Backup failed: Google Drive no longer accepts this sign-in. Please try again."));
+            failed(QStringLiteral("Backup failed: Google Drive no longer accepts this sign-in. Please try again.")));
   EXPECT_EQ(google.count("/auth"), 1);
   drive.validToken = fake_google::kAccessToken;
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(google.count("/auth"), 2);
 }
 
 TEST_F(DriveBackupTest, AnotherUserLaterInTheRunIsAskedForTheirOwnAccount) {
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ New backup created on Google Drive!"));
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(google.count("/auth"), 1);
   fake.store.setCurrentUserEmail(u"bob@y.org"_qs);
-  EXPECT_EQ(await(service.backupToDrive()), QStringLiteral("✅ Backup updated on Google Drive!"));
+  EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ Backup updated on Google Drive!")));
   EXPECT_EQ(google.count("/auth"), 2);
   // Nothing of a token reaches the log.
   for (const QString& line : log.lines()) {

@@ -47,13 +47,13 @@ class StalledDatabase : public backend::DocumentDatabase {
 
 class StalledDrive : public DriveBackups {
  public:
-  QCoro::Task<QString> backupToDrive() override {
+  QCoro::Task<DriveOutcome> backupToDrive() override {
     co_await never();
-    co_return QString();
+    co_return DriveOutcome();
   }
-  QCoro::Task<QString> restoreFromDrive(RestoreQuestion) override {
+  QCoro::Task<DriveOutcome> restoreFromDrive(RestoreQuestion) override {
     co_await never();
-    co_return QString();
+    co_return DriveOutcome();
   }
 };
 

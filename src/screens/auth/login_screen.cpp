@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "screens/auth/auth_widgets.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
 #include "ui/menus.h"
@@ -13,10 +14,7 @@ namespace venquil {
 
 LoginScreen::LoginScreen(ScreenContext& context, AuthService auth, MockDbService& store, QWidget* parent)
     : QWidget(parent), state_(new LoginScreenState(context, std::move(auth), store, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
   auto* bar = new ui::TitleBar;
   bar->setStyle(ui::TitleBarStyle::flat);

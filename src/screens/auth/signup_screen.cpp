@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "screens/auth/auth_widgets.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
@@ -12,10 +13,7 @@ namespace venquil {
 
 SignupScreen::SignupScreen(ScreenContext& context, AuthService auth, MockDbService& store, QWidget* parent)
     : QWidget(parent), state_(new SignupScreenState(context, std::move(auth), store, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
   bar_ = new ui::TitleBar(QStringLiteral("Create Account"));
   bar_->setStyle(ui::TitleBarStyle::flat);

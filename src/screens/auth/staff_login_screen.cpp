@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "screens/dialog_binding.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"
 #include "ui/label.h"
@@ -37,15 +38,10 @@ QVariant staffRow(const Staff& member, int role) {
 
 StaffLoginScreen::StaffLoginScreen(ScreenContext& context, MockDbService& store, Company company, QWidget* parent)
     : QWidget(parent), state_(new StaffLoginState(context, store, std::move(company), this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
-  auto* bar = new ui::TitleBar(state_->company().name());
+  auto* bar = backTitleBar(state_->company().name());
   bar->setCentered(true);
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
   ScreenContext* pages = &context;
   connect(bar, &ui::TitleBar::backClicked, this, [pages] { pages->pop(); });
   scaffold->setTitleBar(bar);

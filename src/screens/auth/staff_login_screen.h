@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "screens/auth/staff_login_screen_state.h"
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "ui/dialogs.h"
 
 namespace venquil::ui {

@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 
 #include "screens/dialog_binding.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"
 #include "ui/label.h"
@@ -95,10 +96,7 @@ ui::TextField* obscuredPinField(const QString& label, ui::Icon icon) {
 CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthService auth, MockDbService& store,
                                                QString userEmail, QWidget* parent)
     : QWidget(parent), state_(new CompanySelectionState(context, std::move(auth), store, std::move(userEmail), this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
   auto* bar = new ui::TitleBar(QStringLiteral("Select Company Workspace"));
   bar->setCentered(true);

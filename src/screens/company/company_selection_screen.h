@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "screens/company/company_selection_screen_state.h"
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "ui/dialogs.h"
 
 class QStackedLayout;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/number_text.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/date_picker.h"
@@ -54,14 +55,9 @@ void onLeaving(ui::TextField* field, QObject* receiver, std::function<void()> se
 AddInvoiceScreen::AddInvoiceScreen(ScreenContext& context, MockDbService& store, std::optional<Invoice> invoice,
                                    QWidget* parent)
     : QWidget(parent), state_(new AddInvoiceState(context, store, std::move(invoice), this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
-  auto* bar = new ui::TitleBar(state_->title());
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
+  auto* bar = backTitleBar(state_->title());
   connect(bar, &ui::TitleBar::backClicked, state_, &AddInvoiceState::leave);
   scaffold->setTitleBar(bar);
 

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "screens/kit/store_outcome.h"
 
 namespace venquil {
 namespace {
@@ -430,28 +431,28 @@ QCoro::Task<> AddInvoiceState::_submitInvoice() {
     setBusy(false);
     co_return;
   }
-  std::optional<Refusal> answer;
+  StoreOutcome outcome;
   try {
     const Invoice invoice = *invoiceToSave();
     if (isEditing()) {
       auto updating = store->updateInvoice(invoice);
-      auto attempted = attempt(std::move(updating), saveError());
-      answer = co_await std::move(attempted);
+      auto settling = outcomeOf(*this, std::move(updating), saveError());
+      const StoreOutcome updated = co_await std::move(settling);
+      outcome = updated;
     } else {
       auto adding = store->addInvoice(invoice);
-      auto attempted = attempt(std::move(adding), saveError());
-      const bool added = co_await std::move(attempted);
-      if (added) answer = Refusal();
+      auto settling = outcomeOf(*this, std::move(adding), saveError());
+      const StoreOutcome added = co_await std::move(settling);
+      outcome = added;
     }
   } catch (const std::exception& error) {
-    // attempt() turns the store's failures into notices; this is for the
+    // outcomeOf() turns the store's failures into notices; this is for the
     // building of the invoice itself.
     if (self) context->showError(saveError() + errorText(error));
   }
-  if (!self) co_return;
-  if (!answer || answer->has_value()) {
+  if (!self || !outcome.isShown()) co_return;
+  if (!outcome.isDone()) {
     setBusy(false);
-    if (answer) context->showError(**answer);
     co_return;
   }
   // The page goes with the pop: nothing of it is touched afterwards.

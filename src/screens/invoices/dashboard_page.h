@@ -3,8 +3,8 @@
 // from it and the PDF of each invoice.
 #include "models/invoice.h"
 #include "screens/invoices/dashboard_page_state.h"
-#include "screens/record_list_model.h"
-#include "screens/records/record_views.h"
+#include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 
 namespace venquil {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/number_text.h"
+#include "screens/kit/delete_flow.h"
 
 namespace venquil {
 
@@ -62,20 +63,17 @@ QCoro::Task<> DashboardPageState::_edit(Invoice invoice) {
 }
 
 QCoro::Task<> DashboardPageState::_delete(Invoice invoice) {
-  QPointer<DashboardPageState> self(this);
   MockDbService* store = &store_;
   const QString id = invoice.id();
-  // Taken before the store answers: the undo belongs to who deleted it.
-  const ui::NoticeAction undo = undoAction(invoice);
-  auto deleting = store->deleteInvoice(id);
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting invoice: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self || !answer) co_return;
-  if (answer->has_value()) {
-    context().showError(**answer);
-    co_return;
-  }
-  context().showNotice(ui::Notice{.message = QStringLiteral("Invoice deleted."), .action = undo});
+  // No question: the notice offers the undo instead. It is taken before the
+  // store answers, since the undo belongs to who deleted it.
+  Deletion deletion{
+      .erase = [store, id] { return store->deleteInvoice(id); },
+      .failurePrefix = QStringLiteral("Error deleting invoice: "),
+      .deleted = ui::Notice{.message = QStringLiteral("Invoice deleted."), .action = undoAction(invoice)},
+  };
+  auto deleting = confirmThenDelete(*this, std::move(deletion));
+  co_await std::move(deleting);
 }
 
 ui::NoticeAction DashboardPageState::undoAction(const Invoice& invoice) {

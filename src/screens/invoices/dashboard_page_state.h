@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "models/invoice.h"
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
 

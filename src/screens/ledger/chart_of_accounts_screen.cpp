@@ -160,13 +160,9 @@ void AccountDialog::showSaving(bool saving) {
 // ---- the screen ----
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbService& store, QWidget* parent)
-    : QWidget(parent), state_(new ChartOfAccountsState(context, store, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
-
-  auto* bar = new ui::TitleBar(QStringLiteral("Chart of Accounts"));
+    : ListPage(new ui::TitleBar(QStringLiteral("Chart of Accounts")), parent),
+      state_(new ChartOfAccountsState(context, store, this)) {
+  ui::TitleBar* bar = titleBar();
   ui::IconButton* journal = bar->addIconAction(ui::Icon::list, QStringLiteral("View Journal Entries"));
   connect(journal, &QAbstractButton::clicked, state_, [this] { state_->launch(&ChartOfAccountsState::_openJournal); });
   titleButtons_ << journal;
@@ -177,12 +173,11 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
     ui::IconButton* add = bar->addIconAction(ui::Icon::add, QStringLiteral("Add Account"));
     connect(add, &QAbstractButton::clicked, state_, [this] { state_->_showAddAccountDialog(); });
     titleButtons_ << entry << add;
-    add_ = new ui::FloatingButton(ui::Icon::add);
-    add_->setToolTip(QStringLiteral("Add Account"));
-    connect(add_, &QAbstractButton::clicked, state_, [this] { state_->_showAddAccountDialog(); });
-    scaffold->setFloatingButton(add_);
+    auto* floating = new ui::FloatingButton(ui::Icon::add);
+    floating->setToolTip(QStringLiteral("Add Account"));
+    connect(floating, &QAbstractButton::clicked, state_, [this] { state_->_showAddAccountDialog(); });
+    setAddButton(floating);
   }
-  scaffold->setTitleBar(bar);
 
   model_ = new RecordListModel<ChartRow>(chartRow, this);
   list_ = new ChartList(state_->isAdmin());
@@ -190,7 +185,8 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
   // Headings are lower than accounts; a chart holds a few hundred rows at most.
   list_->setUniformItemSizes(false);
   list_->setModel(model_);
-  scaffold->setBody(list_);
+  // No empty message: an empty chart shows its bare page.
+  setRows(list_);
   connect(list_, &ui::CardListView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
 

@@ -4,8 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 #include "screens/ledger/chart_of_accounts_screen_state.h"
-#include "screens/record_list_model.h"
 #include "ui/card_list.h"
 #include "ui/dialogs.h"
 
@@ -61,7 +62,7 @@ class AccountDialog : public ui::Dialog {
   ui::Button* save_ = nullptr;
 };
 
-class ChartOfAccountsScreen : public QWidget {
+class ChartOfAccountsScreen : public ListPage {
   Q_OBJECT
  public:
   ChartOfAccountsScreen(ScreenContext& context, MockDbService& store, QWidget* parent = nullptr);
@@ -71,7 +72,6 @@ class ChartOfAccountsScreen : public QWidget {
   [[nodiscard]] RecordListModel<ChartRow>* model() const { return model_; }
   // The title bar's buttons in their order; the floating button.
   [[nodiscard]] QList<ui::IconButton*> titleButtons() const { return titleButtons_; }
-  [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
   [[nodiscard]] AccountDialog* dialog() const { return dialog_; }
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
 
@@ -83,7 +83,6 @@ class ChartOfAccountsScreen : public QWidget {
   RecordListModel<ChartRow>* model_;
   ui::CardListView* list_;
   QList<ui::IconButton*> titleButtons_;
-  ui::FloatingButton* add_ = nullptr;
   QPointer<AccountDialog> dialog_;
 };
 

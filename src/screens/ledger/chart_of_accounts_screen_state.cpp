@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "core/ids.h"
+#include "screens/kit/delete_flow.h"
+#include "screens/kit/store_outcome.h"
 
 namespace venquil {
 
@@ -95,29 +97,18 @@ std::optional<QString> ChartOfAccountsState::refusalBeforeAsking(const QString& 
 }
 
 QCoro::Task<> ChartOfAccountsState::remove(Account account) {
-  QPointer<ChartOfAccountsState> self(this);
-  ScreenContext* context = &context_;
   MockDbService* store = &store_;
   const QString id = account.id();
-  if (const std::optional<QString> refusal = refusalBeforeAsking(id)) {
-    context->showError(*refusal);
-    co_return;
-  }
-  const routes::Confirm question{
-      .title = QStringLiteral("Delete Account?"),
-      .text = QStringLiteral("Are you sure you want to delete \"") + account.name() +
-              QStringLiteral("\"? This may affect ledger balances."),
-      .confirmLabel = QStringLiteral("Delete"),
-      .destructive = true,
+  Deletion deletion{
+      .refusal = refusalBeforeAsking(id),
+      .question = deleteQuestion(QStringLiteral("Delete Account?"),
+                                 QStringLiteral("Are you sure you want to delete \"") + account.name() +
+                                     QStringLiteral("\"? This may affect ledger balances.")),
+      .erase = [store, id] { return store->deleteAccount(id); },
+      .failurePrefix = QStringLiteral("Error deleting account: "),
   };
-  auto asking = confirm(question);
-  const bool confirmed = co_await std::move(asking);
-  if (!self || !confirmed) co_return;
-  auto deleting = store->deleteAccount(id);
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting account: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self) co_return;
-  if (answer && answer->has_value()) context->showError(**answer);
+  auto deleting = confirmThenDelete(*this, std::move(deletion));
+  co_await std::move(deleting);
 }
 
 // ---- the dialog ----
@@ -167,10 +158,10 @@ QCoro::Task<> AccountDialogState::_save() {
   });
   setSaving(true);
   auto adding = store->addAccount(account);
-  auto attempted = attempt(std::move(adding), QStringLiteral("Error saving account: "));
-  const bool saved = co_await std::move(attempted);
-  if (!self || isClosed()) co_return;
-  if (!saved) {
+  auto settling = outcomeOf(*this, std::move(adding), QStringLiteral("Error saving account: "));
+  const StoreOutcome outcome = co_await std::move(settling);
+  if (!self || !outcome.isShown() || isClosed()) co_return;
+  if (!outcome.isDone()) {
     setSaving(false);
     co_return;
   }

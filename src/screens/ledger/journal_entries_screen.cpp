@@ -4,10 +4,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "core/date_time.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
 #include "ui/menus.h"
@@ -17,8 +16,6 @@
 namespace venquil {
 namespace {
 
-constexpr int kListPage = 0;
-constexpr int kEmptyPage = 1;
 // The children of entry r carry r + 1; the entries themselves 0.
 constexpr quintptr kTopLevel = 0;
 
@@ -205,20 +202,10 @@ void JournalTreeView::keyPressEvent(QKeyEvent* event) {
 // ---- the screen ----
 
 JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService& store, QWidget* parent)
-    : QWidget(parent), state_(new JournalEntriesState(context, store, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+    : ListPage(backTitleBar(QStringLiteral("Journal Entries")), parent),
+      state_(new JournalEntriesState(context, store, this)) {
+  connect(titleBar(), &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
 
-  auto* bar = new ui::TitleBar(QStringLiteral("Journal Entries"));
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
-  connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
-  scaffold->setTitleBar(bar);
-
-  auto* body = new QWidget;
-  pages_ = new QStackedLayout(body);
   model_ = new JournalTreeModel(state_, this);
   list_ = new JournalTreeView;
   // The list stops short of the floating button, so it never covers the last card's menu.
@@ -228,34 +215,30 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
       [list = QPointer<JournalTreeView>(list_)](const QModelIndex& card) { return list && list->isExpanded(card); });
   connect(list_, &QTreeView::expanded, model_, &JournalTreeModel::foldChanged);
   connect(list_, &QTreeView::collapsed, model_, &JournalTreeModel::foldChanged);
-  pages_->addWidget(list_);
   auto* empty = new ui::Label(QStringLiteral("No journal entries found."), ui::text::mutedLine);
   empty->setAlignment(Qt::AlignCenter);
-  pages_->addWidget(empty);
-  scaffold->setBody(body);
+  setRows(list_, empty);
 
   if (state_->isAdmin()) {
-    add_ = new ui::FloatingButton(ui::Icon::add);
-    add_->setToolTip(QStringLiteral("New Journal Entry"));
-    connect(add_, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntriesState::_newEntry); });
-    scaffold->setFloatingButton(add_);
+    auto* add = new ui::FloatingButton(ui::Icon::add);
+    add->setToolTip(QStringLiteral("New Journal Entry"));
+    connect(add, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntriesState::_newEntry); });
+    setAddButton(add);
   }
 
   connect(list_, &JournalTreeView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
   connect(state_, &JournalEntriesState::entriesChanged, this, &JournalEntriesScreen::showEntries);
-  const auto showPage = [this] { pages_->setCurrentIndex(state_->entries().isEmpty() ? kEmptyPage : kListPage); };
+  const auto showPage = [this] { showRows(static_cast<int>(state_->entries().size())); };
   connect(state_, &JournalEntriesState::entryRemoved, this, showPage);
   connect(state_, &JournalEntriesState::entryInserted, this, showPage);
   showEntries();
 }
 
-bool JournalEntriesScreen::showsEmptyText() const { return pages_->currentIndex() == kEmptyPage; }
-
 void JournalEntriesScreen::showEntries() {
   // The model reads the state's list in place: a reset is all it needs.
   model_->reset();
-  pages_->setCurrentIndex(state_->entries().isEmpty() ? kEmptyPage : kListPage);
+  showRows(static_cast<int>(state_->entries().size()));
 }
 
 ui::PopupMenu* JournalEntriesScreen::openMenu(int row, const QPoint& globalPos) {

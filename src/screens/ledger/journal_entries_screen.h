@@ -9,10 +9,9 @@
 
 #include <functional>
 
+#include "screens/kit/record_views.h"
 #include "screens/ledger/journal_entries_screen_state.h"
 #include "ui/card_list.h"
-
-class QStackedLayout;
 
 namespace venquil::ui {
 class FloatingButton;
@@ -85,7 +84,7 @@ class JournalTreeView : public QTreeView {
   JournalCardDelegate* delegate_;
 };
 
-class JournalEntriesScreen : public QWidget {
+class JournalEntriesScreen : public ListPage {
   Q_OBJECT
  public:
   JournalEntriesScreen(ScreenContext& context, MockDbService& store, QWidget* parent = nullptr);
@@ -93,8 +92,7 @@ class JournalEntriesScreen : public QWidget {
   [[nodiscard]] JournalEntriesState* state() const { return state_; }
   [[nodiscard]] JournalTreeView* list() const { return list_; }
   [[nodiscard]] JournalTreeModel* model() const { return model_; }
-  [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
-  [[nodiscard]] bool showsEmptyText() const;
+  [[nodiscard]] bool showsEmptyText() const { return showsEmpty(); }
   // Opens the card's menu as a tap on its button does.
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
 
@@ -104,8 +102,6 @@ class JournalEntriesScreen : public QWidget {
   JournalEntriesState* state_;
   JournalTreeModel* model_;
   JournalTreeView* list_;
-  QStackedLayout* pages_;
-  ui::FloatingButton* add_ = nullptr;
 };
 
 }  // namespace venquil

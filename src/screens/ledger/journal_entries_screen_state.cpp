@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "screens/kit/delete_flow.h"
 
 namespace venquil {
 
@@ -165,29 +166,18 @@ QCoro::Task<> JournalEntriesState::openEditor(JournalEntry entry, bool readOnly)
 
 QCoro::Task<> JournalEntriesState::remove(JournalEntry entry) {
   if (!isAdmin()) co_return;
-  QPointer<JournalEntriesState> self(this);
-  ScreenContext* context = &context_;
   MockDbService* store = &store_;
   const QString id = entry.id();
-  const routes::Confirm question{
-      .title = QStringLiteral("Delete Entry?"),
-      .text = QStringLiteral("Are you sure you want to delete this journal entry? This will reverse its effect on "
-                             "account balances."),
-      .confirmLabel = QStringLiteral("Delete"),
-      .destructive = true,
+  Deletion deletion{
+      .question = deleteQuestion(QStringLiteral("Delete Entry?"),
+                                 QStringLiteral("Are you sure you want to delete this journal entry? This will reverse "
+                                                "its effect on account balances.")),
+      .erase = [store, id] { return store->deleteJournalEntry(id); },
+      .failurePrefix = QStringLiteral("Error deleting entry: "),
+      .deleted = ui::Notice{.message = QStringLiteral("Journal Entry deleted.")},
   };
-  auto asking = confirm(question);
-  const bool confirmed = co_await std::move(asking);
-  if (!self || !confirmed) co_return;
-  auto deleting = store->deleteJournalEntry(id);
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error deleting entry: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self || !answer) co_return;
-  if (answer->has_value()) {
-    context->showError(**answer);
-    co_return;
-  }
-  context->showNotice(QStringLiteral("Journal Entry deleted."));
+  auto deleting = confirmThenDelete(*this, std::move(deletion));
+  co_await std::move(deleting);
 }
 
 }  // namespace venquil

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/date_picker.h"
@@ -38,14 +39,9 @@ QWidget* centredSpinner() {
 AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbService& store,
                                              std::optional<JournalEntry> entry, bool readOnly, QWidget* parent)
     : QWidget(parent), state_(new JournalEntryEditorState(context, store, std::move(entry), readOnly, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
 
-  auto* bar = new ui::TitleBar(state_->title());
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
+  auto* bar = backTitleBar(state_->title());
   connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
   scaffold->setTitleBar(bar);
 

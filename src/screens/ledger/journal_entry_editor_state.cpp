@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "screens/kit/store_outcome.h"
 
 namespace venquil {
 namespace {
@@ -244,25 +245,21 @@ QCoro::Task<> JournalEntryEditorState::_post() {
   MockDbService* store = &store_;
   const bool isNew = mode_ == Mode::create;
   setBusy(true);
-  std::optional<Refusal> answer;
+  StoreOutcome outcome;
   try {
     const JournalEntry entry = entryToSave();
     auto save = isNew ? store->addJournalEntry(entry) : store->updateJournalEntry(entry);
-    auto attempted = attempt(std::move(save), QStringLiteral("Error saving entry: "));
-    answer = co_await std::move(attempted);
+    auto settling = outcomeOf(*this, std::move(save), QStringLiteral("Error saving entry: "));
+    const StoreOutcome saved = co_await std::move(settling);
+    outcome = saved;
   } catch (const std::exception& error) {
-    // attempt() turns the store's failures into notices; this is for the
+    // outcomeOf() turns the store's failures into notices; this is for the
     // building of the entry itself.
     if (self) context->showError(QStringLiteral("Error saving entry: ") + errorText(error));
   }
-  if (!self) co_return;
-  if (!answer) {
+  if (!self || !outcome.isShown()) co_return;
+  if (!outcome.isDone()) {
     setBusy(false);
-    co_return;
-  }
-  if (answer->has_value()) {
-    setBusy(false);
-    context->showError(**answer);
     co_return;
   }
   // The page goes with the pop: nothing of it is touched afterwards.

@@ -1,9 +1,9 @@
 #pragma once
 // The "Clients" area: the client directory, and the client editor pushed
 // from it.
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 #include "screens/records/clients_screen_state.h"
-#include "screens/records/record_views.h"
 
 namespace venquil {
 

@@ -1,6 +1,7 @@
 #include "screens/records/clients_screen_state.h"
 
 #include "core/ids.h"
+#include "screens/kit/store_outcome.h"
 
 namespace venquil {
 namespace {
@@ -65,7 +66,7 @@ QCoro::Task<> AddClientState::_save() {
     co_return;
   }
   setBusy(true);
-  std::optional<Refusal> answer;
+  StoreOutcome outcome;
   if (isNew) {
     const Client client({
         .id = ids::make(ids::kClientPrefix),
@@ -79,8 +80,9 @@ QCoro::Task<> AddClientState::_save() {
         .gstTaxId = taxId,
     });
     auto adding = store->addClient(client);
-    auto attempted = attempt(std::move(adding), saveError());
-    answer = co_await std::move(attempted);
+    auto settling = outcomeOf(*this, std::move(adding), saveError());
+    const StoreOutcome added = co_await std::move(settling);
+    outcome = added;
   } else {
     const QString id = client_->id();
     const MockDbService::ClientChanges changes{
@@ -93,13 +95,13 @@ QCoro::Task<> AddClientState::_save() {
         .primaryContactName = contact,
     };
     auto updating = store->updateClient(id, changes);
-    auto attempted = attempt(std::move(updating), saveError());
-    answer = co_await std::move(attempted);
+    auto settling = outcomeOf(*this, std::move(updating), saveError());
+    const StoreOutcome updated = co_await std::move(settling);
+    outcome = updated;
   }
-  if (!self) co_return;
-  if (!answer || *answer) {
+  if (!self || !outcome.isShown()) co_return;
+  if (!outcome.isDone()) {
     setBusy(false);
-    if (answer) context().showError(**answer);
     co_return;
   }
   finishSaved(isNew ? QStringLiteral("Client added successfully.") : QStringLiteral("Client updated successfully."));

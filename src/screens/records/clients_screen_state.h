@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "models/client.h"
-#include "screens/records/record_editor_state.h"
-#include "screens/records/record_list_state.h"
+#include "screens/kit/record_editor_state.h"
+#include "screens/kit/record_list_state.h"
 
 namespace venquil {
 

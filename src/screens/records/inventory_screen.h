@@ -1,9 +1,9 @@
 #pragma once
 // The "Products" area: the product and service catalog, and the item editor
 // pushed from it.
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 #include "screens/records/inventory_screen_state.h"
-#include "screens/records/record_views.h"
 
 namespace venquil::ui {
 class SwitchRow;

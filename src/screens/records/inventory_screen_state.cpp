@@ -4,6 +4,7 @@
 
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "screens/kit/store_outcome.h"
 
 namespace venquil {
 namespace {
@@ -106,10 +107,10 @@ QCoro::Task<> AddCatalogItemState::_save() {
   });
   setBusy(true);
   auto adding = store->addCatalogItem(item);
-  auto attempted = attempt(std::move(adding), saveError());
-  const bool saved = co_await std::move(attempted);
-  if (!self) co_return;
-  if (!saved) {
+  auto settling = outcomeOf(*this, std::move(adding), saveError());
+  const StoreOutcome outcome = co_await std::move(settling);
+  if (!self || !outcome.isShown()) co_return;
+  if (!outcome.isDone()) {
     setBusy(false);
     co_return;
   }

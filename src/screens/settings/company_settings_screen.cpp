@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "screens/dialog_binding.h"
+#include "screens/kit/page.h"
 #include "screens/settings/currency_picker.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -104,10 +105,7 @@ CompanySettingsScreen::CompanySettingsScreen(ScreenContext& context, AuthService
                                              FileDialogs* files, QWidget* parent)
     : QWidget(parent), state_(new CompanySettingsState(context, std::move(auth), store, files, this)) {
   setFocusPolicy(Qt::ClickFocus);
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
   if (!state_->hasCompany()) {
     auto* message = new ui::Label(QStringLiteral("No active company."), ui::text::mutedLine);
     message->setAlignment(Qt::AlignCenter);
@@ -115,9 +113,7 @@ CompanySettingsScreen::CompanySettingsScreen(ScreenContext& context, AuthService
     setFocus();
     return;
   }
-  auto* bar = new ui::TitleBar(QStringLiteral("Company Settings"));
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
+  auto* bar = backTitleBar(QStringLiteral("Company Settings"));
   connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
   scaffold->setTitleBar(bar);
 

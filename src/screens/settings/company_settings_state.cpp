@@ -1,6 +1,7 @@
 #include "screens/settings/company_settings_state.h"
 
 #include "core/log.h"
+#include "screens/kit/store_outcome.h"
 #include "services/picture_import.h"
 
 namespace venquil {
@@ -20,7 +21,8 @@ CompanySettingsState::CompanySettingsState(ScreenContext& context, AuthService a
       address_(new ui::TextController(this)),
       phone_(new ui::TextController(this)),
       taxId_(new ui::TextController(this)),
-      customTerms_(new ui::TextController(this)) {
+      customTerms_(new ui::TextController(this)),
+      logoPick_(files, QStringLiteral("Choose a logo"), pictures::kLogoMaxSide, QStringLiteral("Error: ")) {
   if (!company_) return;
   const Company& c = *company_;
   name_->setText(c.name());
@@ -41,29 +43,11 @@ void CompanySettingsState::pickCurrency(const QString& code, const QString& symb
 }
 
 QCoro::Task<> CompanySettingsState::_pickLogo() {
-  // One file dialog at a time: a second tap while one is open does nothing.
-  if (!company_ || files_ == nullptr || pickingLogo_) co_return;
+  if (!company_) co_return;
   QPointer<CompanySettingsState> self(this);
-  ScreenContext* context = &context_;
-  pickingLogo_ = true;
-  const QString title = QStringLiteral("Choose a logo");
-  std::optional<QString> picked;
-  QString failure;
-  try {
-    auto picking = pictures::pickPicture(*files_, title, pictures::kLogoMaxSide);
-    const std::optional<QString> answer = co_await std::move(picking);
-    picked = answer;
-  } catch (const std::exception& error) {
-    failure = errorText(error);
-  }
-  if (!self) co_return;
-  pickingLogo_ = false;
-  // In the notice's plain colours: nothing was lost, the old logo stays.
-  if (!failure.isEmpty()) {
-    context->showNotice(QStringLiteral("Error: ") + failure);
-    co_return;
-  }
-  if (!picked) co_return;
+  auto picking = logoPick_.pick(*this);
+  const std::optional<QString> picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   logo_ = *picked;
   Q_EMIT logoChanged();
 }
@@ -87,15 +71,11 @@ QCoro::Task<> CompanySettingsState::_saveCompanyDetails() {
   changes.logoPath = logo_;
   setBusy(true);
   auto update = store->updateCompany(companyId, changes);
-  auto attempting = attempt(std::move(update), QStringLiteral("Could not save the company: "));
-  const std::optional<Refusal> answer = co_await std::move(attempting);
-  if (!self) co_return;
+  auto settling = outcomeOf(*this, std::move(update), QStringLiteral("Could not save the company: "));
+  const StoreOutcome outcome = co_await std::move(settling);
+  if (!outcome.isShown()) co_return;
   setBusy(false);
-  if (!answer) co_return;
-  if (*answer) {
-    context->showError(**answer);
-    co_return;
-  }
+  if (!outcome.isDone()) co_return;
   Q_EMIT saved();
   context->showSuccess(QStringLiteral("✅ Company settings saved."));
 }
@@ -118,14 +98,13 @@ QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
   const QString companyId = company_->id();
   setBusy(true);
   auto deletion = store->deleteCompany(companyId, pin);
-  auto attempting = attempt(std::move(deletion), QStringLiteral("Could not delete the company: "));
-  const std::optional<Refusal> answer = co_await std::move(attempting);
+  auto settling = outcomeOf(*this, std::move(deletion), QStringLiteral("Could not delete the company: "));
+  const StoreOutcome outcome = co_await std::move(settling);
   if (self && deletion_) deletion_->close();
   // Refused or failed: the page is usable again. After a deletion it stays
   // busy until the router replaces it.
-  if (!answer || *answer) {
+  if (!outcome.storeDidIt()) {
     if (self) setBusy(false);
-    if (self && answer) context->showError(**answer);
     co_return;
   }
   // The company is gone and the store has forgotten it and its member; the

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "screens/dialog_state.h"
+#include "screens/kit/picture_pick.h"
 #include "services/auth_service.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
@@ -79,7 +80,7 @@ class CompanySettingsState : public ScreenState {
   QString currencyCode_;
   QString currencySymbol_;
   std::optional<QString> logo_;
-  bool pickingLogo_ = false;
+  PicturePick logoPick_;
   QPointer<DeleteCompanyState> deletion_;
 };
 

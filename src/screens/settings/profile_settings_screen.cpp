@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "screens/kit/page.h"
 #include "ui/avatar.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -48,10 +49,7 @@ ProfileSettingsScreen::ProfileSettingsScreen(ScreenContext& context, MockDbServi
                                              QWidget* parent)
     : QWidget(parent), state_(new ProfileSettingsState(context, store, files, this)) {
   setFocusPolicy(Qt::ClickFocus);
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
   if (!state_->hasStaff()) {
     // Nothing else to do here, so the page keeps only the way back: without
     // the arrow a mouse user could leave it by Escape alone.
@@ -65,9 +63,7 @@ ProfileSettingsScreen::ProfileSettingsScreen(ScreenContext& context, MockDbServi
     setFocus();
     return;
   }
-  auto* bar = new ui::TitleBar(QStringLiteral("My Profile"));
-  bar->setStyle(ui::TitleBarStyle::elevated);
-  bar->setBackButton(true);
+  auto* bar = backTitleBar(QStringLiteral("My Profile"));
   connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
   tabs_ = new ui::TabBar({QStringLiteral("General"), QStringLiteral("Security")});
   bar->setBottom(tabs_);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/clock.h"
+#include "screens/kit/store_outcome.h"
 #include "services/picture_import.h"
 
 namespace venquil {
@@ -20,7 +21,9 @@ ProfileSettingsState::ProfileSettingsState(ScreenContext& context, MockDbService
       timezone_(new ui::TextController(this)),
       currentPin_(new ui::TextController(this)),
       newPin_(new ui::TextController(this)),
-      confirmPin_(new ui::TextController(this)) {
+      confirmPin_(new ui::TextController(this)),
+      picturePick_(files, QStringLiteral("Choose a picture"), pictures::kProfileMaxSide,
+                   QStringLiteral("Error picking image: ")) {
   if (!staff_) return;
   name_->setText(staff_->name());
   phone_->setText(staff_->phone().value_or(QString()));
@@ -37,28 +40,11 @@ void ProfileSettingsState::pickBirthDate(QDate date) {
 }
 
 QCoro::Task<> ProfileSettingsState::_pickImage() {
-  if (!staff_ || files_ == nullptr || pickingImage_) co_return;
+  if (!staff_) co_return;
   QPointer<ProfileSettingsState> self(this);
-  ScreenContext* context = &context_;
-  pickingImage_ = true;
-  const QString title = QStringLiteral("Choose a picture");
-  std::optional<QString> picked;
-  QString failure;
-  try {
-    auto picking = pictures::pickPicture(*files_, title, pictures::kProfileMaxSide);
-    const std::optional<QString> answer = co_await std::move(picking);
-    picked = answer;
-  } catch (const std::exception& error) {
-    failure = errorText(error);
-  }
-  if (!self) co_return;
-  pickingImage_ = false;
-  // In the notice's plain colours: nothing was lost, the old picture stays.
-  if (!failure.isEmpty()) {
-    context->showNotice(QStringLiteral("Error picking image: ") + failure);
-    co_return;
-  }
-  if (!picked) co_return;
+  auto picking = picturePick_.pick(*this);
+  const std::optional<QString> picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   picture_ = *picked;
   Q_EMIT pictureChanged();
 }
@@ -79,11 +65,11 @@ QCoro::Task<> ProfileSettingsState::_saveProfile() {
   changes.profilePicturePath = picture_;
   setBusy(true);
   auto update = store->updateStaffProfile(staffId, changes);
-  auto attempting = attempt(std::move(update), QStringLiteral("Could not save your profile: "));
-  const bool done = co_await std::move(attempting);
-  if (!self) co_return;
+  auto settling = outcomeOf(*this, std::move(update), QStringLiteral("Could not save your profile: "));
+  const StoreOutcome outcome = co_await std::move(settling);
+  if (!outcome.isShown()) co_return;
   setBusy(false);
-  if (!done) co_return;
+  if (!outcome.isDone()) co_return;
   if (store->currentStaff() && store->currentStaff()->id() == staffId) staff_ = store->currentStaff();
   Q_EMIT staffChanged();
   context->showSuccess(QStringLiteral("✅ Profile updated successfully!"));
@@ -107,15 +93,11 @@ QCoro::Task<> ProfileSettingsState::_changePin() {
   const QString staffId = staff_->id();
   setBusy(true);
   auto change = store->changePin(staffId, current, next);
-  auto attempting = attempt(std::move(change), QStringLiteral("Could not change your PIN: "));
-  const std::optional<Refusal> answer = co_await std::move(attempting);
-  if (!self) co_return;
+  auto settling = outcomeOf(*this, std::move(change), QStringLiteral("Could not change your PIN: "));
+  const StoreOutcome outcome = co_await std::move(settling);
+  if (!outcome.isShown()) co_return;
   setBusy(false);
-  if (!answer) co_return;
-  if (*answer) {
-    context->showError(**answer);
-    co_return;
-  }
+  if (!outcome.isDone()) co_return;
   currentPin_->clear();
   newPin_->clear();
   confirmPin_->clear();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/staff.h"
+#include "screens/kit/picture_pick.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
@@ -75,7 +76,7 @@ class ProfileSettingsState : public ScreenState {
   ui::TextController* currentPin_;
   ui::TextController* newPin_;
   ui::TextController* confirmPin_;
-  bool pickingImage_ = false;
+  PicturePick picturePick_;
 };
 
 }  // namespace venquil

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/label.h"
@@ -82,10 +83,7 @@ ui::Button* actionButton(const QString& label, ui::Icon symbol, ui::ButtonKind k
 SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, FileDialogs* files, BackupFiles* backups,
                                DriveBackups* drive, QWidget* parent)
     : QWidget(parent), state_(new SettingsState(context, store, files, backups, drive, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
+  auto* scaffold = pageScaffold(this);
   auto* bar = new ui::TitleBar(QStringLiteral("Settings"));
   bar->setCentered(true);
   scaffold->setTitleBar(bar);

@@ -16,11 +16,6 @@ namespace {
 
 QString none() { return QStringLiteral("None"); }
 
-bool isDriveSuccess(const QString& message) {
-  return message == QStringLiteral("\u2705 Backup updated on Google Drive!") ||
-         message == QStringLiteral("\u2705 New backup created on Google Drive!");
-}
-
 // A notice that lists a whole workspace takes longer to read than most.
 constexpr std::chrono::milliseconds kSummaryNoticeDuration{8000};
 // Past this many, the companies' names end in "and N more".
@@ -199,19 +194,25 @@ QCoro::Task<> SettingsState::_backupToCloud() {
   setBusy(true);
   // The service words its own failures; anything it throws all the same
   // is shown rather than leaving the buttons disabled for good.
-  QString message;
+  DriveOutcome outcome;
   try {
     auto backup = drive->backupToDrive();
-    message = co_await std::move(backup);
+    DriveOutcome answer = co_await std::move(backup);
+    outcome = std::move(answer);
   } catch (const std::exception& error) {
-    message = errorText(error);
+    outcome.message = errorText(error);
   }
   if (!self) co_return;
   setBusy(false);
-  if (isDriveSuccess(message)) {
-    context->showSuccess(message);
-  } else {
-    context->showError(message);
+  switch (outcome.kind) {
+    case DriveOutcome::Kind::done:
+      context->showSuccess(outcome.message);
+      break;
+    case DriveOutcome::Kind::declined:
+      break;
+    case DriveOutcome::Kind::failed:
+      context->showError(outcome.message);
+      break;
   }
 }
 
@@ -230,20 +231,25 @@ QCoro::Task<> SettingsState::_restoreFromCloud() {
     return question(std::move(summary));
   };
   setBusy(true);
-  QString message;
+  DriveOutcome outcome;
   try {
     auto restore = drive->restoreFromDrive(ask);
-    message = co_await std::move(restore);
+    DriveOutcome answer = co_await std::move(restore);
+    outcome = std::move(answer);
   } catch (const std::exception& error) {
-    message = errorText(error);
+    outcome.message = errorText(error);
   }
   if (!self) co_return;
   setBusy(false);
-  // Declined: nothing changed.
-  if (message.isEmpty()) co_return;
-  if (!message.contains(QStringLiteral("Successfully"))) {
-    context->showError(message);
-    co_return;
+  switch (outcome.kind) {
+    case DriveOutcome::Kind::done:
+      break;
+    case DriveOutcome::Kind::declined:
+      // Nothing changed.
+      co_return;
+    case DriveOutcome::Kind::failed:
+      context->showError(outcome.message);
+      co_return;
   }
   QString text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes.");
   if (*offered) text += QStringLiteral("\n\n") + restoredText(**offered);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "screens/dialog_binding.h"
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"
 #include "ui/label.h"
@@ -118,25 +119,18 @@ void AddStaffDialog::showState() {
 // ---- the page ----
 
 StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbService& store, QWidget* parent)
-    : QWidget(parent), context_(context), state_(new StaffManagementState(context, store, this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
-
-  bar_ = new ui::TitleBar(QStringLiteral("Staff Management"));
-  bar_->setStyle(ui::TitleBarStyle::elevated);
-  bar_->setBackButton(true);
-  connect(bar_, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+    : ListPage(backTitleBar(QStringLiteral("Staff Management")), parent),
+      context_(context),
+      state_(new StaffManagementState(context, store, this)) {
+  connect(titleBar(), &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
   const bool admin = state_->isAdmin();
   if (admin) {
-    addAction_ = bar_->addIconAction(ui::Icon::personAdd, QStringLiteral("Add Staff Member"));
+    addAction_ = titleBar()->addIconAction(ui::Icon::personAdd, QStringLiteral("Add Staff Member"));
     connect(addAction_, &QAbstractButton::clicked, state_, [this] { state_->_showAddStaffDialog(); });
-    add_ = new ui::FloatingButton(ui::Icon::add, QStringLiteral("New Staff"));
-    connect(add_, &QAbstractButton::clicked, state_, [this] { state_->_showAddStaffDialog(); });
-    scaffold->setFloatingButton(add_);
+    auto* add = new ui::FloatingButton(ui::Icon::add, QStringLiteral("New Staff"));
+    connect(add, &QAbstractButton::clicked, state_, [this] { state_->_showAddStaffDialog(); });
+    setAddButton(add);
   }
-  scaffold->setTitleBar(bar_);
 
   StaffManagementState* state = state_;
   model_ = state_->model();
@@ -161,7 +155,8 @@ StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbServi
   });
   list_ = new StaffList(admin);
   list_->setModel(model_);
-  scaffold->setBody(list_);
+  // No empty message: the member looking is always on the list.
+  setRows(list_);
   connect(list_, &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) { removeAt(index); });
 
   connect(state_, &StaffManagementState::addStaffOpened, this, &StaffManagementScreen::openDialog);

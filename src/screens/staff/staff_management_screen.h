@@ -4,7 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 #include "screens/staff/staff_management_screen_state.h"
 #include "ui/dialogs.h"
 
@@ -50,19 +51,17 @@ class AddStaffDialog : public ui::Dialog {
   ui::Button* add_;
 };
 
-class StaffManagementScreen : public QWidget {
+class StaffManagementScreen : public ListPage {
   Q_OBJECT
  public:
   // `context` and `store` must outlive the screen.
   StaffManagementScreen(ScreenContext& context, MockDbService& store, QWidget* parent = nullptr);
 
   [[nodiscard]] StaffManagementState* state() const { return state_; }
-  [[nodiscard]] ui::TitleBar* titleBar() const { return bar_; }
   [[nodiscard]] ui::CardListView* list() const { return list_; }
   [[nodiscard]] const RecordListModel<Staff>& model() const { return *model_; }
   // Null for a member who is not an administrator.
   [[nodiscard]] ui::IconButton* addAction() const { return addAction_; }
-  [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
   [[nodiscard]] AddStaffDialog* dialog() const { return dialog_; }
 
  protected:
@@ -74,11 +73,9 @@ class StaffManagementScreen : public QWidget {
 
   ScreenContext& context_;
   StaffManagementState* state_;
-  ui::TitleBar* bar_;
   RecordListModel<Staff>* model_;
   ui::CardListView* list_;
   ui::IconButton* addAction_ = nullptr;
-  ui::FloatingButton* add_ = nullptr;
   QPointer<AddStaffDialog> dialog_;
 };
 

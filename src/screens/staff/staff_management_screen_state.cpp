@@ -4,6 +4,7 @@
 
 #include "backend/backend_error.h"
 #include "core/ids.h"
+#include "screens/kit/delete_flow.h"
 
 namespace venquil {
 
@@ -22,17 +23,15 @@ bool StaffManagementState::canRemove(const Staff& member) const {
 }
 
 QCoro::Task<> StaffManagementState::_remove(Staff member) {
-  QPointer<StaffManagementState> self(this);
-  ScreenContext* context = &this->context();
-  auto deleting = store_.deleteStaff(member.id());
-  auto attempted = attempt(std::move(deleting), QStringLiteral("Error removing staff: "));
-  const std::optional<Refusal> answer = co_await std::move(attempted);
-  if (!self) co_return;
-  if (answer && answer->has_value()) {
-    context->showError(**answer);
-    co_return;
-  }
-  if (answer) context->showNotice(QStringLiteral("Staff member removed."));
+  MockDbService* store = &store_;
+  const QString id = member.id();
+  Deletion deletion{
+      .erase = [store, id] { return store->deleteStaff(id); },
+      .failurePrefix = QStringLiteral("Error removing staff: "),
+      .deleted = ui::Notice{.message = QStringLiteral("Staff member removed.")},
+  };
+  auto deleting = confirmThenDelete(*this, std::move(deletion));
+  co_await std::move(deleting);
 }
 
 AddStaffState* StaffManagementState::_showAddStaffDialog() {

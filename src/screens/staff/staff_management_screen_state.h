@@ -8,7 +8,7 @@
 
 #include "models/staff.h"
 #include "screens/dialog_state.h"
-#include "screens/record_list_model.h"
+#include "screens/kit/record_list_model.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
 

@@ -1,4 +1,4 @@
-#include "screens/records/record_editor_state.h"
+#include "screens/kit/record_editor_state.h"
 
 #include "core/number_text.h"
 

@@ -6,8 +6,8 @@
 #include <QList>
 #include <optional>
 
-#include "screens/record_list_model.h"
-#include "screens/records/record_editor_state.h"
+#include "screens/kit/record_editor_state.h"
+#include "screens/kit/record_list_model.h"
 
 namespace venquil {
 

@@ -1,9 +1,10 @@
-#include "screens/records/record_views.h"
+#include "screens/kit/record_views.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QStackedLayout>
 
+#include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"
 #include "ui/label.h"
@@ -25,7 +26,21 @@ QWidget* loadingState() {
   return line;
 }
 
-QWidget* emptyState(ui::Icon icon, ui::ColorRole color, const QString& text) {
+// Leaves room under the last card, so the floating button never covers its menu.
+class PaddedCardList : public ui::CardListView {
+ public:
+  using QAbstractScrollArea::setViewportMargins;
+};
+
+}  // namespace
+
+// ---- the list page ----
+
+ListPage::ListPage(ui::TitleBar* bar, QWidget* parent) : QWidget(parent), scaffold_(pageScaffold(this)), bar_(bar) {
+  scaffold_->setTitleBar(bar_);
+}
+
+QWidget* ListPage::emptyMessage(ui::Icon icon, ui::ColorRole color, const QString& text) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(24, 24, 24, 24);
@@ -42,40 +57,51 @@ QWidget* emptyState(ui::Icon icon, ui::ColorRole color, const QString& text) {
   return box;
 }
 
-// Leaves room under the last card, so the floating button never covers its menu.
-class PaddedCardList : public ui::CardListView {
- public:
-  using QAbstractScrollArea::setViewportMargins;
-};
-
-}  // namespace
-
-// ---- the list page ----
-
-RecordListPage::RecordListPage(const Look& look, bool canAdd, QWidget* parent)
-    : QWidget(parent), menu_(new ui::PopupMenu(this)) {
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
-  bar_ = new ui::TitleBar(look.title);
-  bar_->setStyle(ui::TitleBarStyle::flat);
-  scaffold->setTitleBar(bar_);
-
+void ListPage::setRows(QAbstractScrollArea* rows, QWidget* empty) {
+  if (empty == nullptr) {
+    scaffold_->setBody(rows);
+    return;
+  }
   auto* body = new QWidget;
   pages_ = new QStackedLayout(body);
+  pages_->addWidget(rows);
+  pages_->addWidget(empty);
+  pages_->addWidget(loadingState());
+  scaffold_->setBody(body);
+}
+
+void ListPage::setAddButton(ui::FloatingButton* button) {
+  add_ = button;
+  scaffold_->setFloatingButton(button);
+}
+
+bool ListPage::showsEmpty() const { return pages_ != nullptr && pages_->currentIndex() == kEmptyPage; }
+
+bool ListPage::showsLoading() const { return pages_ != nullptr && pages_->currentIndex() == kLoadingPage; }
+
+void ListPage::showRows(int rowCount, bool loading) {
+  if (pages_ == nullptr) return;
+  if (rowCount > 0) {
+    pages_->setCurrentIndex(kListPage);
+  } else {
+    pages_->setCurrentIndex(loading ? kLoadingPage : kEmptyPage);
+  }
+}
+
+// ---- the record list page ----
+
+RecordListPage::RecordListPage(const Look& look, bool canAdd, QWidget* parent)
+    : ListPage(new ui::TitleBar(look.title), parent), menu_(new ui::PopupMenu(this)) {
+  titleBar()->setStyle(ui::TitleBarStyle::flat);
   auto* list = new PaddedCardList;
   list_ = list;
-  pages_->addWidget(list_);
-  pages_->addWidget(emptyState(look.emptyIcon, look.emptyColor, look.emptyText));
-  pages_->addWidget(loadingState());
-  scaffold->setBody(body);
+  setRows(list_, emptyMessage(look.emptyIcon, look.emptyColor, look.emptyText));
   connect(list_, &ui::CardListView::menuRequested, this, &RecordListPage::showMenu);
 
   if (canAdd) {
-    add_ = new ui::FloatingButton(look.addIcon, look.addLabel);
-    connect(add_, &QAbstractButton::clicked, this, [this] { add(); });
-    scaffold->setFloatingButton(add_);
+    auto* add = new ui::FloatingButton(look.addIcon, look.addLabel);
+    connect(add, &QAbstractButton::clicked, this, [this] { this->add(); });
+    setAddButton(add);
     list->setViewportMargins(0, 0, 0, 72);
   }
   connect(menu_, &ui::PopupMenu::triggered, this, [this](const QString& value) {
@@ -91,17 +117,9 @@ void RecordListPage::setListModel(QAbstractItemModel* model) {
   showRows();
 }
 
-bool RecordListPage::showsEmpty() const { return pages_->currentIndex() == kEmptyPage; }
-
-bool RecordListPage::showsLoading() const { return pages_->currentIndex() == kLoadingPage; }
-
 void RecordListPage::showRows(bool loading) {
   const QAbstractItemModel* model = list_->model();
-  if (model != nullptr && model->rowCount() > 0) {
-    pages_->setCurrentIndex(kListPage);
-  } else {
-    pages_->setCurrentIndex(loading ? kLoadingPage : kEmptyPage);
-  }
+  ListPage::showRows(model != nullptr ? model->rowCount() : 0, loading);
 }
 
 void RecordListPage::openRowMenu(int row) {
@@ -144,13 +162,8 @@ RecordEditorPage::RecordEditorPage(RecordEditorState* state, const QString& titl
                                    QWidget* parent)
     : QWidget(parent), state_(state) {
   state->setParent(this);
-  auto* scaffold = new ui::Scaffold;
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(scaffold);
-  bar_ = new ui::TitleBar(title);
-  bar_->setStyle(ui::TitleBarStyle::elevated);
-  bar_->setBackButton(true);
+  auto* scaffold = pageScaffold(this);
+  bar_ = backTitleBar(title);
   connect(bar_, &ui::TitleBar::backClicked, state, &RecordEditorState::leave);
   scaffold->setTitleBar(bar_);
   auto* body = new ui::ScrollColumn(600, 16);

@@ -1,16 +1,19 @@
 #pragma once
-// The frames the client and product pages share: a list page (title bar,
-// the cards or the empty message, the floating add button and a row menu)
-// and an editor page (back arrow, a column of fields, the full-width save
-// button with its spinner, and the keyboard walk through the fields).
+// The frames every list and editor page stands on: a list page (title bar,
+// the rows or the empty message or a quiet loading line, the floating add
+// button), the record list page over it (cards with a row menu: clients,
+// products, invoices), and an editor page (back arrow, a column of fields,
+// the full-width save button with its spinner, and the keyboard walk
+// through the fields).
 #include <QPointer>
 #include <QWidget>
 
-#include "screens/records/record_editor_state.h"
+#include "screens/kit/record_editor_state.h"
 #include "ui/icons.h"
 #include "ui/text_styles.h"
 
 class QAbstractItemModel;
+class QAbstractScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -26,18 +29,45 @@ class TitleBar;
 
 namespace venquil {
 
-class RecordListPage : public QWidget {
+class ListPage : public QWidget {
   Q_OBJECT
  public:
   [[nodiscard]] ui::TitleBar* titleBar() const { return bar_; }
-  [[nodiscard]] ui::CardListView* list() const { return list_; }
-  // Null for a member who may not add.
+  // Null for a member who may not add, and on pages without one.
   [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
-  [[nodiscard]] ui::PopupMenu* rowMenu() const { return menu_; }
-  // Whether the empty message shows instead of the cards.
+  // Whether the empty message shows instead of the rows.
   [[nodiscard]] bool showsEmpty() const;
   // Whether the quiet loading line shows instead of the empty message.
   [[nodiscard]] bool showsLoading() const;
+
+ protected:
+  // The page's scaffold with `bar` on top; the body comes with setRows.
+  ListPage(ui::TitleBar* bar, QWidget* parent);
+
+  // The rows fill the page; `empty` (when given) stands in for them while
+  // there are none, a quiet "Loading records…" while they are on their way.
+  // A list under a floating button leaves room below its last row itself.
+  void setRows(QAbstractScrollArea* rows, QWidget* empty = nullptr);
+  void setAddButton(ui::FloatingButton* button);
+  // The rows, or with none the empty message, or while the company's
+  // records are still on their way the loading line.
+  void showRows(int rowCount, bool loading = false);
+
+  // Icon and text in the middle of the page, where a list has no rows.
+  static QWidget* emptyMessage(ui::Icon icon, ui::ColorRole color, const QString& text);
+
+ private:
+  ui::Scaffold* scaffold_;
+  ui::TitleBar* bar_;
+  QStackedLayout* pages_ = nullptr;
+  ui::FloatingButton* add_ = nullptr;
+};
+
+class RecordListPage : public ListPage {
+  Q_OBJECT
+ public:
+  [[nodiscard]] ui::CardListView* list() const { return list_; }
+  [[nodiscard]] ui::PopupMenu* rowMenu() const { return menu_; }
   // Opens the row menu of `row` under its menu button, as a click would.
   void openRowMenu(int row);
 
@@ -56,8 +86,7 @@ class RecordListPage : public QWidget {
 
   // The model belongs to the caller (a state binds it to the workspace).
   void setListModel(QAbstractItemModel* model);
-  // The cards, or with none the empty message, or while the company's
-  // records are still on their way a quiet loading line.
+  // As ListPage's, counting the list's rows.
   void showRows(bool loading = false);
   // The row menu: the actions offered for `row`, and what a choice does.
   virtual QList<RowAction> rowActions() const = 0;
@@ -70,10 +99,7 @@ class RecordListPage : public QWidget {
  private:
   void showMenu(const QModelIndex& index, const QPoint& globalPos);
 
-  ui::TitleBar* bar_;
-  QStackedLayout* pages_;
   ui::CardListView* list_;
-  ui::FloatingButton* add_ = nullptr;
   ui::PopupMenu* menu_;
   int menuRow_ = -1;
 };
