@@ -72,6 +72,8 @@ class ChartOfAccountsScreen : public QWidget {
   // The title bar's buttons in their order; the floating button.
   [[nodiscard]] QList<ui::IconButton*> titleButtons() const { return titleButtons_; }
   [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
+  // The reports button, after the journal's (Ctrl+R does the same).
+  [[nodiscard]] ui::IconButton* reportsButton() const { return reports_; }
   [[nodiscard]] AccountDialog* dialog() const { return dialog_; }
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
 
@@ -84,6 +86,7 @@ class ChartOfAccountsScreen : public QWidget {
   ui::CardListView* list_;
   QList<ui::IconButton*> titleButtons_;
   ui::FloatingButton* add_ = nullptr;
+  ui::IconButton* reports_ = nullptr;
   QPointer<AccountDialog> dialog_;
 };
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -215,6 +216,11 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   bar->setStyle(ui::TitleBarStyle::elevated);
   bar->setBackButton(true);
   connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+  reports_ = bar->addIconAction(ui::Icon::receiptLong, QStringLiteral("Reports (Ctrl+R)"));
+  connect(reports_, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntriesState::_openReports); });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, state_, [this] { state_->launch(&JournalEntriesState::_openReports); });
   scaffold->setTitleBar(bar);
 
   auto* body = new QWidget;

@@ -16,6 +16,7 @@ class QStackedLayout;
 
 namespace venquil::ui {
 class FloatingButton;
+class IconButton;
 class PopupMenu;
 }  // namespace venquil::ui
 
@@ -94,6 +95,8 @@ class JournalEntriesScreen : public QWidget {
   [[nodiscard]] JournalTreeView* list() const { return list_; }
   [[nodiscard]] JournalTreeModel* model() const { return model_; }
   [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
+  // The title bar's reports button (Ctrl+R does the same).
+  [[nodiscard]] ui::IconButton* reportsButton() const { return reports_; }
   [[nodiscard]] bool showsEmptyText() const;
   // Opens the card's menu as a tap on its button does.
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
@@ -106,6 +109,7 @@ class JournalEntriesScreen : public QWidget {
   JournalTreeView* list_;
   QStackedLayout* pages_;
   ui::FloatingButton* add_ = nullptr;
+  ui::IconButton* reports_ = nullptr;
 };
 
 }  // namespace venquil
