@@ -58,6 +58,7 @@ struct Report {
   bool checkHolds = true;
   // Bad data in the books the report read, one sentence each.
   QStringList notes;
+  bool operator==(const Report&) const = default;
 };
 
 // "1234.50", "-0.05": a point, two decimals, no grouping.
