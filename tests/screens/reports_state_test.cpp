@@ -24,7 +24,9 @@ class AnsweringDialogs : public FileDialogs {
   QCoro::Task<std::optional<QString>> openFile(QString, QString) override { co_return std::nullopt; }
   QCoro::Task<std::optional<QString>> saveFile(QString, QString proposedName, QString) override {
     proposed = proposedName;
-    co_return answer;
+    // A copy: the task's promise moves from what it is handed.
+    std::optional<QString> chosen = answer;
+    co_return chosen;
   }
   std::optional<QString> answer;
   QString proposed;

@@ -211,6 +211,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
 
   connect(state_, &ChartOfAccountsState::changed, this, &ChartOfAccountsScreen::rebuild);
+  connect(state_, &ChartOfAccountsState::balancesChanged, this, &ChartOfAccountsScreen::rebuild);
   connect(state_, &ChartOfAccountsState::dialogOpened, this, &ChartOfAccountsScreen::openDialog);
   rebuild();
 }

@@ -40,8 +40,9 @@ void ChartOfAccountsState::refreshBalances() {
   balancesDone_ = summing.then(this, [this, round](const reports::AccountBalances& balances) {
     // A later round is on its way: this one's figures are already old.
     if (round != balanceRound_) return;
+    if (balances_ == balances) return;
     balances_ = balances;
-    Q_EMIT changed();
+    Q_EMIT balancesChanged();
   });
 }
 

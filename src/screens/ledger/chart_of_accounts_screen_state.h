@@ -75,6 +75,8 @@ class ChartOfAccountsState : public ScreenState {
   // reads rows() again.
   void changed();
   void dialogOpened(venquil::AccountDialogState* dialog);
+  // New balances are in: the view reads rows() again.
+  void balancesChanged();
 
  private:
   friend class AccountDialogState;
