@@ -271,9 +271,9 @@ TEST_F(LedgerViewsTest, ReportsOpenFromTheLedgerPagesAndShowTheReport) {
   ASSERT_EQ(page->model()->rowCount(), 4);
   EXPECT_EQ(page->model()->index(0, 2).data().toString(), u"€25.00"_s);
   EXPECT_EQ(page->model()->index(3, 3).data().toString(), u"€25.00"_s);
-  EXPECT_FALSE(page->accountField()->isVisible());
+  EXPECT_TRUE(page->accountField()->isHidden());
   page->state()->setKind(ReportKind::accountLedger);
-  EXPECT_TRUE(page->accountField()->isVisible());
+  EXPECT_FALSE(page->accountField()->isHidden());
   EXPECT_EQ(page->accountField()->currentText(), u"1000 Cash"_s);
 }
 

@@ -154,6 +154,9 @@ ReportsScreen::ReportsScreen(ScreenContext& context, MockDbService& store, FileD
     const auto accounts = state_->accountChoices();
     if (index >= 0 && index < accounts.size()) state_->setAccount(accounts.at(index).first);
   });
+  // The names stay whole when the ledger's account choice joins the row.
+  kind_->setMinimumWidth(210);
+  period_->setMinimumWidth(170);
   choices->addWidget(kind_, 2);
   choices->addWidget(period_, 2);
   choices->addWidget(from_);
