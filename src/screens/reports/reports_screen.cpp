@@ -249,6 +249,12 @@ void ReportsScreen::showReport() {
   notes_->setVisible(!report->notes.isEmpty());
 }
 
+void ReportsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The columns keep their shares of the width the page now has.
+  resizeColumns();
+}
+
 void ReportsScreen::resizeColumns() {
   const std::optional<reports::Report>& report = state_->report();
   if (!report) return;

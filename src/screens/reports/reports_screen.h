@@ -56,6 +56,9 @@ class ReportsScreen : public QWidget {
   [[nodiscard]] ui::IconButton* csvButton() const { return csv_; }
   [[nodiscard]] ui::IconButton* printButton() const { return print_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void showChoice();
   void showReport();
