@@ -13,6 +13,7 @@
 #include "screens/ledger/journal_entry_editor_screen.h"
 #include "screens/records/clients_screen.h"
 #include "screens/records/inventory_screen.h"
+#include "screens/reports/reports_screen.h"
 #include "screens/settings/company_settings_screen.h"
 #include "screens/settings/profile_settings_screen.h"
 #include "screens/settings/settings_screen.h"
@@ -133,6 +134,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           },
           [&](const routes::PdfFormatChoice&) -> QWidget* { return pdfFormatDialog(); },
           [&](const routes::StaffManagement&) -> QWidget* { return new StaffManagementScreen(context, *s.store); },
+          [&](const routes::Reports&) -> QWidget* { return new ReportsScreen(context, *s.store, s.files); },
       },
       route);
 }

@@ -28,6 +28,16 @@ json::Value InvoiceItem::toJson(json::Allocator& alloc) const {
   return v;
 }
 
+InvoiceSums invoiceSums(const QList<InvoiceItem>& items) {
+  InvoiceSums sums;
+  for (const InvoiceItem& line : items) {
+    const double amount = line.qty() * line.rate();
+    sums.subTotal += amount;
+    sums.tax += (amount * line.taxRate()) / 100;
+  }
+  return sums;
+}
+
 Invoice Invoice::fromJson(const json::Value& object) {
   const json::ObjectReader r(object);
   Fields f{

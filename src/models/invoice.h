@@ -42,6 +42,17 @@ class InvoiceItem {
   Fields f_;
 };
 
+// The sub-total and tax as the invoice editor shows and saves them: each
+// line's qty x rate, its tax (amount x taxRate) / 100, summed in line order.
+// Reports count an invoice at this total, rounded to cents once, so a
+// figure there is the figure the user saw in the editor.
+struct InvoiceSums {
+  double subTotal = 0;
+  double tax = 0;
+  [[nodiscard]] double total() const { return subTotal + tax; }
+};
+InvoiceSums invoiceSums(const QList<InvoiceItem>& items);
+
 // An issued invoice, with copies of the company's and the customer's details
 // as they were when it was saved.
 class Invoice {

@@ -183,12 +183,14 @@ void Table::finish() {
   started_ = true;
 }
 
-void Table::addRow(const QStringList& texts) {
-  const auto row = cells(texts, style_.body);
+void Table::addRow(const QStringList& texts) { addRow(texts, style_.body); }
+
+void Table::addRow(const QStringList& texts, const TextStyle& style, const QColor& fill) {
+  const auto row = cells(texts, style);
   qsizetype lines = 1;
   for (const Cell& c : row)
     lines = std::max(lines, c.lines.size());
-  const qreal lineHeight = measure_.lineHeight(style_.body);
+  const qreal lineHeight = measure_.lineHeight(style);
   const qreal pad = 2 * style_.padding;
   const qreal height = lines * lineHeight + pad;
 
@@ -214,11 +216,11 @@ void Table::addRow(const QStringList& texts) {
     const auto fitting = qsizetype(std::floor((flow_.remaining() - pad + kSlack) / lineHeight));
     const qsizetype left = lines - from;
     if (left <= fitting) {
-      flow_.place(rowBlock(row, style_.body, from, left, from == 0, QColor()));
+      flow_.place(rowBlock(row, style, from, left, from == 0, fill));
       return;
     }
     if (fitting < 1) throw PdfError("A table row does not fit on a page.");
-    flow_.place(rowBlock(row, style_.body, from, fitting, false, QColor()));
+    flow_.place(rowBlock(row, style, from, fitting, false, fill));
     from += fitting;
     restartPage();
   }

@@ -111,6 +111,9 @@ class Table {
   Table(Flow& flow, TextMeasure& measure, const std::vector<TableColumn>& columns, TableStyle style = {});
   // One text per column; "\n" starts a new line within a cell.
   void addRow(const QStringList& cells);
+  // The same in a style of its own (a heading or a total), on a fill when
+  // the colour is valid.
+  void addRow(const QStringList& cells, const TextStyle& style, const QColor& fill = QColor());
   // A table without rows still shows its header.
   void finish();
 

@@ -49,6 +49,8 @@ struct CatalogItemEditor {
 
 // The ledger's pages, pushed over the shell.
 struct JournalEntries {};
+// The reports of the company's books, pushed from the ledger's pages.
+struct Reports {};
 // Without an entry the editor writes a new one.
 struct JournalEntryEditor {
   std::optional<JournalEntry> entry;
@@ -88,12 +90,12 @@ struct PdfFormatChoice {};
 
 namespace venquil {
 
-using Route =
-    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
-                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
-                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
-                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
-                 routes::CatalogItemEditor, routes::InvoiceEditor, routes::PdfFormatChoice, routes::StaffManagement>;
+using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
+                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
+                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
+                           routes::CompanySettings, routes::Message, routes::Confirm, routes::JournalEntries,
+                           routes::JournalEntryEditor, routes::ClientEditor, routes::CatalogItemEditor,
+                           routes::InvoiceEditor, routes::PdfFormatChoice, routes::StaffManagement, routes::Reports>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

@@ -27,6 +27,8 @@ QImage decodeLogo(const std::optional<QString>& value) {
 
 void InvoicePdfService::setPrintHandOver(PrintHandOver* handOver) { installedHandOver = handOver; }
 
+PrintHandOver* InvoicePdfService::printHandOver() { return installedHandOver; }
+
 QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QString copy) {
   const MockDbService& store = MockDbService::instance();
   Parts parts;

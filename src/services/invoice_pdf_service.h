@@ -51,6 +51,8 @@ class InvoicePdfService {
 
   // The app's print and preview window; without one, a call logs an error.
   static void setPrintHandOver(PrintHandOver* handOver);
+  // The installed one, for other documents (reports) to use; null when none is.
+  static PrintHandOver* printHandOver();
 
   // `copy` is "Original Copy", "Customer Copy" or "Both"; any other text is
   // one copy with that label. Failures end the call with a line in the log

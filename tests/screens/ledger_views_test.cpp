@@ -11,6 +11,7 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
+#include "screens/reports/reports_screen.h"
 #include "support/warnings_caught.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -248,6 +249,38 @@ TEST_F(LedgerViewsTest, EnterInTheCodeFieldSavesAndEscCloses) {
   EXPECT_FALSE(dialog->categoryField()->isEnabled());
   QTest::keyClick(dialog, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 2000));
+}
+
+// Reports open from both ledger pages, by their button and by Ctrl+R, for
+// every member; the page shows the report's rows and check.
+TEST_F(LedgerViewsTest, ReportsOpenFromTheLedgerPagesAndShowTheReport) {
+  logIn(u"manager"_s);
+  auto* chart = show(new ChartOfAccountsScreen(context, store));
+  ASSERT_NE(chart->reportsButton(), nullptr);
+  chart->reportsButton()->click();
+  chart->list()->setFocus();
+  QTest::keyClick(chart->list(), Qt::Key_R, Qt::ControlModifier);
+  delete chart;
+  auto* journal = show(new JournalEntriesScreen(context, store));
+  journal->reportsButton()->click();
+  ASSERT_EQ(context.navigations.size(), 3U);
+  for (const auto& navigation : context.navigations) {
+    EXPECT_TRUE(std::holds_alternative<routes::Reports>(navigation.route));
+  }
+  delete journal;
+
+  await(store.addJournalEntry(entry(u"e1"_s, DateTime::local(2023, 11, 2))));
+  auto* page = show(new ReportsScreen(context, store, nullptr));
+  page->state()->setKind(ReportKind::trialBalance);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state()->isComputing(); }, 5000));
+  // Cash, Bank, Sales and the total.
+  ASSERT_EQ(page->model()->rowCount(), 4);
+  EXPECT_EQ(page->model()->index(0, 2).data().toString(), u"€25.00"_s);
+  EXPECT_EQ(page->model()->index(3, 3).data().toString(), u"€25.00"_s);
+  EXPECT_TRUE(page->accountField()->isHidden());
+  page->state()->setKind(ReportKind::accountLedger);
+  EXPECT_FALSE(page->accountField()->isHidden());
+  EXPECT_EQ(page->accountField()->currentText(), u"1000 Cash"_s);
 }
 
 }  // namespace

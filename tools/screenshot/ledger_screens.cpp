@@ -10,6 +10,7 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/ledger/journal_entries_screen.h"
 #include "screens/ledger/journal_entry_editor_screen.h"
+#include "screens/reports/reports_screen.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "ui/menus.h"
@@ -80,6 +81,37 @@ Ledger& ledger() {
                                                                .description = QString::fromUtf8(e.description),
                                                                .lines = e.lines})));
   }
+  // Invoices for the sales and ageing reports, one in another currency.
+  const struct {
+    const char* id;
+    const char* client;
+    int day;
+    double qty;
+    double rate;
+    double tax;
+    const char* currency;
+    const char* symbol;
+  } invoices[] = {
+      {"inv1", "Northwind Marina", 4, 3, 120.50, 10, "USD", "$"},
+      {"inv2", "Northwind Marina", 18, 1, 860, 10, "USD", "$"},
+      {"inv3", "Gull Point Yacht Club", 11, 12, 14.25, 0, "USD", "$"},
+      {"inv4", "Brise de Mer SARL", 25, 2, 310, 20, "EUR", "\u20ac"},
+  };
+  for (const auto& i : invoices) {
+    const DateTime date = DateTime::local(2025, 2, i.day);
+    QCoro::waitFor(w.store.addInvoice(Invoice({
+        .id = QString::fromUtf8(i.id),
+        .companyId = w.filled.id(),
+        .customerName = QString::fromUtf8(i.client),
+        .amount = 0,
+        .date = date.toIso8601(),
+        .description = QString(),
+        .dueDate = DateTime::local(2025, 3, i.day).toIso8601(),
+        .items = {InvoiceItem({.name = QStringLiteral("Chandlery"), .qty = i.qty, .rate = i.rate, .taxRate = i.tax})},
+        .companyCurrencySnapshot = QString::fromUtf8(i.currency),
+        .companyCurrencySymbolSnapshot = QString::fromUtf8(i.symbol),
+    })));
+  }
   return w;
 }
 
@@ -147,10 +179,27 @@ AddJournalEntryScreen* editor(int mode) {
   return screen;
 }
 
+// A report of the sample company over its first quarter of 2025.
+ReportsScreen* reportsPage(ReportKind kind) {
+  Ledger& w = working(true, QStringLiteral("manager"));
+  auto* screen = new ReportsScreen(w.context, w.store, nullptr);
+  screen->state()->setCustomRange(QDate(2025, 1, 1), QDate(2025, 3, 31));
+  screen->state()->setKind(kind);
+  if (kind == ReportKind::accountLedger) screen->state()->setAccount(w.accounts.at(1).id());
+  return screen;
+}
+
 }  // namespace
 
 QList<Screen> ledgerScreens() {
   return {
+      {QStringLiteral("reports-profit-loss"), QSize(1000, 700), [] { return reportsPage(ReportKind::profitAndLoss); }},
+      {QStringLiteral("reports-balance-sheet"), QSize(1000, 800), [] { return reportsPage(ReportKind::balanceSheet); }},
+      {QStringLiteral("reports-trial-balance"), QSize(1000, 700), [] { return reportsPage(ReportKind::trialBalance); }},
+      {QStringLiteral("reports-ledger"), QSize(1000, 600), [] { return reportsPage(ReportKind::accountLedger); }},
+      {QStringLiteral("reports-journal"), QSize(1000, 700), [] { return reportsPage(ReportKind::journal); }},
+      {QStringLiteral("reports-sales"), QSize(1000, 500), [] { return reportsPage(ReportKind::salesByClient); }},
+      {QStringLiteral("reports-ageing"), QSize(1000, 500), [] { return reportsPage(ReportKind::receivablesAgeing); }},
       {QStringLiteral("chart"), QSize(900, 900), [] { return chart(true, QStringLiteral("owner")); }},
       {QStringLiteral("chart-empty"), QSize(900, 500), [] { return chart(false, QStringLiteral("admin")); }},
       {QStringLiteral("chart-staff"), QSize(900, 900), [] { return chart(true, QStringLiteral("manager")); }},

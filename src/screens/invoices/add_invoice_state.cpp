@@ -357,13 +357,8 @@ void AddInvoiceState::removeLine(int row) {
 }
 
 AddInvoiceState::Totals AddInvoiceState::totals() const {
-  Totals totals;
-  for (const InvoiceItem& line : lines_) {
-    const double amount = line.qty() * line.rate();
-    totals.subTotal += amount;
-    totals.tax += (amount * line.taxRate()) / 100;
-  }
-  return totals;
+  const InvoiceSums sums = invoiceSums(lines_);
+  return Totals{.subTotal = sums.subTotal, .tax = sums.tax};
 }
 
 QString AddInvoiceState::lineAmount(int row) const {

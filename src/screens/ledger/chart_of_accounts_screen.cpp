@@ -1,6 +1,7 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -28,6 +29,10 @@ class ChartList : public ui::CardListView {
 };
 
 QVariant chartRow(const ChartRow& row, int role) {
+  if (role == ui::card_role::trailingText) return row.balance ? reports::moneyText(*row.balance) : QVariant();
+  if (role == ui::card_role::trailingTone) {
+    return static_cast<int>(row.balance && row.balance->cents < 0 ? ui::RowTone::danger : ui::RowTone::normal);
+  }
   if (!row.account) {
     if (role == ChartRowDelegate::kHeadingRole) return true;
     if (role == ui::card_role::title) return ChartOfAccountsState::typeText(row.type);
@@ -93,6 +98,12 @@ void ChartRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->drawRoundedRect(band, 12, 12);
   ui::paintText(*painter, band.adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 index.data(ui::card_role::title).toString(), ui::text::sectionHeading);
+  // The group's total sits where its accounts' balances do.
+  const QString total = index.data(ui::card_role::trailingText).toString();
+  if (!total.isEmpty()) {
+    ui::paintText(*painter, band.adjusted(16, 0, -16, 0), Qt::AlignRight | Qt::AlignVCenter, total,
+                  ui::text::sectionHeading);
+  }
   painter->restore();
 }
 
@@ -166,6 +177,11 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
   ui::IconButton* journal = bar->addIconAction(ui::Icon::list, QStringLiteral("View Journal Entries"));
   connect(journal, &QAbstractButton::clicked, state_, [this] { state_->launch(&ChartOfAccountsState::_openJournal); });
   titleButtons_ << journal;
+  reports_ = bar->addIconAction(ui::Icon::receiptLong, QStringLiteral("Reports (Ctrl+R)"));
+  connect(reports_, &QAbstractButton::clicked, state_, [this] { state_->launch(&ChartOfAccountsState::_openReports); });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, state_, [this] { state_->launch(&ChartOfAccountsState::_openReports); });
   if (state_->isAdmin()) {
     ui::IconButton* entry = bar->addIconAction(ui::Icon::quill, QStringLiteral("New Journal Entry"));
     connect(entry, &QAbstractButton::clicked, state_,
@@ -191,6 +207,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
 
   connect(state_, &ChartOfAccountsState::changed, this, &ChartOfAccountsScreen::rebuild);
+  connect(state_, &ChartOfAccountsState::balancesChanged, this, &ChartOfAccountsScreen::rebuild);
   connect(state_, &ChartOfAccountsState::dialogOpened, this, &ChartOfAccountsScreen::openDialog);
   rebuild();
 }

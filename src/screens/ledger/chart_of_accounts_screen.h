@@ -72,6 +72,8 @@ class ChartOfAccountsScreen : public ListPage {
   [[nodiscard]] RecordListModel<ChartRow>* model() const { return model_; }
   // The title bar's buttons in their order; the floating button.
   [[nodiscard]] QList<ui::IconButton*> titleButtons() const { return titleButtons_; }
+  // The reports button, after the journal's (Ctrl+R does the same).
+  [[nodiscard]] ui::IconButton* reportsButton() const { return reports_; }
   [[nodiscard]] AccountDialog* dialog() const { return dialog_; }
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
 
@@ -83,6 +85,7 @@ class ChartOfAccountsScreen : public ListPage {
   RecordListModel<ChartRow>* model_;
   ui::CardListView* list_;
   QList<ui::IconButton*> titleButtons_;
+  ui::IconButton* reports_ = nullptr;
   QPointer<AccountDialog> dialog_;
 };
 

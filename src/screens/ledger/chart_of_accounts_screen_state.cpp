@@ -1,6 +1,7 @@
 #include "screens/ledger/chart_of_accounts_screen_state.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/ids.h"
 #include "screens/kit/delete_flow.h"
@@ -12,7 +13,38 @@ ChartOfAccountsState::ChartOfAccountsState(ScreenContext& context, MockDbService
     : ScreenState(context, parent), context_(context), store_(store) {
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
     // The company's symbol and name show in the rows too.
+    if (notice.companyChanged || notice.of<Account>() != nullptr || notice.of<JournalEntry>() != nullptr) {
+      refreshBalances();
+    }
     if (notice.companyChanged || notice.staffChanged || notice.of<Account>() != nullptr) Q_EMIT changed();
+  });
+  refreshBalances();
+}
+
+void ChartOfAccountsState::refreshBalances() {
+  const int round = ++balanceRound_;
+  const std::optional<Company>& company = store_.currentCompany();
+  if (!company) {
+    balances_.reset();
+    balancesDone_ = QtFuture::makeReadyFuture();
+    return;
+  }
+  // The lists are shared, not copied: the worker reads them as they are now
+  // while the store goes on with its own.
+  const Workspace& workspace = store_.workspace();
+  const QString companyId = company->id();
+  const QList<Account> accounts = workspace.list<Account>();
+  const QList<JournalEntry> entries = workspace.list<JournalEntry>();
+  const QDate today = reports::localDay(DateTime::now());
+  QFuture<reports::AccountBalances> summing = QtConcurrent::run([companyId, accounts, entries, today] {
+    return reports::accountBalances(reports::booksOf(companyId, accounts, entries, {}), today);
+  });
+  balancesDone_ = summing.then(this, [this, round](const reports::AccountBalances& balances) {
+    // A later round is on its way: this one's figures are already old.
+    if (round != balanceRound_) return;
+    if (balances_ == balances) return;
+    balances_ = balances;
+    Q_EMIT balancesChanged();
   });
 }
 
@@ -25,14 +57,21 @@ QString ChartOfAccountsState::typeText(AccountType type) { return accountTypeNam
 QList<ChartRow> ChartOfAccountsState::rows() const {
   const auto& company = store_.currentCompany();
   const QList<Account> accounts = store_.getAccountsForCompany(company ? company->id() : QString());
+  const QString symbol = company ? company->currencySymbol() : QStringLiteral("$");
+  const auto total = [&](reports::Cents cents) -> std::optional<reports::Money> {
+    if (!balances_) return std::nullopt;
+    return reports::Money{cents, symbol};
+  };
   QList<ChartRow> rows;
   for (AccountType type : typeOrder()) {
     bool headed = false;
     for (const Account& account : accounts) {
       if (account.type() != type) continue;
-      if (!headed) rows.append(ChartRow{.type = type});
+      if (!headed) rows.append(ChartRow{.type = type, .balance = total(balances_ ? balances_->byType.value(type) : 0)});
       headed = true;
-      rows.append(ChartRow{.type = type, .account = account});
+      rows.append(ChartRow{.type = type,
+                           .account = account,
+                           .balance = total(balances_ ? balances_->byAccount.value(account.id()) : 0)});
     }
   }
   return rows;
@@ -72,6 +111,12 @@ QCoro::Task<> ChartOfAccountsState::_menuChosen(Account account, QString value) 
 QCoro::Task<> ChartOfAccountsState::_openJournal() {
   const Route journal = routes::JournalEntries{};
   auto shown = context_.push(journal);
+  co_await std::move(shown);
+}
+
+QCoro::Task<> ChartOfAccountsState::_openReports() {
+  const Route reports = routes::Reports{};
+  auto shown = context_.push(reports);
   co_await std::move(shown);
 }
 

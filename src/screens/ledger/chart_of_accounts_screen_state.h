@@ -3,10 +3,12 @@
 // by type, the account dialog that adds, edits and shows one, deleting, and
 // the ways into the journal.
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <optional>
 
 #include "models/account.h"
+#include "reports/books.h"
 #include "screens/dialog_state.h"
 #include "services/mock_db_service.h"
 #include "ui/core/text_controller.h"
@@ -19,6 +21,9 @@ class AccountDialogState;
 struct ChartRow {
   AccountType type = AccountType::asset;
   std::optional<Account> account;  // none on a heading
+  // The account's balance as of today with the sign of its type, or on a
+  // heading its group's total; none until the balances are worked out.
+  std::optional<reports::Money> balance;
 
   bool operator==(const ChartRow&) const = default;
   // Whether the two rows stand for the same heading or account.
@@ -47,6 +52,10 @@ class ChartOfAccountsState : public ScreenState {
   // accounts, in type order, each followed by its accounts in the store's order.
   [[nodiscard]] QList<ChartRow> rows() const;
   [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
+  // Balances are summed on a worker whenever the accounts, the entries or
+  // the company change; rows() carries them once they are back. Finishes
+  // when the latest sum is in and shown (for tests and benchmarks).
+  [[nodiscard]] QFuture<void> balancesDone() const { return balancesDone_; }
   // Labels and values of an account row's menu for the current staff member.
   [[nodiscard]] QList<std::pair<QString, QString>> menuItems() const;
 
@@ -58,12 +67,16 @@ class ChartOfAccountsState : public ScreenState {
   // The title bar's journal buttons; the chart is read again when they close.
   QCoro::Task<> _openJournal();
   QCoro::Task<> _newJournalEntry();
+  // The title bar's reports button and its shortcut: open to every member.
+  QCoro::Task<> _openReports();
 
  Q_SIGNALS:
   // The store's accounts, the company or the member changed: the view
   // reads rows() again.
   void changed();
   void dialogOpened(venquil::AccountDialogState* dialog);
+  // New balances are in: the view reads rows() again.
+  void balancesChanged();
 
  private:
   friend class AccountDialogState;
@@ -72,8 +85,13 @@ class ChartOfAccountsState : public ScreenState {
   // tells (the account is on a journal line), so that nobody is asked first.
   [[nodiscard]] std::optional<QString> refusalBeforeAsking(const QString& accountId) const;
 
+  void refreshBalances();
+
   ScreenContext& context_;
   MockDbService& store_;
+  std::optional<reports::AccountBalances> balances_;
+  int balanceRound_ = 0;
+  QFuture<void> balancesDone_;
 };
 
 // The account dialog, made fresh each time it opens.

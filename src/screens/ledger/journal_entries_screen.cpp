@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 
 #include "core/date_time.h"
 #include "screens/kit/page.h"
@@ -205,6 +206,12 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
     : ListPage(backTitleBar(QStringLiteral("Journal Entries")), parent),
       state_(new JournalEntriesState(context, store, this)) {
   connect(titleBar(), &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+
+  reports_ = titleBar()->addIconAction(ui::Icon::receiptLong, QStringLiteral("Reports (Ctrl+R)"));
+  connect(reports_, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntriesState::_openReports); });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, state_, [this] { state_->launch(&JournalEntriesState::_openReports); });
 
   model_ = new JournalTreeModel(state_, this);
   list_ = new JournalTreeView;

@@ -15,6 +15,7 @@
 
 namespace venquil::ui {
 class FloatingButton;
+class IconButton;
 class PopupMenu;
 }  // namespace venquil::ui
 
@@ -93,6 +94,8 @@ class JournalEntriesScreen : public ListPage {
   [[nodiscard]] JournalTreeView* list() const { return list_; }
   [[nodiscard]] JournalTreeModel* model() const { return model_; }
   [[nodiscard]] bool showsEmptyText() const { return showsEmpty(); }
+  // The title bar's reports button (Ctrl+R does the same).
+  [[nodiscard]] ui::IconButton* reportsButton() const { return reports_; }
   // Opens the card's menu as a tap on its button does.
   ui::PopupMenu* openMenu(int row, const QPoint& globalPos);
 
@@ -102,6 +105,7 @@ class JournalEntriesScreen : public ListPage {
   JournalEntriesState* state_;
   JournalTreeModel* model_;
   JournalTreeView* list_;
+  ui::IconButton* reports_ = nullptr;
 };
 
 }  // namespace venquil

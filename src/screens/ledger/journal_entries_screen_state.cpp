@@ -138,6 +138,12 @@ void JournalEntriesState::insertSorted(const JournalEntry& entry) {
   Q_EMIT entryInserted(row);
 }
 
+QCoro::Task<> JournalEntriesState::_openReports() {
+  const Route reports = routes::Reports{};
+  auto shown = context().push(reports);
+  co_await std::move(shown);
+}
+
 QCoro::Task<> JournalEntriesState::_newEntry() {
   if (!isAdmin()) co_return;
   const Route editor = routes::JournalEntryEditor{};

@@ -41,6 +41,8 @@ class JournalEntriesState : public ScreenState {
 
   // The floating button.
   QCoro::Task<> _newEntry();
+  // The title bar's reports button and its shortcut: open to every member.
+  QCoro::Task<> _openReports();
   // A card menu's item (one of the values above) for the entry.
   QCoro::Task<> _menuChosen(JournalEntry entry, QString value);
 
