@@ -9,7 +9,9 @@
 
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <map>
 
@@ -168,6 +170,42 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
       ASSERT_TRUE(read(*backend_) == before);
     }
   }
+}
+
+// A file-size limit (ulimit -f) met at any point of a write: the file being
+// appended to, the log, the checkpoint into the file. SQLite calls most of
+// these an I/O error; to the user each is a full disk.
+TEST_F(DiskFaults, AFileSizeLimitIsReportedAsAFullDiskWhereverTheWriteMeetsIt) {
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+  if (original.rlim_max != RLIM_INFINITY && original.rlim_max < (64u << 20)) GTEST_SKIP() << "a hard limit is set";
+  const auto sizeOf = [](const QString& file) { return QFileInfo(file).size(); };
+  int reported = 0;
+  for (const qint64 margin : {0, 1024, 4096, 16384, 65536, 131072, 262144, 393216, 524288}) {
+    SCOPED_TRACE("margin " + std::to_string(margin));
+    const qint64 largest = std::max(sizeOf(path()), sizeOf(path() + QStringLiteral("-wal")));
+    rlimit limit = original;
+    limit.rlim_cur = static_cast<rlim_t>(largest + margin);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<BackendError> error;
+    try {
+      for (int generation = 10; generation < 16; ++generation)
+        await(backend_->preferences().setBytes(kGuestKey, guestValue(generation, 300 + generation * 20)));
+    } catch (const BackendError& e) {
+      error = e;
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+    if (error) {
+      ++reported;
+      EXPECT_EQ(error->code().toStdString(), codes::kResourceExhausted.toString().toStdString());
+      EXPECT_TRUE(error->text().startsWith(u"The disk is full, so the change could not be saved."))
+          << error->text().toStdString();
+    }
+    // Space again: the engine carries on.
+    await(backend_->preferences().setValue(kSmallKey, QStringLiteral("cG")));
+    ASSERT_EQ(integrityCheck(path()), "ok");
+  }
+  EXPECT_GT(reported, 5) << "the limit was seldom met: the test shows little";
 }
 
 // Fails `run` at each of its file-system writes in turn until it gets
