@@ -50,11 +50,13 @@ QCoro::Task<std::optional<UserCredential>> notAvailable(AuthService::Printer pri
 
 // The user a started sign-in gives, or none with the failure printed. Takes
 // the printer by value: the AuthService may be gone when the answer comes.
-QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task, AuthService::Printer print) {
+QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task, AuthService::Printer print,
+                                                        backend::SignInService* service) {
   std::exception_ptr error;
   try {
     backend::User user = co_await std::move(task);
     std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    credential->notice = service->sessionNotice();
     co_return credential;
   } catch (...) {
     error = std::current_exception();
@@ -80,7 +82,7 @@ AuthService::AuthService(backend::SignInService& signIn, backend::google::Google
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString email, QString password) {
   if (signIn_ == nullptr) return notAvailable(print_);
-  return credentialOf(signIn_->signInWithEmailAndPassword(email, password), print_);
+  return credentialOf(signIn_->signInWithEmailAndPassword(email, password), print_, signIn_);
 }
 
 QCoro::Task<Registration> AuthService::registerWithEmail(QString email, QString password) {

@@ -299,12 +299,29 @@ TEST_F(DiskFaults, SigningUpSigningInAndOutFailCleanly) {
         fault, path(), [&] { await(s.signOut()); }, [&] { EXPECT_FALSE(s.currentUser()); });
     EXPECT_FALSE(open()->signIn().currentUser());
 
-    // A failed sign-in leaves nobody signed in.
+    if (fault == DiskFault::full) {
+      // On a full disk the person is let in all the same, told that it will
+      // not be remembered; the next start asks again.
+      FaultyVfs::fail(fault, 0);
+      const backend::User in =
+          await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1")));
+      FaultyVfs::heal();
+      EXPECT_EQ(in, *fay);
+      EXPECT_EQ(s.currentUser(), fay);
+      ASSERT_TRUE(s.sessionNotice());
+      EXPECT_TRUE(s.sessionNotice()->startsWith(u"The disk is full, so this sign-in will not be remembered"));
+      EXPECT_FALSE(open()->signIn().currentUser());
+    }
+    // A sign-in that fails otherwise leaves nobody signed in; once it is
+    // remembered, the notice is gone.
     failEachWrite(
-        fault, path(),
+        DiskFault::ioError, path(),
         [&] { await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1"))); },
-        [&] { EXPECT_FALSE(s.currentUser()); });
+        [&] {
+          if (fault == DiskFault::ioError) EXPECT_FALSE(s.currentUser());
+        });
     EXPECT_EQ(s.currentUser(), fay);
+    EXPECT_FALSE(s.sessionNotice());
     EXPECT_EQ(open()->signIn().currentUser(), fay);
   }
 }
