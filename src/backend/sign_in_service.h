@@ -62,6 +62,10 @@ class SignInService : public QObject {
   virtual QCoro::Task<User> signInWithGoogle(QString accessToken, QString idToken) = 0;
   virtual QCoro::Task<> signOut() = 0;
 
+  // Set by the last sign-in that succeeded without being stored (a full
+  // disk): the words that tell the user it will not be remembered.
+  [[nodiscard]] virtual std::optional<QString> sessionNotice() const { return std::nullopt; }
+
  Q_SIGNALS:
   // Every sign-in and sign-out, from the event loop. Only this class emits
   // it: a subscriber that signs in again from its handler would otherwise

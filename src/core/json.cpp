@@ -10,11 +10,41 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace venquil::json {
+
+void* CheckedAllocator::Malloc(std::size_t size) {
+  if (size == 0) return nullptr;
+  void* p = std::malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void* CheckedAllocator::Realloc(void* original, std::size_t /*originalSize*/, std::size_t newSize) {
+  if (newSize == 0) {
+    std::free(original);
+    return nullptr;
+  }
+  void* p = std::realloc(original, newSize);
+  if (p == nullptr) throw std::bad_alloc();  // `original` stays with its owner, who frees it
+  return p;
+}
+
+void CheckedAllocator::Free(void* pointer) noexcept { std::free(pointer); }
+
 namespace {
+
+constexpr const char* kNoMemory = "the JSON text is too large for the memory left";
+
+// The reader's and the writers' working memory fails the same way.
+using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
+using StringBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, CheckedAllocator>;
+using CompactWriter = rapidjson::Writer<StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
+using PrettyWriter = rapidjson::PrettyWriter<StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
 
 // Numbers arrive as their text and are converted here: from_chars rounds
 // every decimal correctly, where RapidJSON 1.1's own conversion trips over
@@ -163,13 +193,17 @@ class FiniteNumbers : public Writer {
 
 template <typename Writer>
 std::string write(const Value& value) {
-  rapidjson::StringBuffer buffer;
-  FiniteNumbers<Writer> writer(buffer);
-  if constexpr (!std::is_same_v<Writer, rapidjson::Writer<rapidjson::StringBuffer>>) {
-    writer.SetIndent(' ', 2);
+  try {
+    StringBuffer buffer;
+    FiniteNumbers<Writer> writer(buffer);
+    if constexpr (!std::is_same_v<Writer, CompactWriter>) {
+      writer.SetIndent(' ', 2);
+    }
+    value.Accept(writer);
+    return {buffer.GetString(), buffer.GetSize()};
+  } catch (const std::bad_alloc&) {
+    throw Error("there is not enough memory to write the JSON text");
   }
-  value.Accept(writer);
-  return {buffer.GetString(), buffer.GetSize()};
 }
 
 std::string quoted(const char* key) { return std::string("key \"") + key + "\""; }
@@ -194,7 +228,7 @@ QString memberText(const char* key, const Value& v) {
 // `checkHalves` false only for text that cannot make half a character: ASCII
 // without a single backslash.
 template <unsigned Flags, typename Stream>
-void parseStream(rapidjson::Reader& reader, Document& doc, Stream& stream, bool checkHalves = true) {
+void parseStream(Reader& reader, Document& doc, Stream& stream, bool checkHalves = true) {
   bool tooDeep = false;
   bool tooLarge = false;
   bool halfCharacter = false;
@@ -206,7 +240,11 @@ void parseStream(rapidjson::Reader& reader, Document& doc, Stream& stream, bool 
     halfCharacter = handler.halfCharacter();
     return !reader.HasParseError();
   };
-  doc.Populate(generate);
+  try {
+    doc.Populate(generate);
+  } catch (const std::bad_alloc&) {
+    throw ParseError(kNoMemory);
+  }
   if (tooDeep) {
     throw ParseError("the JSON text is nested more than " + std::to_string(kMaxDepth) + " levels deep");
   }
@@ -235,7 +273,7 @@ void checkNoNulAfterRoot(const rapidjson::MemoryStream& stream, std::string_view
 
 void parseInto(Document& doc, std::string_view text) {
   rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
+  Reader reader;
   parseStream<kParseFlags>(reader, doc, stream);
   checkNoNulAfterRoot(stream, text);
 }
@@ -249,7 +287,7 @@ struct DocumentParser::Impl {
   Allocator allocator{firstBlock.data(), firstBlock.size()};
   Document doc{&allocator};
   // Kept across rows, with their working memory.
-  rapidjson::Reader reader;
+  Reader reader;
   std::string buffer;
 };
 
@@ -258,6 +296,14 @@ DocumentParser::DocumentParser() : impl_(std::make_unique<Impl>()) {}
 DocumentParser::~DocumentParser() = default;
 
 const Value& DocumentParser::parse(std::string_view text) {
+  try {
+    return parseRow(text);
+  } catch (const std::bad_alloc&) {
+    throw ParseError(kNoMemory);
+  }
+}
+
+const Value& DocumentParser::parseRow(std::string_view text) {
   // The last row's values lived in the pool; Populate() overwrites the root
   // without reading them.
   impl_->allocator.Clear();
@@ -370,9 +416,13 @@ SharedTexts::Scope::Scope(SharedTexts& texts) : previous_(currentTexts) { curren
 SharedTexts::Scope::~Scope() { currentTexts = previous_; }
 
 Document parse(std::string_view text) {
-  Document doc;
-  parseInto(doc, text);
-  return doc;
+  try {
+    Document doc;
+    parseInto(doc, text);
+    return doc;
+  } catch (const std::bad_alloc&) {
+    throw ParseError(kNoMemory);
+  }
 }
 
 Document parseInPlace(char* text, std::size_t size) {
@@ -384,30 +434,38 @@ Document parseInPlace(char* text, std::size_t size) {
     throw ParseError("the text is not valid JSON (a NUL byte at byte " +
                      std::to_string(static_cast<const char*>(nul) - text) + ".)");
   }
-  Document doc;
-  rapidjson::InsituStringStream stream(text);
-  rapidjson::Reader reader;
-  parseStream<kParseFlags | rapidjson::kParseInsituFlag>(reader, doc, stream);
-  return doc;
+  try {
+    Document doc;
+    rapidjson::InsituStringStream stream(text);
+    Reader reader;
+    parseStream<kParseFlags | rapidjson::kParseInsituFlag>(reader, doc, stream);
+    return doc;
+  } catch (const std::bad_alloc&) {
+    throw ParseError(kNoMemory);
+  }
 }
 
 Document parse(std::string_view text, Allocator& allocator) {
-  Document doc(&allocator);
-  parseInto(doc, text);
-  return doc;
+  try {
+    Document doc(&allocator);
+    parseInto(doc, text);
+    return doc;
+  } catch (const std::bad_alloc&) {
+    throw ParseError(kNoMemory);
+  }
 }
 
-std::string toCompact(const Value& value) { return write<rapidjson::Writer<rapidjson::StringBuffer>>(value); }
+std::string toCompact(const Value& value) { return write<CompactWriter>(value); }
 
-std::string toPretty(const Value& value) { return write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(value); }
+std::string toPretty(const Value& value) { return write<PrettyWriter>(value); }
 
 struct CompactArrayWriter::Impl {
   // Most records fit in this first block, which the allocator keeps across
   // Clear(): building one element after another allocates nothing.
   std::array<char, 16 * 1024> firstBlock{};
   Allocator allocator{firstBlock.data(), firstBlock.size()};
-  rapidjson::StringBuffer buffer;
-  FiniteNumbers<rapidjson::Writer<rapidjson::StringBuffer>> writer{buffer};
+  StringBuffer buffer;
+  FiniteNumbers<CompactWriter> writer{buffer};
 };
 
 CompactArrayWriter::CompactArrayWriter() : impl_(std::make_unique<Impl>()) { impl_->writer.StartArray(); }

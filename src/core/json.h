@@ -5,6 +5,7 @@
 
 #include <rapidjson/fwd.h>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +18,21 @@
 
 namespace venquil::json {
 
-using Value = rapidjson::Value;
-using Document = rapidjson::Document;
-using Allocator = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
+// RapidJSON's own allocator hands a failed allocation on as a null pointer
+// that the library then writes through: a document larger than the memory
+// left would crash the program. This one throws std::bad_alloc instead, which
+// parse() turns into a ParseError.
+class CheckedAllocator {
+ public:
+  static constexpr bool kNeedFree = true;
+  void* Malloc(std::size_t size);
+  void* Realloc(void* original, std::size_t originalSize, std::size_t newSize);
+  static void Free(void* pointer) noexcept;
+};
+
+using Allocator = rapidjson::MemoryPoolAllocator<CheckedAllocator>;
+using Value = rapidjson::GenericValue<rapidjson::UTF8<char>, Allocator>;
+using Document = rapidjson::GenericDocument<rapidjson::UTF8<char>, Allocator, CheckedAllocator>;
 
 // Every failure of this layer carries a sentence a user can read after a
 // prefix such as "Restore error: ".
@@ -43,7 +56,8 @@ class ReadError : public Error {
 inline constexpr int kMaxDepth = 200;
 
 // Parses untrusted text: iterative (no recursion on nesting), UTF-8 validated,
-// doubles read exactly. Throws ParseError.
+// doubles read exactly. Throws ParseError, also when the document does not
+// fit in the memory left.
 Document parse(std::string_view text);
 // The same, with the values in `allocator` (which must outlive them), so the
 // root can be moved into a larger document built in that allocator.
@@ -73,6 +87,7 @@ class DocumentParser {
   const Value& parse(std::string_view text);
 
  private:
+  const Value& parseRow(std::string_view text);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -67,6 +67,25 @@ std::optional<PinHashParts> parsePinHash(const QString& storedPin) {
                       .key = QByteArray::fromHex(parts[3].toLatin1())};
 }
 
+bool pinHashAboveCap(const QString& storedPin) {
+  if (!isPinHash(storedPin)) return false;
+  const QStringList parts = storedPin.split(u'$');
+  if (parts.size() != 4 || !isDecimal(parts[1])) return false;
+  // Any length of digits: a count too long for an int is above the cap too.
+  QStringView digits = parts[1];
+  while (digits.size() > 1 && digits.front() == u'0')
+    digits = digits.mid(1);
+  const bool above = digits.size() > 10 || digits.toLongLong() > kMaxPinHashIterations;
+  return above && parts[2].size() == 2 * kPinSaltBytes && isLowerOrUpperHex(parts[2]) &&
+         parts[3].size() == 2 * kPinKeyBytes && isLowerOrUpperHex(parts[3]);
+}
+
+bool pinNeedsRehash(const QString& storedPin) {
+  if (!isPinHash(storedPin)) return true;
+  const std::optional<PinHashParts> parts = parsePinHash(storedPin);
+  return parts && parts->iterations != kPinHashIterations;
+}
+
 bool pinMatches(const QString& storedPin, const QString& pin) {
   if (!isPinHash(storedPin)) return storedPin == pin;
   const std::optional<PinHashParts> parts = parsePinHash(storedPin);

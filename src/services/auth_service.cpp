@@ -30,11 +30,13 @@ QCoro::Task<std::optional<UserCredential>> notAvailable() {
 }
 
 // The user a started sign-in gives, or none with the failure logged.
-QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task) {
+QCoro::Task<std::optional<UserCredential>> credentialOf(QCoro::Task<backend::User> task,
+                                                        backend::SignInService* service) {
   AuthFailure failure;
   try {
     backend::User user = co_await std::move(task);
     std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    credential->notice = service->sessionNotice();
     co_return credential;
   } catch (const std::exception& error) {
     failure = failureOf(error);
@@ -62,7 +64,7 @@ AuthService::AuthService(backend::SignInService& signIn, backend::google::Google
 
 QCoro::Task<std::optional<UserCredential>> AuthService::signInWithEmail(QString email, QString password) {
   if (signIn_ == nullptr) return notAvailable();
-  return credentialOf(signIn_->signInWithEmailAndPassword(email, password));
+  return credentialOf(signIn_->signInWithEmailAndPassword(email, password), signIn_);
 }
 
 QCoro::Task<Registration> AuthService::registerWithEmail(QString email, QString password) {

@@ -17,6 +17,9 @@ namespace venquil {
 // whom the screens read only the e-mail address.
 struct UserCredential {
   backend::User user;
+  // Something the user must hear about the sign-in that still succeeded
+  // (it will not be remembered).
+  std::optional<QString> notice;
 };
 
 // Why a call was refused: the backend's code (one of backend::codes, empty

@@ -1,6 +1,7 @@
 #include "services/backup_document.h"
 
 #include <rapidjson/document.h>
+#include <QHash>
 #include <array>
 
 #include "core/json.h"
@@ -71,6 +72,22 @@ bool appendPrettyArray(PieceWriter& writer, const QList<T>& list) {
 }
 
 template <typename T>
+bool appendCompactArray(PieceWriter& writer, const QList<T>& list) {
+  std::string& out = writer.buffer();
+  out += '[';
+  json::Document holder;
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (i > 0) out += ',';
+    const json::Value value = list[i].toJson(holder.GetAllocator());
+    out += json::toCompact(value);
+    holder.GetAllocator().Clear();
+    if (!writer.flushIfFull()) return false;
+  }
+  out += ']';
+  return true;
+}
+
+template <typename T>
 std::string compactArray(const QList<T>& list) {
   json::CompactArrayWriter writer;
   for (const T& record : list)
@@ -111,21 +128,44 @@ bool readList(const json::Value* array, std::size_t kind, QList<T>& out, QString
   return true;
 }
 
+// Keeps the last record of each id, where it stands; gives how many went.
+template <typename T>
+qsizetype dropRepeatedIds(QList<T>& list) {
+  QHash<QString, qsizetype> last;
+  last.reserve(list.size());
+  for (qsizetype i = 0; i < list.size(); ++i)
+    last.insert(list[i].id(), i);
+  if (last.size() == list.size()) return 0;
+  QList<T> kept;
+  kept.reserve(last.size());
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (last.value(list[i].id()) == i) kept.append(std::move(list[i]));
+  }
+  const qsizetype dropped = list.size() - kept.size();
+  list = std::move(kept);
+  return dropped;
+}
+
 }  // namespace
 
 bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
-                   const std::function<bool(std::string_view piece)>& sink) {
+                   const std::function<bool(std::string_view piece)>& sink, Layout layout) {
   PieceWriter writer(sink);
   std::string& out = writer.buffer();
-  out += "{\n  \"version\": " + quotedText(kFileVersion) + ",\n  \"exportedAt\": " + quotedText(exportedAt);
+  const bool pretty = layout == Layout::pretty;
+  if (pretty) {
+    out += "{\n  \"version\": " + quotedText(kFileVersion) + ",\n  \"exportedAt\": " + quotedText(exportedAt);
+  } else {
+    out += "{\"version\":" + quotedText(kFileVersion) + ",\"exportedAt\":" + quotedText(exportedAt);
+  }
   bool ok = true;
   forEachRecordKind([&]<typename T>() {
     if (!ok) return;
-    out += ",\n  " + keyOf(RecordKind<T>::index) + ": ";
-    ok = appendPrettyArray(writer, lists.of<T>());
+    out += (pretty ? ",\n  " : ",") + keyOf(RecordKind<T>::index) + (pretty ? ": " : ":");
+    ok = pretty ? appendPrettyArray(writer, lists.of<T>()) : appendCompactArray(writer, lists.of<T>());
   });
   if (!ok) return false;
-  out += "\n}";
+  out += pretty ? "\n}" : "}";
   return writer.flush();
 }
 
@@ -197,6 +237,7 @@ ReadBackup read(const json::Document& root) {
       result.failedKind = kind;
       reading = false;
     }
+    result.duplicatesDropped += dropRepeatedIds(result.lists.of<T>());
   });
   return result;
 }

@@ -25,8 +25,11 @@ std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedA
 // The same text handed to `sink` a piece at a time (pieces of about a
 // megabyte), so that a large workspace can go to a file without the whole
 // text in memory. `sink` returns false to stop; this then returns false.
+// Compact leaves out the indentation (a sixth of the size of a large
+// workspace), for the program's own copies.
+enum class Layout { pretty, compact };
 bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
-                   const std::function<bool(std::string_view piece)>& sink);
+                   const std::function<bool(std::string_view piece)>& sink, Layout layout = Layout::pretty);
 // Compact, the lists and then "timestamp".
 std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp);
 
@@ -44,6 +47,9 @@ struct ReadBackup {
   // When the backup was made, as it writes it: "exportedAt" of the file
   // form, else "timestamp" of the Drive form; empty when neither is a text.
   QString madeAt;
+  // Records left out because a later one of the same kind had the same id:
+  // the database would keep only the last, so the lists do too.
+  qsizetype duplicatesDropped = 0;
 };
 
 // Throws json::Error, with a text a user can read, when the text is not

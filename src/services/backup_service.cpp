@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "core/clock.h"
 #include "core/date_time.h"
 #include "services/backup_document.h"
+#include "services/guest_backup.h"
 #include "services/mock_db_service.h"
 
 #include <QCoro/QCoroFuture>
@@ -29,18 +29,11 @@ QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); 
 QString writeWhole(const QString& path, const QByteArray& bytes) {
   const QFileInfo info(path);
   if (info.exists() && !info.isFile()) return QStringLiteral("%1 is not a regular file.").arg(shownPath(path));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), file.errorString());
-  }
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), error);
-  }
-  if (!file.commit()) {
-    return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), file.errorString());
-  }
+  // The owner's rights only: the file holds every staff member's PIN hash.
+  const QString error = writeOwnerOnlyFile(path, [&bytes](const auto& sink) {
+    return sink(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  });
+  if (!error.isEmpty()) return QStringLiteral("%1 could not be written (%2).").arg(shownPath(path), error);
   return {};
 }
 

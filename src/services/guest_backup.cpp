@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <array>
@@ -14,10 +16,64 @@
 #include "backend/backend_error.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "services/backup_document.h"
 
 #include <QCoro/QCoroFuture>
 
 namespace venquil {
+
+QString writeOwnerOnlyFile(const QString& path,
+                           const std::function<bool(const std::function<bool(std::string_view)>& sink)>& write) {
+  QSaveFile file(path);
+  // The temporary file gets the owner's rights before the first byte, and
+  // the rename keeps them.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  const std::function<bool(std::string_view)> sink = [&file](std::string_view piece) {
+    return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
+  };
+  if (!write(sink)) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+SafetyCopy writeSafetyCopy(const QString& folderPath, const QString& prefix, const WorkspaceLists& lists,
+                           const QString& exportedAt, int kept) {
+  QDir folder(folderPath);
+  if (!folder.mkpath(QStringLiteral(".")))
+    return {{}, QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folderPath))};
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  SafetyCopy result;
+  for (int n = 0; n < 100 && result.path.isEmpty(); ++n) {
+    // "_" sorts after ".": a second copy within the same millisecond still
+    // sorts after the first.
+    const QString suffix = n == 0 ? QString() : QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0'));
+    const QString path = folder.filePath(prefix + stamp + suffix + QStringLiteral(".json"));
+    if (QFileInfo::exists(path)) continue;
+    // Written as it is made: the text of a large workspace is never whole
+    // in memory.
+    const QString error = writeOwnerOnlyFile(path, [&lists, &exportedAt](const auto& sink) {
+      return backup::writeFileForm(lists, exportedAt, sink, backup::Layout::compact);
+    });
+    if (!error.isEmpty()) return {{}, error};
+    result.path = path;
+  }
+  if (result.path.isEmpty())
+    return {{}, QStringLiteral("no free file name in %1").arg(QDir::toNativeSeparators(folderPath))};
+  const QStringList copies =
+      folder.entryList({prefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::Reversed);
+  for (qsizetype i = kept; i < copies.size(); ++i)
+    folder.remove(copies[i]);
+  return result;
+}
+
 namespace {
 
 // Past this many records (or bytes of text) the backup is encoded or decoded
@@ -141,6 +197,7 @@ struct CopyResult {
   QString error;
 };
 
+// A new file: a copy never replaces another.
 CopyResult writeCopy(const QString& folderPath, const std::string& text) {
   QDir folder(folderPath);
   if (!folder.mkpath(QStringLiteral(".")))
@@ -150,19 +207,11 @@ CopyResult writeCopy(const QString& folderPath, const std::string& text) {
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   for (int n = 0; n < 100; ++n) {
     const QString suffix = n == 0 ? QString() : QStringLiteral("-%1").arg(n);
-    QFile file(folder.filePath(kDamagedPrefix + stamp + suffix + QStringLiteral(".json")));
-    // Made new with the owner's rights only: it may hold staff PIN hashes.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-      if (file.exists()) continue;
-      return {{}, file.errorString()};
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-      const QString error = file.errorString();
-      file.remove();
-      return {{}, error};
-    }
-    file.close();
-    return {file.fileName(), {}};
+    const QString path = folder.filePath(kDamagedPrefix + stamp + suffix + QStringLiteral(".json"));
+    if (QFileInfo::exists(path)) continue;
+    const QString error = writeOwnerOnlyFile(path, [&text](const auto& sink) { return sink(text); });
+    if (!error.isEmpty()) return {{}, error};
+    return {path, {}};
   }
   return {{}, QStringLiteral("no free file name in %1").arg(folderPath)};
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "backend/preferences_store.h"
 #include "services/workspace_lists.h"
@@ -33,6 +34,24 @@ struct DecodedGuestBackup {
   // array, or a record was not a record of its kind.
   bool damaged = false;
 };
+
+// Writes a file whole or not at all: into a temporary file beside it that
+// only its owner may read or write (it may hold staff PIN hashes), renamed
+// over `path` once `write` has put everything in. `write` gets a sink that
+// returns false once writing failed. Empty on success, else why not.
+QString writeOwnerOnlyFile(const QString& path,
+                           const std::function<bool(const std::function<bool(std::string_view)>& sink)>& write);
+
+// A copy of the workspace put aside before a restore replaces it: a new file
+// named with `prefix` and the time in `folder`, written by writeOwnerOnlyFile
+// in the compact file form of the backup document, which the backup import
+// reads back. Then all but the newest `kept` copies go.
+struct SafetyCopy {
+  QString path;
+  QString error;  // empty on success
+};
+SafetyCopy writeSafetyCopy(const QString& folder, const QString& prefix, const WorkspaceLists& lists,
+                           const QString& exportedAt, int kept);
 
 class GuestBackup : public QObject {
   Q_OBJECT

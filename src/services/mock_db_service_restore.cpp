@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "services/backup_document.h"
+#include "services/guest_backup.h"
 #include "services/mock_db_service.h"
 #include "services/pin_checks.h"
 
@@ -59,51 +60,6 @@ QCoro::Task<Reading> readOffThread(QByteArray utf8) {
   co_return reading;
 }
 
-struct CopyResult {
-  QString path;
-  QString error;
-};
-
-// A new file only its owner may read (it holds the staff's PIN hashes),
-// named with the time so the newest sort last; then all but the newest few
-// go.
-CopyResult writeSafetyCopy(const QString& folderPath, const WorkspaceLists& lists, const QString& exportedAt,
-                           int kept) {
-  QDir folder(folderPath);
-  if (!folder.mkpath(QStringLiteral(".")))
-    return {{}, QStringLiteral("the folder %1 could not be made").arg(QDir::toNativeSeparators(folderPath))};
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  CopyResult result;
-  for (int n = 0; n < 100 && result.path.isEmpty(); ++n) {
-    // "_" sorts after ".": a second copy within the same millisecond still
-    // sorts after the first.
-    const QString suffix = n == 0 ? QString() : QStringLiteral("_%1").arg(n, 2, 10, QLatin1Char('0'));
-    QFile file(folder.filePath(kSafetyCopyPrefix + stamp + suffix + QStringLiteral(".json")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-      if (file.exists()) continue;
-      return {{}, file.errorString()};
-    }
-    // Written as it is made: the text of a large workspace is never whole
-    // in memory.
-    const auto sink = [&file](std::string_view piece) {
-      return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
-    };
-    if (!backup::writeFileForm(lists, exportedAt, sink) || !file.flush()) {
-      const QString error = file.errorString();
-      file.close();
-      file.remove();
-      return {{}, error};
-    }
-    file.close();
-    result.path = file.fileName();
-  }
-  if (result.path.isEmpty())
-    return {{}, QStringLiteral("no free file name in %1").arg(QDir::toNativeSeparators(folderPath))};
-  QStringList copies =
-      folder.entryList({kSafetyCopyPrefix + QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::Reversed);
-  for (qsizetype i = kept; i < copies.size(); ++i)
-    folder.remove(copies[i]);
-  return result;
 }
 
 }  // namespace
@@ -115,9 +71,11 @@ QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
                                                      : safetyCopyFolder_;
   const QString exportedAt = DateTime::now().toIso8601();
   const int kept = kSafetyCopiesKept;
-  const auto work = [lists, folder, exportedAt, kept] { return writeSafetyCopy(folder, lists, exportedAt, kept); };
-  QFuture<CopyResult> future = QtConcurrent::run(work);
-  const CopyResult result = co_await future;
+  const auto work = [lists, folder, exportedAt, kept] {
+    return writeSafetyCopy(folder, kSafetyCopyPrefix, lists, exportedAt, kept);
+  };
+  QFuture<SafetyCopy> future = QtConcurrent::run(work);
+  const SafetyCopy result = co_await future;
   if (!result.error.isEmpty()) {
     throw backend::BackendError(
         backend::codes::kResourceExhausted,
@@ -161,7 +119,7 @@ QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, Re
       outcome.message = QStringLiteral("Invalid backup format.");
       co_return outcome;
     }
-    outcome.summary = BackupSummary::of(document.lists, document.madeAt);
+    outcome.summary = BackupSummary::of(document.lists, document.madeAt, document.duplicatesDropped);
     if (ask) {
       // Asked about, a backup must be whole: one that would stop part-way
       // is refused while everything is still as it was.

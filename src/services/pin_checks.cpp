@@ -62,6 +62,23 @@ QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin) {
   co_return found->load();
 }
 
+QCoro::Task<PinCheck> check(QString storedPin, QString pin) {
+  if (pinHashAboveCap(storedPin)) {
+    PinCheck reset;
+    reset.mustBeReset = true;
+    co_return reset;
+  }
+  const auto work = [storedPin, pin] {
+    PinCheck result;
+    result.matched = pinMatches(storedPin, pin);
+    if (result.matched && pinNeedsRehash(storedPin)) result.rehashed = hashPin(pin);
+    return result;
+  };
+  QFuture<PinCheck> future = QtConcurrent::run(work);
+  const PinCheck result = co_await future;
+  co_return result;
+}
+
 QCoro::Task<Staff> withHashedPin(Staff staff) {
   if (isPinHash(staff.pin())) co_return staff;
   const QString clear = staff.pin();

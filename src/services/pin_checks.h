@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/staff.h"
 
@@ -23,6 +24,18 @@ QCoro::Task<bool> matchesOffThread(QString storedPin, QString pin);
 // Whether `pin` matches any of the stored values. They are shared out among
 // the worker threads and the first match stops the others.
 QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin);
+
+// One check of a member's PIN, on a worker thread, with what follows from it.
+struct PinCheck {
+  bool matched = false;
+  // The stored value is a hash above the count cap: it is not checked, and
+  // the member is told kPinMustBeResetText.
+  bool mustBeReset = false;
+  // Matched, but stored in clear or at another count than this build's: the
+  // value to store in its place.
+  std::optional<QString> rehashed;
+};
+QCoro::Task<PinCheck> check(QString storedPin, QString pin);
 
 // A legacy PIN in clear becomes its hash form; a hash form stays as it is.
 QCoro::Task<Staff> withHashedPin(Staff staff);

@@ -21,15 +21,19 @@ struct BackupSummary {
   std::array<qsizetype, kRecordKindCount> counts{};
   // The companies' names, in the backup's order.
   QStringList companyNames;
+  // Records the backup held twice or more under one id, of which only the
+  // last is restored.
+  qsizetype duplicatesDropped = 0;
 
   template <typename T>
   [[nodiscard]] qsizetype count() const {
     return counts[RecordKind<T>::index];
   }
 
-  [[nodiscard]] static BackupSummary of(const WorkspaceLists& lists, QString madeAt) {
+  [[nodiscard]] static BackupSummary of(const WorkspaceLists& lists, QString madeAt, qsizetype duplicatesDropped = 0) {
     BackupSummary summary;
     summary.madeAt = std::move(madeAt);
+    summary.duplicatesDropped = duplicatesDropped;
     forEachRecordKind([&]<typename T>() { summary.counts[RecordKind<T>::index] = lists.of<T>().size(); });
     for (const Company& company : lists.of<Company>())
       summary.companyNames << company.name();

@@ -9,7 +9,9 @@
 
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <map>
 
@@ -170,6 +172,42 @@ TEST_F(DiskFaults, AFailingWriteIsReportedAndChangesNothingAndTheEngineCarriesOn
   }
 }
 
+// A file-size limit (ulimit -f) met at any point of a write: the file being
+// appended to, the log, the checkpoint into the file. SQLite calls most of
+// these an I/O error; to the user each is a full disk.
+TEST_F(DiskFaults, AFileSizeLimitIsReportedAsAFullDiskWhereverTheWriteMeetsIt) {
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+  if (original.rlim_max != RLIM_INFINITY && original.rlim_max < (64u << 20)) GTEST_SKIP() << "a hard limit is set";
+  const auto sizeOf = [](const QString& file) { return QFileInfo(file).size(); };
+  int reported = 0;
+  for (const qint64 margin : {0, 1024, 4096, 16384, 65536, 131072, 262144, 393216, 524288}) {
+    SCOPED_TRACE("margin " + std::to_string(margin));
+    const qint64 largest = std::max(sizeOf(path()), sizeOf(path() + QStringLiteral("-wal")));
+    rlimit limit = original;
+    limit.rlim_cur = static_cast<rlim_t>(largest + margin);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<BackendError> error;
+    try {
+      for (int generation = 10; generation < 16; ++generation)
+        await(backend_->preferences().setBytes(kGuestKey, guestValue(generation, 300 + generation * 20)));
+    } catch (const BackendError& e) {
+      error = e;
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+    if (error) {
+      ++reported;
+      EXPECT_EQ(error->code().toStdString(), codes::kResourceExhausted.toString().toStdString());
+      EXPECT_TRUE(error->text().startsWith(u"The disk is full, so the change could not be saved."))
+          << error->text().toStdString();
+    }
+    // Space again: the engine carries on.
+    await(backend_->preferences().setValue(kSmallKey, QStringLiteral("cG")));
+    ASSERT_EQ(integrityCheck(path()), "ok");
+  }
+  EXPECT_GT(reported, 5) << "the limit was seldom met: the test shows little";
+}
+
 // Fails `run` at each of its file-system writes in turn until it gets
 // through; after each failure checks the error and the file, then `same`.
 void failEachWrite(DiskFault fault, const QString& path, const std::function<void()>& run,
@@ -263,12 +301,29 @@ TEST_F(DiskFaults, SigningUpSigningInAndOutFailCleanly) {
         fault, path(), [&] { await(s.signOut()); }, [&] { EXPECT_FALSE(s.currentUser()); });
     EXPECT_FALSE(open()->signIn().currentUser());
 
-    // A failed sign-in leaves nobody signed in.
+    if (fault == DiskFault::full) {
+      // On a full disk the person is let in all the same, told that it will
+      // not be remembered; the next start asks again.
+      FaultyVfs::fail(fault, 0);
+      const backend::User in =
+          await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1")));
+      FaultyVfs::heal();
+      EXPECT_EQ(in, *fay);
+      EXPECT_EQ(s.currentUser(), fay);
+      ASSERT_TRUE(s.sessionNotice());
+      EXPECT_TRUE(s.sessionNotice()->startsWith(u"The disk is full, so this sign-in will not be remembered"));
+      EXPECT_FALSE(open()->signIn().currentUser());
+    }
+    // A sign-in that fails otherwise leaves nobody signed in; once it is
+    // remembered, the notice is gone.
     failEachWrite(
-        fault, path(),
+        DiskFault::ioError, path(),
         [&] { await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1"))); },
-        [&] { EXPECT_FALSE(s.currentUser()); });
+        [&] {
+          if (fault == DiskFault::ioError) EXPECT_FALSE(s.currentUser());
+        });
     EXPECT_EQ(s.currentUser(), fay);
+    EXPECT_FALSE(s.sessionNotice());
     EXPECT_EQ(open()->signIn().currentUser(), fay);
   }
 }

@@ -389,6 +389,43 @@ TEST_F(GoogleSignInTest, HeldConnectionsDoNotKeepTheRedirectOut) {
   EXPECT_EQ(google.count("/token"), 1);
 }
 
+// The browser's request line has come, its headers not yet, when a flood of
+// half-sent requests fills the listener: the strangers make room for each
+// other, the browser's request stays and completes the sign-in.
+TEST_F(GoogleSignInTest, AFloodOfHalfRequestsNeverEvictsARequestUnderWay) {
+  browser.follow = false;
+  GoogleSignInOptions settings = options();
+  settings.listener = RedirectListenerLimits{.maxConnections = 8, .requestDeadline = std::chrono::seconds(60)};
+  LoopbackGoogleSignIn signIn(settings, browser);
+  auto task = signIn.chooseAccount();
+
+  // Where Google sends the browser back, without going there yet.
+  QNetworkAccessManager network;
+  QNetworkRequest ask(browser.opened.value(0));
+  ask.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = network.get(ask);
+  ASSERT_TRUE(waitFor([reply] { return reply->isFinished(); }));
+  const QUrl back = QUrl::fromEncoded(reply->rawHeader("Location"));
+  reply->deleteLater();
+  ASSERT_TRUE(back.hasQuery());
+  RawClient real(redirectUri());
+  real.socket.write("GET " + back.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n");
+  settle();
+
+  std::vector<std::unique_ptr<RawClient>> flood;
+  for (int i = 0; i < 40; ++i) {
+    flood.push_back(std::make_unique<RawClient>(redirectUri()));
+    flood.back()->socket.write("GET /?code=half-sent");
+  }
+  EXPECT_TRUE(waitFor([&flood] { return closedCount(flood) >= 32; })) << closedCount(flood);
+  EXPECT_FALSE(real.closed);
+
+  real.socket.write("Host: 127.0.0.1\r\n\r\n");
+  const auto tokens = test::await(std::move(task));
+  ASSERT_TRUE(tokens.has_value());
+  EXPECT_TRUE(waitFor([&real] { return real.received.startsWith("HTTP/1.1 200"); }));
+}
+
 TEST_F(GoogleSignInTest, IdleAndSlowConnectionsAreDroppedAtTheirDeadline) {
   browser.follow = false;
   GoogleSignInOptions settings = options();

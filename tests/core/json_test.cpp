@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QFile>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -162,6 +166,66 @@ TEST(Json, DeepNestingIsRefusedWithoutTouchingTheStack) {
     EXPECT_THROW(p.parse(deepObjects), ParseError) << p.name;
     EXPECT_NO_THROW(p.parse(atLimit)) << p.name;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VENQUIL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VENQUIL_ASAN 1
+#endif
+#endif
+
+// A text whose document needs more memory than is left is a ParseError, for
+// each parser, never a write through a failed allocation. The memory left is
+// made small in a child process with an address-space limit.
+TEST(Json, ADocumentLargerThanTheMemoryLeftIsAnErrorNotACrash) {
+#ifdef VENQUIL_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#else
+  // Eight million empty arrays: 24 MB of text, several times that parsed.
+  std::string text = "[";
+  text.reserve(24u << 20);
+  for (int i = 0; i < 8'000'000; ++i)
+    text += "[],";
+  text += "[]]";
+  // Copies made here, before the limit: only the parsers' own memory counts.
+  std::string padded = text;
+  padded.append(kInPlacePadding, '\0');
+  DocumentParser rows;
+  const std::pair<const char*, std::function<void()> > parsers[] = {
+      {"parse", [&] { (void)json::parse(text); }},
+      {"parseInPlace", [&] { (void)json::parseInPlace(padded.data(), text.size()); }},
+      {"DocumentParser", [&] { (void)rows.parse(text); }},
+  };
+  for (const auto& [name, parse] : parsers) {
+    SCOPED_TRACE(name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What is mapped now and 64 MB more.
+      QFile statm(QStringLiteral("/proc/self/statm"));
+      statm.open(QIODevice::ReadOnly);
+      const rlim_t mapped = statm.readAll().split(' ').value(0).toULongLong() * static_cast<rlim_t>(getpagesize());
+      const rlimit limit{.rlim_cur = mapped + (64u << 20), .rlim_max = RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &limit);
+      int code = 1;
+      try {
+        parse();
+        code = 2;  // parsed after all: the limit was too wide
+      } catch (const ParseError& e) {
+        code = std::string_view(e.what()).find("memory") != std::string_view::npos ? 0 : 3;
+      } catch (...) {
+        code = 4;
+      }
+      std::_Exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the parser crashed (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: parsed, 3: another error, 4: not a ParseError";
+  }
+#endif
 }
 
 TEST(Json, WritesCompactAndTwoSpacePrettyForms) {

@@ -80,28 +80,42 @@ TEST(PinHash, MalformedHashFormsNeverMatch) {
                          QStringLiteral("1234")));
 }
 
-// Counts arrive with cloud documents and backup files: one far above any we
-// write must be refused on sight, not run (2^31-1 would take minutes).
-TEST(PinHash, CountsAboveTheFixedCapAreMalformed) {
+// Counts arrive with cloud documents and backup files: one above the cap is
+// never run (ten million took 2.9 s a check); it is told apart from a value
+// that is simply broken, since only an administrator can replace it. After a
+// match, a value of another count than this build's is to be stored again.
+TEST(PinHash, TheCountCapAndWhatIsStoredAgain) {
   const QStringList p = hashPin(QStringLiteral("1234"), 10).split(u'$');
   const auto withCount = [&](const char* count) {
     return QStringLiteral("pbkdf2-sha256$") + QString::fromLatin1(count) + u'$' + p[2] + u'$' + p[3];
   };
-  EXPECT_EQ(kMaxPinHashIterations, 10'000'000);
+  EXPECT_EQ(kMaxPinHashIterations, 2'000'000);
   struct Case {
     const char* count;
     bool wellFormed;
+    bool aboveCap;
   };
-  const Case cases[] = {{"1", true}, {"10000000", true}, {"10000001", false}, {"2147483647", false}};
+  const Case cases[] = {{"1", true, false},        {"2000000", true, false},    {"2000001", false, true},
+                        {"10000000", false, true}, {"2147483647", false, true}, {"99999999999999999999", false, true},
+                        {"0", false, false},       {"-5", false, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
     const std::optional<PinHashParts> parts = parsePinHash(withCount(c.count));
-    EXPECT_EQ(parts.has_value(), c.wellFormed) << c.count;
+    EXPECT_EQ(parts.has_value(), c.wellFormed);
+    EXPECT_EQ(pinHashAboveCap(withCount(c.count)), c.aboveCap);
     if (!c.wellFormed) {
-      EXPECT_FALSE(pinMatches(withCount(c.count), QStringLiteral("1234"))) << c.count;
+      EXPECT_FALSE(pinMatches(withCount(c.count), QStringLiteral("1234")));
     }
   }
-  EXPECT_EQ(parsePinHash(withCount("10000000"))->iterations, 10'000'000);
+  EXPECT_FALSE(pinHashAboveCap(QStringLiteral("pbkdf2-sha256$9000000$short$key")));
+  EXPECT_EQ(parsePinHash(withCount("2000000"))->iterations, 2'000'000);
   EXPECT_THROW(hashPin(QStringLiteral("1234"), kMaxPinHashIterations + 1), std::invalid_argument);
+
+  EXPECT_TRUE(pinNeedsRehash(QStringLiteral("1234")));  // in clear
+  EXPECT_TRUE(pinNeedsRehash(withCount("10")));
+  EXPECT_TRUE(pinNeedsRehash(withCount("2000000")));
+  EXPECT_FALSE(pinNeedsRehash(hashPin(QStringLiteral("1234"))));
+  EXPECT_FALSE(pinNeedsRehash(withCount("10000000")));  // never matches, so never stored again
 }
 
 }  // namespace

@@ -236,6 +236,34 @@ TEST_F(FirestoreDatabase, LargeResultsComeInPagesAndNoneIsMissedOrRepeated) {
     ASSERT_EQ(all[i].amount(), i);
 }
 
+// Invoices that carry a large picture make pages of megabytes: a page over
+// the answer cap is asked for again a document at a time, the page then
+// grows as far as the documents' size allows, and nothing is missed.
+TEST_F(FirestoreDatabase, LargeDocumentsShrinkThePageAndAllAreRead) {
+  open([](FirestoreOptions& o) {
+    o.pageSize = 100;
+    o.maxDocumentAnswerBytes = 256 * 1024;
+    o.maxAnswerBytes = 1024 * 1024;
+    o.pageTargetBytes = 256 * 1024;
+  });
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  json::Document holder;
+  for (int i = 0; i < 30; ++i) {
+    const QString id = u"inv%1"_qs.arg(i, 5, 10, QChar(u'0'));
+    Invoice::Fields f = invoice(id, u"c1"_qs, i).fields();
+    f.description = QString(60 * 1024, u'x');
+    fake.put(u"invoices"_qs, id, Invoice(f).toJson(holder.GetAllocator()));
+  }
+  fake.requests.clear();
+  const QList<Invoice> all = await(service->getInvoicesForCompany(u"c1"_qs));
+  ASSERT_EQ(all.size(), 30);
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(all[i].amount(), i);
+  // The page of 100 refused, one of 1, then pages of about four.
+  EXPECT_GE(fake.countOf(":runQuery"), 8);
+  EXPECT_LE(fake.countOf(":runQuery"), 14);
+}
+
 TEST_F(FirestoreDatabase, ACompanyTooLargeForOneCommitIsDeletedInPartsWithTheCompanyLast) {
   open([](FirestoreOptions& o) { o.maxCommitBytes = 4000; });
   await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));

@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "backend/backend_error.h"
 #include "core/pin_hash.h"
 #include "models/fixtures.h"
 #include "services/backup_document.h"
+#include "services/guest_backup.h"
 #include "services/mock_db_service.h"
 #include "support/async.h"
 #include "support/fake_services.h"
@@ -40,6 +47,12 @@ class AnsweringDialogs : public FileDialogs {
     co_return chosen;
   }
 };
+
+int modeOf(const QString& path) {
+  struct stat info {};
+  if (stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 0777);
+}
 
 // A workspace with every kind, from the records' fixtures, and more of
 // some kinds so that lists of several records are covered.
@@ -102,6 +115,10 @@ class BackupTest : public ::testing::Test {
   }
 
   std::optional<QString> restore(const QString& text) { return await(store.restoreFromBackup(text.toUtf8())); }
+  // As the settings page imports a file the user picked.
+  std::optional<QString> importFile(const QString& path) {
+    return await(store.restoreFromBackup(await(backup::readFile(path))));
+  }
 
   QTemporaryDir folder;
   ScriptedSignInService signIn;
@@ -466,6 +483,92 @@ TEST_F(BackupTest, TheDriveFormRestoresLikeTheFileForm) {
 
 // ---- the guest ----
 
+// A backup that holds one id twice (made by hand, or by an older build that
+// let two records share an id) restores one record per id, the last, on the
+// cloud and on the guest's path alike, and tells how many it left out.
+TEST_F(BackupTest, RepeatedIdsKeepTheLastRecordAndAreCounted) {
+  for (const bool guest : {false, true}) {
+    SCOPED_TRACE(guest ? "guest" : "signed in");
+    if (guest) {
+      signIn.setUser(std::nullopt);
+      store.setCurrentUserEmail(QStringLiteral("Guest@venquil.local"));
+    } else {
+      signInAnn();
+    }
+    database.data.clear();
+    WorkspaceLists lists = sampleLists(3);
+    Invoice::Fields again = lists.of<Invoice>()[0].fields();
+    again.amount = 999;
+    lists.of<Invoice>().append(Invoice(again));  // inv0000 once more, last
+    lists.of<Client>().append(lists.of<Client>()[0]);
+    std::optional<BackupSummary> offered;
+    const RestoreQuestion yes = [&offered](BackupSummary summary) {
+      offered = summary;
+      return answered(true);
+    };
+
+    const RestoreOutcome outcome = await(store.restoreFromBackup(driveText(lists), yes));
+
+    ASSERT_EQ(outcome.kind, RestoreOutcome::Kind::restored) << outcome.message.toStdString();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->duplicatesDropped, 2);
+    EXPECT_EQ(offered->count<Invoice>(), 3);
+    EXPECT_EQ(outcome.summary.duplicatesDropped, 2);
+    const QList<Invoice> invoices = store.allInvoices();
+    ASSERT_EQ(invoices.size(), 3);
+    const auto first = std::find_if(invoices.cbegin(), invoices.cend(),
+                                    [](const Invoice& i) { return i.id() == QStringLiteral("inv0000"); });
+    ASSERT_NE(first, invoices.cend());
+    EXPECT_EQ(first->amount(), 999);
+    EXPECT_EQ(store.allClients().size(), 1);
+    if (!guest) {
+      EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 3);
+      EXPECT_NE(database.data.value(QStringLiteral("invoices")).value(QStringLiteral("inv0000")).find("999"),
+                std::string::npos);
+    }
+  }
+}
+
+// The copy is made by a process that may be killed at any moment (the user
+// ends it, the machine goes down): every copy there afterwards is whole and
+// restores; one cut off part-way is not there at all.
+TEST(SafetyCopy, AWriterKilledAtAnyMomentLeavesEachCopyWholeOrAbsent) {
+  QTemporaryDir folder;
+  const WorkspaceLists lists = sampleLists(300);
+  const QString prefix = QStringLiteral("guest-before-restore-");
+  int killed = 0;
+  qsizetype checked = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;)
+        (void)writeSafetyCopy(folder.path(), prefix, lists, QStringLiteral("2025-03-05T10:00:00.000"), 3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + (round * 37) % 150));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) ++killed;
+    const QStringList copies = QDir(folder.path()).entryList({prefix + QStringLiteral("*.json")}, QDir::Files);
+    for (const QString& name : copies) {
+      SCOPED_TRACE(name.toStdString());
+      QFile file(QDir(folder.path()).filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      const QByteArray text = file.readAll();
+      const backup::ReadBackup read =
+          backup::read(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+      EXPECT_FALSE(read.failedKind);
+      ASSERT_EQ(read.lists, lists);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(killed, 30);
+  EXPECT_GT(checked, 0) << "no copy was ever finished: the rounds are too short to show anything";
+  std::printf("[ figures ] %lld copies read whole after %d kills\n", static_cast<long long>(checked), killed);
+}
+
 class GuestRestoreTest : public BackupTest {
  protected:
   void SetUp() override {
@@ -500,12 +603,17 @@ TEST_F(GuestRestoreTest, TheWorkspaceBeforeIsCopiedAsideAndCanBeImportedBack) {
   ASSERT_EQ(safetyCopies().size(), 1);
   const QString path = QDir(folder.filePath(QStringLiteral("safety"))).filePath(safetyCopies()[0]);
   EXPECT_TRUE(safetyCopies()[0].contains(QRegularExpression(QStringLiteral("^guest-before-restore-\\d{8}-\\d{6}"))));
-  EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  EXPECT_EQ(modeOf(path), 0600);
+  // Compact: a large workspace's copy stays within what the import takes.
+  {
+    QFile compact(path);
+    ASSERT_TRUE(compact.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(compact.readAll().contains('\n'));
+  }
   EXPECT_TRUE(log.lines().last().startsWith(QStringLiteral("[MockDbService] ")));
   EXPECT_TRUE(log.lines().last().contains(QDir::toNativeSeparators(path)));
-  QFile copy(path);
-  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-  ASSERT_EQ(restore(QString::fromUtf8(copy.readAll())), std::nullopt);
+  // Imported as the user would import it: through the file chooser.
+  ASSERT_EQ(importFile(path), std::nullopt);
   EXPECT_EQ(lists(), before);
 
   for (int i = 0; i < 6; ++i)
@@ -557,11 +665,19 @@ TEST_F(BackupTest, TheSaverWritesWhereTheUserChoseAndNothingWhenCancelled) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("an older and longer backup");
   }
+  ASSERT_TRUE(QFile::setPermissions(
+      target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
   dialogs.answer = target;
   EXPECT_TRUE(await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new"))));
   QFile file(target);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArrayLiteral("new"));
+  // It holds every PIN hash: the owner's alone, also where a readable file was.
+  EXPECT_EQ(modeOf(target), 0600);
+  const QString fresh = folder.filePath(QStringLiteral("fresh.json"));
+  dialogs.answer = fresh;
+  EXPECT_TRUE(await(saver.save(QStringLiteral("venquil_backup_1.json"), QByteArrayLiteral("new"))));
+  EXPECT_EQ(modeOf(fresh), 0600);
 
   dialogs.answer = folder.path();  // a folder
   try {

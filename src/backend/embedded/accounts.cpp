@@ -55,6 +55,23 @@ void rememberSignIn(Connection& c, const QString& uid) {
       .run();
 }
 
+const QString kNotRemembered = QStringLiteral(
+    "The disk is full, so this sign-in will not be remembered: you will be asked to sign in again "
+    "next time.");
+
+// A person who proved who they are is let in even when the disk has no room
+// to remember it: refusing would lock them out until space is freed. False
+// when it was not remembered.
+bool rememberIfThereIsRoom(Connection& c, const QString& uid) {
+  try {
+    rememberSignIn(c, uid);
+    return true;
+  } catch (const BackendError& e) {
+    if (e.code() != codes::kResourceExhausted) throw;
+    return false;
+  }
+}
+
 }  // namespace
 
 EmbeddedSignInService::EmbeddedSignInService(Engine& engine, const Options& options)
@@ -88,10 +105,13 @@ QCoro::Task<User> EmbeddedSignInService::signInWithEmailAndPassword(QString emai
     if (!isPinHash(hash) || !pinMatches(hash, password)) {
       throw BackendError(codes::kWrongPassword, QStringLiteral("The password is wrong."));
     }
-    rememberSignIn(c, found.uid());
-    return found;
+    const bool remembered = rememberIfThereIsRoom(c, found.uid());
+    return std::pair(found, remembered);
   };
-  User user = co_await engine_.run(std::move(work));
+  auto running = engine_.run(std::move(work));
+  const std::pair<User, bool> signedInAs = co_await std::move(running);
+  const User user = signedInAs.first;
+  sessionNotice_ = signedInAs.second ? std::nullopt : std::optional(kNotRemembered);
   passwordProven_.insert(user.uid());
   signedIn(user);
   co_return user;

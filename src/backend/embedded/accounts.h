@@ -21,6 +21,7 @@ class EmbeddedSignInService : public SignInService {
   EmbeddedSignInService(Engine& engine, const Options& options);
 
   [[nodiscard]] std::optional<User> currentUser() const override { return user_; }
+  [[nodiscard]] std::optional<QString> sessionNotice() const override { return sessionNotice_; }
   QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password) override;
   QCoro::Task<User> createUserWithEmailAndPassword(QString email, QString password) override;
   QCoro::Task<> sendPasswordResetEmail(QString email) override;
@@ -35,6 +36,7 @@ class EmbeddedSignInService : public SignInService {
   int iterations_;
   QStringList audiences_;
   std::optional<User> user_;
+  std::optional<QString> sessionNotice_;
   // Accounts whose password was given in this run: only these may be linked
   // to a Google identity.
   QSet<QString> passwordProven_;

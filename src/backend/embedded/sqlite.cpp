@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
+#include <mutex>
 
 #include "core/platform.h"
 
@@ -15,10 +16,209 @@ namespace {
 // this long before reporting the file as busy.
 constexpr int kBusyTimeoutMs = 5000;
 
-// A write past a file-size limit (ulimit -f) fails with EFBIG, which SQLite
-// reports as an I/O error; to the user it is the same as a full disk.
+// ---- A full disk, whatever SQLite calls it ----
+//
+// A write past a file-size limit (ulimit -f) fails with EFBIG, and a full
+// disk fails a sync, a truncation or the growth of the shared-memory file
+// with ENOSPC; SQLite reports all of those as I/O errors, and by the time it
+// does, errno may well be another call's. To the user each is a full disk.
+// A thin file system over the platform's own notes, on the thread that
+// writes, that the last failing write failed for want of space.
+
+thread_local bool tOutOfSpace = false;
+
+sqlite3_vfs* g_platform = nullptr;
+sqlite3_vfs g_spaceVfs{};
+sqlite3_io_methods g_spaceMethods{};
+
+struct SpaceFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // right after this struct
+};
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<SpaceFile*>(f)->real; }
+
+bool isOutOfSpace(int error) {
+  return error == ENOSPC || error == EFBIG
+#ifdef EDQUOT
+         || error == EDQUOT
+#endif
+      ;
+}
+
+// Runs one call of the real file that may need space; errno is cleared first
+// so that a failure without a system error is not taken for one.
+template <typename Call>
+int needingSpace(Call call) {
+  errno = 0;
+  const int rc = call();
+  if (rc != SQLITE_OK && ((rc & 0xff) == SQLITE_FULL || isOutOfSpace(errno))) tOutOfSpace = true;
+  return rc;
+}
+
+int spaceClose(sqlite3_file* f) {
+  sqlite3_file* real = realOf(f);
+  const int rc = real->pMethods != nullptr ? real->pMethods->xClose(real) : SQLITE_OK;
+  f->pMethods = nullptr;
+  return rc;
+}
+int spaceRead(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xRead(real, out, n, at);
+}
+int spaceWrite(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+  sqlite3_file* real = realOf(f);
+  return needingSpace([&] { return real->pMethods->xWrite(real, in, n, at); });
+}
+int spaceTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  sqlite3_file* real = realOf(f);
+  return needingSpace([&] { return real->pMethods->xTruncate(real, size); });
+}
+int spaceSync(sqlite3_file* f, int flags) {
+  sqlite3_file* real = realOf(f);
+  return needingSpace([&] { return real->pMethods->xSync(real, flags); });
+}
+int spaceFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xFileSize(real, size);
+}
+int spaceLock(sqlite3_file* f, int level) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xLock(real, level);
+}
+int spaceUnlock(sqlite3_file* f, int level) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xUnlock(real, level);
+}
+int spaceCheckReservedLock(sqlite3_file* f, int* out) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xCheckReservedLock(real, out);
+}
+int spaceFileControl(sqlite3_file* f, int op, void* arg) {
+  sqlite3_file* real = realOf(f);
+  // The size hint grows the file ahead of the writes.
+  if (op == SQLITE_FCNTL_SIZE_HINT) return needingSpace([&] { return real->pMethods->xFileControl(real, op, arg); });
+  return real->pMethods->xFileControl(real, op, arg);
+}
+int spaceSectorSize(sqlite3_file* f) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xSectorSize(real);
+}
+int spaceDeviceCharacteristics(sqlite3_file* f) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xDeviceCharacteristics(real);
+}
+int spaceShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  sqlite3_file* real = realOf(f);
+  return needingSpace([&] { return real->pMethods->xShmMap(real, region, size, extend, out); });
+}
+int spaceShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xShmLock(real, offset, n, flags);
+}
+void spaceShmBarrier(sqlite3_file* f) {
+  sqlite3_file* real = realOf(f);
+  real->pMethods->xShmBarrier(real);
+}
+int spaceShmUnmap(sqlite3_file* f, int deleteFlag) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xShmUnmap(real, deleteFlag);
+}
+int spaceFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xFetch(real, at, n, out);
+}
+int spaceUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods->xUnfetch(real, at, p);
+}
+
+int spaceOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* file = reinterpret_cast<SpaceFile*>(f);
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  file->base.pMethods = nullptr;
+  const int rc = needingSpace([&] { return g_platform->xOpen(g_platform, name, file->real, flags, outFlags); });
+  if (rc == SQLITE_OK) {
+    file->base.pMethods = &g_spaceMethods;
+  } else if (file->real->pMethods != nullptr) {
+    file->real->pMethods->xClose(file->real);
+  }
+  return rc;
+}
+int spaceDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_platform->xDelete(g_platform, name, syncDir); }
+int spaceAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return g_platform->xAccess(g_platform, name, flags, out);
+}
+int spaceFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_platform->xFullPathname(g_platform, name, n, out);
+}
+void* spaceDlOpen(sqlite3_vfs*, const char* name) { return g_platform->xDlOpen(g_platform, name); }
+void spaceDlError(sqlite3_vfs*, int n, char* out) { g_platform->xDlError(g_platform, n, out); }
+void (*spaceDlSym(sqlite3_vfs*, void* handle, const char* symbol))() {
+  return g_platform->xDlSym(g_platform, handle, symbol);
+}
+void spaceDlClose(sqlite3_vfs*, void* handle) { g_platform->xDlClose(g_platform, handle); }
+int spaceRandomness(sqlite3_vfs*, int n, char* out) { return g_platform->xRandomness(g_platform, n, out); }
+int spaceSleep(sqlite3_vfs*, int micros) { return g_platform->xSleep(g_platform, micros); }
+int spaceCurrentTime(sqlite3_vfs*, double* out) { return g_platform->xCurrentTime(g_platform, out); }
+int spaceGetLastError(sqlite3_vfs*, int n, char* out) { return g_platform->xGetLastError(g_platform, n, out); }
+int spaceCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_platform->xCurrentTimeInt64(g_platform, out); }
+
+// Over whatever file system is the default when the first file is opened,
+// and the default from then on (a file system put over it later, as the
+// tests' failing one, wraps this one in turn).
+void installSpaceVfs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_platform = sqlite3_vfs_find(nullptr);
+    if (g_platform == nullptr || g_platform->iVersion < 2) return;  // left as it is
+    g_spaceMethods = sqlite3_io_methods{3,
+                                        &spaceClose,
+                                        &spaceRead,
+                                        &spaceWrite,
+                                        &spaceTruncate,
+                                        &spaceSync,
+                                        &spaceFileSize,
+                                        &spaceLock,
+                                        &spaceUnlock,
+                                        &spaceCheckReservedLock,
+                                        &spaceFileControl,
+                                        &spaceSectorSize,
+                                        &spaceDeviceCharacteristics,
+                                        &spaceShmMap,
+                                        &spaceShmLock,
+                                        &spaceShmBarrier,
+                                        &spaceShmUnmap,
+                                        &spaceFetch,
+                                        &spaceUnfetch};
+    g_spaceVfs.iVersion = 2;
+    g_spaceVfs.szOsFile = static_cast<int>(sizeof(SpaceFile)) + g_platform->szOsFile;
+    g_spaceVfs.mxPathname = g_platform->mxPathname;
+    g_spaceVfs.zName = "venquil-space";
+    g_spaceVfs.xOpen = &spaceOpen;
+    g_spaceVfs.xDelete = &spaceDelete;
+    g_spaceVfs.xAccess = &spaceAccess;
+    g_spaceVfs.xFullPathname = &spaceFullPathname;
+    g_spaceVfs.xDlOpen = &spaceDlOpen;
+    g_spaceVfs.xDlError = &spaceDlError;
+    g_spaceVfs.xDlSym = &spaceDlSym;
+    g_spaceVfs.xDlClose = &spaceDlClose;
+    g_spaceVfs.xRandomness = &spaceRandomness;
+    g_spaceVfs.xSleep = &spaceSleep;
+    g_spaceVfs.xCurrentTime = &spaceCurrentTime;
+    g_spaceVfs.xGetLastError = &spaceGetLastError;
+    g_spaceVfs.xCurrentTimeInt64 = &spaceCurrentTimeInt64;
+    if (sqlite3_vfs_register(&g_spaceVfs, 1) != SQLITE_OK) g_platform = nullptr;
+  });
+}
+
+// The failure of a statement that began with tOutOfSpace cleared.
 BackendError failure(sqlite3* db, int rc, const QString& message) {
-  if ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == EFBIG) rc = SQLITE_FULL;
+  const bool outOfSpace = tOutOfSpace || isOutOfSpace(sqlite3_system_errno(db));
+  tOutOfSpace = false;
+  if (outOfSpace && ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_CANTOPEN)) {
+    rc = SQLITE_FULL;
+  }
   return sqliteError(rc, message);
 }
 
@@ -91,6 +291,7 @@ Statement& Statement::bindNull(int index) {
 }
 
 bool Statement::step() {
+  tOutOfSpace = false;
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -150,12 +351,15 @@ Connection::Connection(const QString& path, Mode mode) : mode_(mode) {
     name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
            (inUse ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?mode=ro&immutable=1"));
   }
+  installSpaceVfs();
+  tOutOfSpace = false;
   const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    const BackendError error = failure(db_, rc, message.isEmpty() ? path : message + QStringLiteral(": ") + path);
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    throw sqliteError(rc, message.isEmpty() ? path : message + QStringLiteral(": ") + path);
+    throw error;
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -181,6 +385,7 @@ Statement& Connection::prepare(const char* sql) {
 }
 
 void Connection::execute(const char* sql) {
+  tOutOfSpace = false;
   char* error = nullptr;
   const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {

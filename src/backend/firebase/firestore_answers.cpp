@@ -3,6 +3,7 @@
 #include "backend/firebase/firestore_value.h"
 
 #include <rapidjson/document.h>
+#include <new>
 
 namespace venquil::backend::firebase {
 
@@ -133,7 +134,9 @@ void expectObject(const QByteArray& body) {
   if (!parseAnswer(body).IsObject()) throw unreadableAnswer();
 }
 
-int addQueryPage(const QByteArray& answerText, Collected& found) {
+namespace {
+
+int addQueryPageOrThrow(const QByteArray& answerText, Collected& found) {
   const json::Document answer = parseAnswer(answerText);
   if (!answer.IsArray()) throw unreadableAnswer();
   int onPage = 0;
@@ -148,6 +151,17 @@ int addQueryPage(const QByteArray& answerText, Collected& found) {
     ++onPage;
   }
   return onPage;
+}
+
+}  // namespace
+
+int addQueryPage(const QByteArray& answerText, Collected& found) {
+  try {
+    return addQueryPageOrThrow(answerText, found);
+  } catch (const std::bad_alloc&) {
+    throw BackendError(codes::kInternal,
+                       QStringLiteral("There is not enough memory to hold what the cloud database sent."));
+  }
 }
 
 }  // namespace venquil::backend::firebase

@@ -66,6 +66,37 @@ json::Value fieldValue(const FieldValue& v, json::Allocator& alloc) {
 
 QByteArray bytesOf(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
+QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(bytes) / (1 << 20), 'g', 3); }
+
+// The server sent more than a real answer can hold: the caller may ask for
+// less, else it is an error.
+class AnswerTooLarge : public BackendError {
+ public:
+  explicit AnswerTooLarge(qint64 limit)
+      : BackendError(codes::kInternal,
+                     QStringLiteral("The cloud database sent an answer larger than %1 MB; it was not read.")
+                         .arg(megabytes(limit))) {}
+};
+
+BackendError queryTimedOut(std::chrono::milliseconds deadline) {
+  return {codes::kUnavailable,
+          QStringLiteral("The cloud database did not finish the query within %1 seconds.").arg(seconds(deadline))};
+}
+
+// Name order is what moves the cursor on: a page whose documents do not come
+// after the cursor, each after the one before, would ask for the same page
+// again and again.
+void checkMovesForward(const QStringList& ids, qsizetype from, const std::optional<QString>& after) {
+  const QString* previous = after ? &*after : nullptr;
+  for (qsizetype i = from; i < ids.size(); ++i) {
+    if (previous != nullptr && !(*previous < ids[i])) {
+      throw BackendError(codes::kInternal,
+                         QStringLiteral("The cloud database sent a page out of order; the query was stopped."));
+    }
+    previous = &ids[i];
+  }
+}
+
 }  // namespace
 
 FirestoreDocumentDatabase::FirestoreDocumentDatabase(QNetworkAccessManager& network, IdTokenSource& tokens,
@@ -89,13 +120,27 @@ QUrl FirestoreDocumentDatabase::url(const QString& path) const {
 }
 
 QCoro::Task<QByteArray> FirestoreDocumentDatabase::call(QByteArray method, QString path, QByteArray body) {
+  auto calling =
+      call(std::move(method), std::move(path), std::move(body), options_.maxDocumentAnswerBytes, std::nullopt);
+  QByteArray answer = co_await std::move(calling);
+  co_return answer;
+}
+
+QCoro::Task<QByteArray> FirestoreDocumentDatabase::call(QByteArray method, QString path, QByteArray body,
+                                                        qint64 maxAnswerBytes,
+                                                        std::optional<Clock::time_point> deadline) {
   const RetryPolicy retry = options_.http.retry;
   const std::chrono::milliseconds timeout = options_.http.timeout;
+  const std::chrono::milliseconds queryDeadline = options_.queryDeadline;
+  const auto remaining = [deadline] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+  };
   bool refreshed = false;
   bool forceRefresh = false;
   int tries = 0;
   while (true) {
     ++tries;
+    if (deadline && remaining().count() <= 0) throw queryTimedOut(queryDeadline);
     auto fetchToken = tokens_.idToken(forceRefresh);
     const QString token = co_await std::move(fetchToken);
     HttpRequest request;
@@ -103,13 +148,19 @@ QCoro::Task<QByteArray> FirestoreDocumentDatabase::call(QByteArray method, QStri
     request.url = url(path);
     request.body = body;
     request.bearer = token.toUtf8();
-    auto sending = exchange(network_, request, timeout);
+    request.maxBodyBytes = maxAnswerBytes;
+    const std::chrono::milliseconds thisTimeout =
+        deadline ? std::clamp(remaining(), std::chrono::milliseconds(1), timeout) : timeout;
+    auto sending = exchange(network_, request, thisTimeout);
     const HttpReply reply = co_await std::move(sending);
     if (reply.succeeded()) co_return reply.body;
 
     std::optional<BackendError> error;
     bool transient = true;
-    if (reply.transport == HttpReply::Transport::timedOut) {
+    if (reply.transport == HttpReply::Transport::tooLarge) {
+      throw AnswerTooLarge(maxAnswerBytes);
+    } else if (reply.transport == HttpReply::Transport::timedOut) {
+      if (deadline && thisTimeout < timeout) throw queryTimedOut(queryDeadline);
       error.emplace(codes::kUnavailable,
                     QStringLiteral("The cloud database did not answer within %1 seconds.").arg(seconds(timeout)));
     } else if (!reply.reached()) {
@@ -129,7 +180,10 @@ QCoro::Task<QByteArray> FirestoreDocumentDatabase::call(QByteArray method, QStri
     }
     forceRefresh = false;
     if (!transient || tries >= retry.attempts) throw *error;
-    auto wait = pause(retry.delayBefore(tries + 1));
+    const std::chrono::milliseconds delay = retry.delayBefore(tries + 1);
+    // A pause that outlasts the query ends in the error that caused it.
+    if (deadline && delay >= remaining()) throw *error;
+    auto wait = pause(delay);
     co_await std::move(wait);
   }
 }
@@ -163,8 +217,9 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, Fiel
   if (filter.field.isEmpty()) {
     throw BackendError(codes::kInvalidArgument, QStringLiteral("A query needs a field name."));
   }
+  const Clock::time_point deadline = Clock::now() + options_.queryDeadline;
   if (filter.op == FieldFilter::Op::equals) {
-    auto all = queryAll(collection, filter);
+    auto all = queryAll(collection, filter, deadline);
     co_return co_await std::move(all);
   }
   QList<FieldValue> values;
@@ -176,7 +231,7 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, Fiel
   QList<Documents> parts;
   for (qsizetype from = 0; from < values.size(); from += options_.maxValuesPerQuery) {
     const FieldFilter part = FieldFilter::isOneOf(filter.field, values.mid(from, options_.maxValuesPerQuery));
-    auto read = queryAll(collection, part);
+    auto read = queryAll(collection, part, deadline);
     Documents documents = co_await std::move(read);
     parts.append(std::move(documents));
   }
@@ -201,11 +256,13 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, Fiel
   co_return Documents(std::move(merged.ids), std::move(merged.array));
 }
 
-QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, FieldFilter filter) {
+QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, FieldFilter filter,
+                                                           Clock::time_point deadline) {
   Collected found;
   // runQuery has no page token: each page starts after the last document of
   // the one before, in name order.
   std::optional<QString> after;
+  int limit = options_.pageSize;
   while (true) {
     json::Document request(rapidjson::kObjectType);
     json::Allocator& a = request.GetAllocator();
@@ -258,15 +315,29 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, F
       cursor.AddMember("before", false, a);
       query.AddMember("startAt", cursor, a);
     }
-    query.AddMember("limit", options_.pageSize, a);
+    query.AddMember("limit", limit, a);
     request.AddMember("structuredQuery", query, a);
 
     const QByteArray body = bytesOf(json::toCompact(request));
-    auto sending = call("POST", QStringLiteral(":runQuery"), body);
-    const QByteArray answerText = co_await std::move(sending);
+    const qint64 cap = std::min(options_.maxAnswerBytes, limit * options_.maxDocumentAnswerBytes);
+    QByteArray answerText;
+    try {
+      auto sending = call("POST", QStringLiteral(":runQuery"), body, cap, deadline);
+      answerText = co_await std::move(sending);
+    } catch (const AnswerTooLarge&) {
+      // Large documents: the same page again, one document at a time; the
+      // page grows again below as far as their size allows.
+      if (limit == 1) throw;
+      limit = 1;
+      continue;
+    }
+    const qsizetype before = found.ids.size();
     const int onPage = addQueryPage(answerText, found);
-    if (onPage < options_.pageSize) break;
+    checkMovesForward(found.ids, before, after);
+    if (onPage < limit) break;
     after = found.ids.last();
+    const qint64 perDocument = std::max<qint64>(1, answerText.size() / std::max(onPage, 1));
+    limit = static_cast<int>(std::clamp<qint64>(options_.pageTargetBytes / perDocument, 1, options_.pageSize));
   }
   co_return Documents(std::move(found.ids), std::move(found.array));
 }

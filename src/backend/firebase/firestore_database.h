@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <QUrl>
+#include <chrono>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -20,8 +22,19 @@ struct FirestoreOptions {
   // a test server.
   QUrl origin = QUrl(QStringLiteral("https://firestore.googleapis.com"));
   HttpOptions http;
-  // Documents per query page.
+  // Documents per query page, at most.
   int pageSize = 1000;
+  // A whole query, every page and every retry of it, ends by then.
+  std::chrono::milliseconds queryDeadline{10 * 60'000};
+  // Bounds on one answer's body. Firestore keeps a document under 1 MiB; in
+  // the REST form, where every value is an object naming its type, one such
+  // document stays under maxDocumentAnswerBytes. A page of n documents may
+  // take n times that, up to maxAnswerBytes; the page size shrinks so that
+  // pages stay near pageTargetBytes, far below that (invoices carry the
+  // company's logo, so a page of 1,000 of them can be tens of MB).
+  qint64 maxDocumentAnswerBytes = 16 * 1024 * 1024;
+  qint64 maxAnswerBytes = 64 * 1024 * 1024;
+  qint64 pageTargetBytes = 8 * 1024 * 1024;
   // Values per is-one-of query; Firestore allows 30 disjunctions.
   int maxValuesPerQuery = 30;
   // Bytes of JSON per commit; Firestore refuses requests over 10 MiB.
@@ -55,11 +68,14 @@ class FirestoreDocumentDatabase : public DocumentDatabase {
   QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;
 
  private:
-  struct Call;
+  using Clock = std::chrono::steady_clock;
   // One request, retried by the policy, with one token refresh after an
-  // UNAUTHENTICATED. Gives the 2xx body; throws BackendError otherwise.
+  // UNAUTHENTICATED, and given up on at `deadline` when there is one. Gives
+  // the 2xx body; throws BackendError otherwise.
+  QCoro::Task<QByteArray> call(QByteArray method, QString path, QByteArray body, qint64 maxAnswerBytes,
+                               std::optional<Clock::time_point> deadline);
   QCoro::Task<QByteArray> call(QByteArray method, QString path, QByteArray body);
-  QCoro::Task<Documents> queryAll(QString collection, FieldFilter filter);
+  QCoro::Task<Documents> queryAll(QString collection, FieldFilter filter, Clock::time_point deadline);
   QCoro::Task<> commitParts(QList<QByteArray> writes);
 
   [[nodiscard]] QString documentName(const QString& collection, const QString& id) const;

@@ -35,6 +35,21 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, HttpRequest requ
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
                                                                        [](QNetworkReply* p) { p->deleteLater(); });
   auto timedOut = std::make_shared<bool>(false);
+  auto tooLarge = std::make_shared<bool>(false);
+  const qint64 maxBody = request.maxBodyBytes;
+  const auto overLimit = [reply, tooLarge, maxBody](qint64 size) {
+    if (size <= maxBody || *tooLarge || !reply) return;
+    *tooLarge = true;
+    reply->abort();
+  };
+  // A declared length over the limit is refused before a byte of the body.
+  QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), [reply, overLimit] {
+    if (!reply) return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid()) overLimit(length.toLongLong());
+  });
+  QObject::connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+                   [overLimit](qint64 received, qint64) { overLimit(received); });
   QTimer deadline;
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, reply.data(), [reply, timedOut] {
@@ -49,6 +64,12 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, HttpRequest requ
   deadline.stop();
 
   HttpReply answer;
+  if (*tooLarge) {
+    answer.transport = HttpReply::Transport::tooLarge;
+    answer.transportError = QStringLiteral("the answer is larger than %1 MB")
+                                .arg(QString::number(static_cast<double>(maxBody) / (1 << 20), 'g', 3));
+    co_return answer;
+  }
   if (*timedOut) {
     answer.transport = HttpReply::Transport::timedOut;
     co_return answer;

@@ -38,12 +38,15 @@ struct HttpRequest {
   QByteArray contentType = "application/json";
   QByteArray body;
   QByteArray bearer;  // empty: no Authorization header
+  // An answer whose body grows past this is cut off and given up on: a
+  // server that never ends its body must not fill the memory.
+  qint64 maxBodyBytes = 16 * 1024 * 1024;
 };
 
 struct HttpReply {
-  enum class Transport { ok, timedOut, failed };
+  enum class Transport { ok, timedOut, failed, tooLarge };
   Transport transport = Transport::ok;
-  QString transportError;  // Qt's words, for `failed`
+  QString transportError;  // Qt's words, for `failed`; ours for `tooLarge`
   int status = 0;          // the HTTP status when transport is ok
   QByteArray body;
 

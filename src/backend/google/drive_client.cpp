@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -58,6 +59,37 @@ DriveClientOptions DriveClientOptions::fromBuildSettings() {
 
 DriveClient::DriveClient(DriveClientOptions options, ApiAuthorization& auth, QObject* parent)
     : QObject(parent), options_(std::move(options)), auth_(auth) {}
+
+// The time one call may take, counted from its first request (the account
+// choice before it is the user's time) and growing with the bytes it moves.
+struct DriveClient::Budget {
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds base;
+  qint64 rate = 1;
+  std::optional<Clock::time_point> started;
+  qint64 moved = 0;
+
+  void start() {
+    if (!started) started = Clock::now();
+  }
+  [[nodiscard]] std::chrono::milliseconds left() const {
+    if (!started) return base;
+    const Clock::time_point end = *started + base + std::chrono::milliseconds(moved * 1000 / rate);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+  }
+  [[nodiscard]] bool spent() const { return left().count() <= 0; }
+};
+
+std::shared_ptr<DriveClient::Budget> DriveClient::newBudget() const {
+  auto budget = std::make_shared<Budget>();
+  budget->base = std::max(options_.callDeadline, std::chrono::milliseconds(1));
+  budget->rate = std::max<qint64>(options_.minimumRate, 1);
+  return budget;
+}
+
+BackendError DriveClient::outOfTime() const {
+  return {codes::kUnavailable, QStringLiteral("Google Drive took too long to answer. Please try again.")};
+}
 
 QUrl DriveClient::url(const QString& path, const QList<std::pair<QString, QString>>& query) const {
   QUrl out = options_.apiHost;
@@ -123,16 +155,42 @@ QCoro::Task<DriveClient::Response> DriveClient::sendOnce(Request request, QStrin
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
   auto tooLarge = std::make_shared<bool>(false);
   const qint64 limit = options_.maxDownloadBytes;
-  connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, limit](qint64 received, qint64) {
-    if (received > limit && !*tooLarge) {
+  const std::shared_ptr<Budget> budget = request.budget;
+  auto outOfTime = std::make_shared<bool>(false);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  if (budget) {
+    budget->start();
+    // Re-armed for the time left, which the bytes moved meanwhile extend.
+    connect(&deadline, &QTimer::timeout, raw, [raw, budget, outOfTime, &deadline] {
+      if (!budget->spent()) {
+        deadline.start(budget->left());
+        return;
+      }
+      *outOfTime = true;
+      raw->abort();
+    });
+    deadline.start(std::max(budget->left(), std::chrono::milliseconds(0)));
+  }
+  auto received = std::make_shared<qint64>(0);
+  connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, limit, budget, received](qint64 bytes, qint64) {
+    if (budget) budget->moved += std::max<qint64>(0, bytes - *received);
+    *received = std::max(*received, bytes);
+    if (bytes > limit && !*tooLarge) {
       *tooLarge = true;
       raw->abort();
     }
   });
   auto finished = qCoro(raw, &QNetworkReply::finished);
   co_await std::move(finished);
+  deadline.stop();
   Response response;
   if (!self) co_return response;
+  response.outOfTime = *outOfTime;
+  if (response.outOfTime) {
+    response.failure = QStringLiteral("no answer in time");
+    co_return response;
+  }
   const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   response.tooLarge = *tooLarge;
   response.error = raw->error();
@@ -162,6 +220,7 @@ QCoro::Task<DriveClient::Response> DriveClient::send(Request request) {
     auto sending = sendOnce(request, *token);
     Response response = co_await std::move(sending);
     if (!self) co_return response;
+    if (response.outOfTime) throw outOfTime();
     if (response.status == 401 && !renewed) {
       renewed = true;
       const QString rejected = *token;
@@ -176,6 +235,8 @@ QCoro::Task<DriveClient::Response> DriveClient::send(Request request) {
     }
     if (request.retry && attempt < options_.maxRetries && isTransient(response)) {
       const std::chrono::milliseconds wait = backoff(attempt++);
+      // A pause past the call's end: the answer that caused it is the error.
+      if (request.budget && wait >= request.budget->left()) co_return response;
       auto sleeping = QCoro::sleepFor(wait);
       co_await std::move(sleeping);
       if (!self) co_return response;
@@ -193,7 +254,8 @@ QCoro::Task<std::optional<QStringList>> DriveClient::findFiles(QString name) {
                   .url = url(QStringLiteral("drive/v3/files"),
                              {{QStringLiteral("q"), QStringLiteral("name = '%1' and trashed = false").arg(escaped)},
                               {QStringLiteral("spaces"), QStringLiteral("drive")},
-                              {QStringLiteral("fields"), QStringLiteral("files(id)")}})};
+                              {QStringLiteral("fields"), QStringLiteral("files(id)")}}),
+                  .budget = newBudget()};
   auto sending = send(request);
   const Response response = co_await std::move(sending);
   if (response.status != 200) throw httpError(response.status, response.failure, response.body);
@@ -221,7 +283,8 @@ QCoro::Task<std::optional<QByteArray>> DriveClient::download(QString fileId) {
   checkHost(options_.apiHost);
   Request request{.verb = "GET",
                   .url = url(QStringLiteral("drive/v3/files/") + pathPart(fileId),
-                             {{QStringLiteral("alt"), QStringLiteral("media")}})};
+                             {{QStringLiteral("alt"), QStringLiteral("media")}}),
+                  .budget = newBudget()};
   auto sending = send(request);
   const Response response = co_await std::move(sending);
   if (response.tooLarge) {
@@ -236,8 +299,9 @@ QCoro::Task<std::optional<QByteArray>> DriveClient::download(QString fileId) {
 
 QCoro::Task<DriveClient::Response> DriveClient::upload(QByteArray verb, QString path, QString name,
                                                        QByteArray content) {
+  const std::shared_ptr<Budget> budget = newBudget();
   if (content.size() > options_.multipartLimit) {
-    auto resumable = uploadResumable(verb, path, name, std::move(content));
+    auto resumable = uploadResumable(verb, path, name, std::move(content), budget);
     Response done = co_await std::move(resumable);
     co_return done;
   }
@@ -256,7 +320,8 @@ QCoro::Task<DriveClient::Response> DriveClient::upload(QByteArray verb, QString 
   Request request{.verb = verb,
                   .url = url(path, {{QStringLiteral("uploadType"), QStringLiteral("multipart")}}),
                   .headers = {{"Content-Type", "multipart/related; boundary=" + boundary}},
-                  .body = std::move(body)};
+                  .body = std::move(body),
+                  .budget = budget};
   auto sending = send(request);
   Response response = co_await std::move(sending);
   if (response.status != 200 && response.status != 201)
@@ -265,7 +330,7 @@ QCoro::Task<DriveClient::Response> DriveClient::upload(QByteArray verb, QString 
 }
 
 QCoro::Task<DriveClient::Response> DriveClient::uploadResumable(QByteArray verb, QString path, QString name,
-                                                                QByteArray content) {
+                                                                QByteArray content, std::shared_ptr<Budget> budget) {
   QPointer<DriveClient> self(this);
   const qint64 total = content.size();
   const QByteArray totalText = QByteArray::number(total);
@@ -274,7 +339,8 @@ QCoro::Task<DriveClient::Response> DriveClient::uploadResumable(QByteArray verb,
                 .headers = {{"Content-Type", "application/json; charset=UTF-8"},
                             {"X-Upload-Content-Type", "application/json"},
                             {"X-Upload-Content-Length", totalText}},
-                .body = metadata(name)};
+                .body = metadata(name),
+                .budget = budget};
   auto starting = send(start);
   const Response started = co_await std::move(starting);
   if (!self) co_return started;
@@ -288,6 +354,7 @@ QCoro::Task<DriveClient::Response> DriveClient::uploadResumable(QByteArray verb,
   const qint64 chunk = std::max<qint64>(options_.chunkBytes / (256 * 1024), 1) * 256 * 1024;
   qint64 offset = 0;
   int failures = 0;
+  int withoutProgress = 0;
   for (;;) {
     const qint64 end = std::min(offset + chunk, total);
     const QByteArray range =
@@ -296,7 +363,8 @@ QCoro::Task<DriveClient::Response> DriveClient::uploadResumable(QByteArray verb,
                 .url = session,
                 .headers = {{"Content-Range", range}, {"Content-Type", "application/json"}},
                 .body = content.mid(offset, end - offset),
-                .retry = false};
+                .retry = false,
+                .budget = budget};
     auto sending = send(put);
     Response answer = co_await std::move(sending);
     if (!self) co_return answer;
@@ -313,18 +381,27 @@ QCoro::Task<DriveClient::Response> DriveClient::uploadResumable(QByteArray verb,
       co_await std::move(sleeping);
       if (!self) co_return answer;
       // Where did the server get to?
-      Request status{.verb = "PUT", .url = session, .headers = {{"Content-Range", "bytes */" + totalText}}};
+      Request status{
+          .verb = "PUT", .url = session, .headers = {{"Content-Range", "bytes */" + totalText}}, .budget = budget};
       auto asking = send(status);
       answer = co_await std::move(asking);
       if (!self) co_return answer;
       if (answer.status == 200 || answer.status == 201) co_return answer;
       if (answer.status != 308) throw httpError(answer.status, answer.failure, answer.body);
-    } else {
-      failures = 0;
     }
     const std::optional<qint64> next = nextOffset(answer.range, total);
     if (!next || *next > total) {
       throw BackendError(codes::kInternal, QStringLiteral("Google Drive reported an upload state that cannot be."));
+    }
+    // Only bytes taken count as success: a server that answers "go on" but
+    // keeps nothing would otherwise have the chunks sent for ever.
+    if (*next > offset) {
+      budget->moved += *next - offset;
+      failures = 0;
+      withoutProgress = 0;
+    } else if (++withoutProgress >= options_.maxAnswersWithoutProgress) {
+      throw BackendError(codes::kUnavailable,
+                         QStringLiteral("Google Drive stopped taking the upload. Please try again."));
     }
     offset = *next;
     if (offset == total) {

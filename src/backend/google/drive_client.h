@@ -7,6 +7,7 @@
 // access token once.
 #pragma once
 
+#include "backend/backend_error.h"
 #include "backend/google/api_authorization.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -38,6 +40,16 @@ struct DriveClientOptions {
   std::chrono::milliseconds maxBackoff{32000};
   // Without a byte moving for this long a request counts as dropped.
   std::chrono::milliseconds stallTimeout{60000};
+  // Every call, with its retries and every chunk of an upload, ends after
+  // this much time plus one second for each `minimumRate` bytes it moved
+  // (downloaded, or taken by Drive in a resumable upload): a
+  // large transfer at a fair speed finishes, a silent or dripping server is
+  // given up on.
+  std::chrono::milliseconds callDeadline{120000};
+  qint64 minimumRate = 256 * 1024;
+  // A resumable upload fails after this many answers in a row that took no
+  // byte further.
+  int maxAnswersWithoutProgress = 3;
   // Larger downloads are refused.
   qint64 maxDownloadBytes = qint64(512) << 20;
 
@@ -63,12 +75,15 @@ class DriveClient : public QObject {
   QCoro::Task<std::optional<QByteArray>> download(QString fileId);
 
  private:
+  struct Budget;
   struct Request {
     QByteArray verb;
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool retry = true;
+    // The time of the whole call this request belongs to.
+    std::shared_ptr<Budget> budget;
   };
   struct Response {
     int status = 0;   // 0: no answer came
@@ -78,12 +93,16 @@ class DriveClient : public QObject {
     QByteArray location;
     QByteArray range;
     bool tooLarge = false;
+    bool outOfTime = false;
   };
 
   QCoro::Task<Response> sendOnce(Request request, QString token);
   QCoro::Task<Response> send(Request request);
   QCoro::Task<Response> upload(QByteArray verb, QString path, QString name, QByteArray content);
-  QCoro::Task<Response> uploadResumable(QByteArray verb, QString path, QString name, QByteArray content);
+  QCoro::Task<Response> uploadResumable(QByteArray verb, QString path, QString name, QByteArray content,
+                                        std::shared_ptr<Budget> budget);
+  [[nodiscard]] std::shared_ptr<Budget> newBudget() const;
+  [[nodiscard]] BackendError outOfTime() const;
 
   [[nodiscard]] QUrl url(const QString& path, const QList<std::pair<QString, QString>>& query) const;
   [[nodiscard]] bool isTransient(const Response& response) const;

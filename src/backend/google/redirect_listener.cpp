@@ -41,7 +41,7 @@ RedirectListener::RedirectListener(RedirectListenerLimits limits, Handler handle
   // freeing a handle of our own and trying again later keeps the real
   // redirect able to connect.
   connect(&server_, &QTcpServer::acceptError, this, [this] {
-    if (!waiting_.isEmpty() && waiting_.constFirst()) drop(waiting_.constFirst());
+    drop(leastLikelyBrowser());
     QTimer::singleShot(kAcceptRetryDelay, this, [this] { retryAccepting(); });
   });
 }
@@ -91,11 +91,21 @@ void RedirectListener::acceptConnections() {
   waiting_.removeIf(gone);
   closing_.removeIf(gone);
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    // The newest connection is the likeliest to be the browser: make room
-    // by letting the oldest go.
-    while (!(waiting_.isEmpty() && closing_.isEmpty()) &&
-           waiting_.size() + closing_.size() >= std::max(limits_.maxConnections, 1)) {
-      drop(!waiting_.isEmpty() ? waiting_.constFirst() : closing_.constFirst());
+    bool room = true;
+    while (waiting_.size() + closing_.size() >= std::max(limits_.maxConnections, 1)) {
+      QTcpSocket* victim = leastLikelyBrowser();
+      if (victim == nullptr) {
+        room = false;
+        break;
+      }
+      drop(victim);
+    }
+    if (!room) {
+      // Every place holds a request under way: the newcomer waits its turn
+      // outside, as a browser that retries.
+      socket->abort();
+      socket->deleteLater();
+      continue;
     }
     waiting_.append(socket);
     // Qt stops reading from the system once this much is buffered, so a
@@ -108,6 +118,23 @@ void RedirectListener::acceptConnections() {
     QTimer::singleShot(limits_.requestDeadline, socket, [socket] { socket->abort(); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
+}
+
+// The browser sends its whole request at once, so a connection that has not
+// even finished its request line is the likeliest stranger: the oldest such
+// goes first, then an answered one still sending its page. One whose request
+// line came is never let go for a newcomer: it may be the redirect itself,
+// its headers on their way.
+QTcpSocket* RedirectListener::leastLikelyBrowser() {
+  const QList<QPointer<QTcpSocket>> waiting = waiting_;
+  for (const QPointer<QTcpSocket>& socket : waiting) {
+    // What the system holds for it is read first (and answered, if whole).
+    if (socket && socket->bytesAvailable() == 0) socket->waitForReadyRead(0);
+    if (!socket || !waiting_.contains(socket)) continue;
+    if (!socket->peek(kMaxRedirectRequestBytes + 1).contains('\n')) return socket;
+  }
+  closing_.removeIf([](const QPointer<QTcpSocket>& s) { return s.isNull(); });
+  return closing_.isEmpty() ? nullptr : closing_.constFirst().data();
 }
 
 void RedirectListener::readRequest(QTcpSocket* socket) {

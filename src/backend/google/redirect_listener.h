@@ -51,6 +51,7 @@ class RedirectListener : public QObject {
   void readRequest(QTcpSocket* socket);
   void respond(QTcpSocket* socket, const RedirectPage& page);
   void drop(QTcpSocket* socket);
+  [[nodiscard]] QTcpSocket* leastLikelyBrowser();
   void forget(QTcpSocket* socket);
   void retryAccepting();
 

@@ -20,9 +20,12 @@ void CredentialsState::setHidePassword(bool hide) {
 
 QCoro::Task<std::optional<UserCredential>> CredentialsState::awaitCredential(SignInStart start, QString failure) {
   QPointer<CredentialsState> self(this);
+  ScreenContext& context = context_;
   setBusy(true);
   QCoro::Task<std::optional<UserCredential>> signIn = start();
   std::optional<UserCredential> result = co_await std::move(signIn);
+  // Told even when the sign-in has already replaced this screen.
+  if (result && result->notice) context.showNotice(*result->notice, ui::NoticeStyle::error);
   if (!self) co_return std::nullopt;
   setBusy(false);
   if (!result) context_.showNotice(failure);

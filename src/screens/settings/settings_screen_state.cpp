@@ -46,7 +46,12 @@ QString contents(const BackupSummary& summary) {
       counted(summary.count<Account>(), "account", "accounts"),
       counted(summary.count<JournalEntry>(), "journal entry", "journal entries"),
   };
-  return parts.join(QStringLiteral(", "));
+  QString text = parts.join(QStringLiteral(", "));
+  if (summary.duplicatesDropped > 0) {
+    text += QStringLiteral("; %1 left out, as a later record has the same id")
+                .arg(counted(summary.duplicatesDropped, "repeated record", "repeated records"));
+  }
+  return text;
 }
 
 // The local date and time the backup was made, to the minute.
