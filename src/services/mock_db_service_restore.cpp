@@ -60,8 +60,6 @@ QCoro::Task<Reading> readOffThread(QByteArray utf8) {
   co_return reading;
 }
 
-}
-
 }  // namespace
 
 QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
