@@ -318,8 +318,7 @@ void BM_DriveRestore12MB(benchmark::State& state) {
   double growth = 0;
   for (auto _ : state) {
     growth = peakMemoryGrowth([&] {
-      if (test::await(service.restoreFromDrive({})) != QStringLiteral("Successfully restored from Google Drive!"))
-        state.SkipWithError("a restore failed");
+      if (!test::await(service.restoreFromDrive({})).isDone()) state.SkipWithError("a restore failed");
     });
   }
   state.counters["doc MB"] = static_cast<double>(text.size()) / 1e6;

@@ -9,6 +9,7 @@
 #include "app/print_preview.h"
 #include "app/startup.h"
 #include "app/venquil_accounts_app.h"
+#include "core/log.h"
 #include "ui/kit.h"
 #include "ui/theme_mode.h"
 

@@ -507,7 +507,7 @@ TEST_F(BackupTest, RepeatedIdsKeepTheLastRecordAndAreCounted) {
       return answered(true);
     };
 
-    const RestoreOutcome outcome = await(store.restoreFromBackup(driveText(lists), yes));
+    const RestoreOutcome outcome = await(store.restoreFromBackup(driveText(lists).toUtf8(), yes));
 
     ASSERT_EQ(outcome.kind, RestoreOutcome::Kind::restored) << outcome.message.toStdString();
     ASSERT_TRUE(offered);
