@@ -320,7 +320,9 @@ TEST_F(DiskFaults, SigningUpSigningInAndOutFailCleanly) {
         DiskFault::ioError, path(),
         [&] { await(s.signInWithEmailAndPassword(QStringLiteral("fay@example.com"), QStringLiteral("secret1"))); },
         [&] {
-          if (fault == DiskFault::ioError) EXPECT_FALSE(s.currentUser());
+          if (fault == DiskFault::ioError) {
+            EXPECT_FALSE(s.currentUser());
+          }
         });
     EXPECT_EQ(s.currentUser(), fay);
     EXPECT_FALSE(s.sessionNotice());
