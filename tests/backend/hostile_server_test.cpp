@@ -25,6 +25,14 @@
 namespace venquil::test {
 namespace {
 
+// What the cases may grow the process by. AddressSanitizer keeps freed memory
+// in quarantine (256 MB by default), so under it the bound counts that too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kGrowthBoundMb = 200.0 + 256.0;
+#else
+constexpr double kGrowthBoundMb = 200.0;
+#endif
+
 using backend::BackendError;
 using backend::firebase::FirestoreDocumentDatabase;
 using backend::firebase::FirestoreOptions;
@@ -159,7 +167,7 @@ TEST(HostileFirestore, EveryMisbehaviourEndsInAClearErrorWithinTheDeadline) {
     })) << outcome.error->toStdString();
     // What a page may hold, a few times over: never the gigabytes of a
     // server that is let go on.
-    EXPECT_LT(outcome.peakGrowthMb, 200.0);
+    EXPECT_LT(outcome.peakGrowthMb, kGrowthBoundMb);
   }
 }
 
@@ -253,7 +261,7 @@ TEST_F(HostileDrive, EveryMisbehaviourEndsInAClearErrorWithinTheDeadline) {
     });
     ASSERT_TRUE(outcome.error) << "the call ended without an error";
     EXPECT_TRUE(outcome.error->startsWith(QString::fromUtf8(c.error))) << outcome.error->toStdString();
-    EXPECT_LT(outcome.peakGrowthMb, 200.0);
+    EXPECT_LT(outcome.peakGrowthMb, kGrowthBoundMb);
     // An upload that is never taken stops after a few chunks.
     if (c.call == Call::upload) {
       EXPECT_LE(server.requests, 10);
