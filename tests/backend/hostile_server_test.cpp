@@ -25,12 +25,16 @@
 namespace venquil::test {
 namespace {
 
-// What the cases may grow the process by. AddressSanitizer keeps freed memory
-// in quarantine (256 MB by default), so under it the bound counts that too.
+// What the cases may grow the process by: under a gigabyte, where the
+// unbounded client reached several before it crashed. A server that keeps
+// sending good pages fills memory with real documents until the deadline,
+// so that case grows with the machine's speed (260 MB on a quiet machine
+// here). AddressSanitizer keeps freed memory in quarantine (256 MB by
+// default), so under it the bound counts that too.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kGrowthBoundMb = 200.0 + 256.0;
+constexpr double kGrowthBoundMb = 1024.0 + 256.0;
 #else
-constexpr double kGrowthBoundMb = 200.0;
+constexpr double kGrowthBoundMb = 1024.0;
 #endif
 
 using backend::BackendError;
