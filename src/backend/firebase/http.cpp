@@ -1,5 +1,7 @@
 #include "backend/firebase/http.h"
 
+#include "backend/reply_length.h"
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
@@ -81,9 +83,11 @@ QCoro::Task<HttpReply> exchange(QNetworkAccessManager& network, HttpRequest requ
   const QNetworkReply::NetworkError error = reply->error();
   const bool cutShort = error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure ||
                         error == QNetworkReply::UnknownNetworkError;
-  if (!status.isValid() || cutShort) {
+  const bool lengthShort = error == QNetworkReply::NoError && bodyCutShort(*reply, answer.body.size());
+  if (!status.isValid() || cutShort || lengthShort) {
     answer.transport = HttpReply::Transport::failed;
-    answer.transportError = reply->errorString();
+    answer.transportError =
+        lengthShort ? QStringLiteral("the connection closed before the whole answer came") : reply->errorString();
     answer.body.clear();
     co_return answer;
   }

@@ -3,6 +3,7 @@
 #include "backend/backend_error.h"
 #include "backend/google/build_settings.h"
 #include "backend/google/drive_answers.h"
+#include "backend/reply_length.h"
 #include "core/json.h"
 
 #include <rapidjson/document.h>
@@ -199,8 +200,15 @@ QCoro::Task<DriveClient::Response> DriveClient::sendOnce(Request request, QStrin
         response.tooLarge ? QStringLiteral("the answer is too large") : quotedDriveText(raw->errorString());
     co_return response;
   }
-  response.status = status.toInt();
   response.body = raw->readAll();
+  if (response.error == QNetworkReply::NoError && bodyCutShort(*raw, response.body.size())) {
+    // Retried as a connection cut by the peer is.
+    response.error = QNetworkReply::RemoteHostClosedError;
+    response.failure = QStringLiteral("the connection closed before the whole answer came");
+    response.body.clear();
+    co_return response;
+  }
+  response.status = status.toInt();
   response.location = raw->rawHeader("Location");
   response.range = raw->rawHeader("Range");
   co_return response;
