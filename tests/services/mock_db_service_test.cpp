@@ -432,7 +432,7 @@ TEST_F(StoreTest, AWithdrawnPinCheckLeavesNobodyLoggedInOrSaved) {
     std::stop_source login;
     auto check = store->verifyStaffPin(hashed.id(), QStringLiteral("4321"), login.get_token());
     if (duringSessionWrite) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, test::detail::awaitLimitMs()));
       EXPECT_EQ(store->currentStaff(), hashed);
     }
     login.request_stop();
@@ -472,7 +472,7 @@ TEST_F(StoreTest, ChangesThatSaveTheSessionStopWhenTheStoreIsGone) {
     logInAs(QStringLiteral("s-owner"));
     prefs.hold = {prefs_keys::kStaffId};
     auto running = op(*store);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.held == 1; }, test::detail::awaitLimitMs()));
     store.reset();
     prefs.hold.clear();
     Q_EMIT prefs.gate.opened();

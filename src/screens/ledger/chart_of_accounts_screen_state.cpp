@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/future_on.h"
 #include "core/ids.h"
 #include "screens/kit/delete_flow.h"
 #include "screens/kit/store_outcome.h"
@@ -39,7 +40,7 @@ void ChartOfAccountsState::refreshBalances() {
   QFuture<reports::AccountBalances> summing = QtConcurrent::run([companyId, accounts, entries, today] {
     return reports::accountBalances(reports::booksOf(companyId, accounts, entries, {}), today);
   });
-  balancesDone_ = summing.then(this, [this, round](const reports::AccountBalances& balances) {
+  balancesDone_ = whenDone(summing, this, [this, round](const reports::AccountBalances& balances) {
     // A later round is on its way: this one's figures are already old.
     if (round != balanceRound_) return;
     if (balances_ == balances) return;

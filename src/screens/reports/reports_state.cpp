@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/future_on.h"
 #include "services/file_dialogs.h"
 
 namespace venquil {
@@ -178,7 +179,7 @@ void ReportsState::refresh() {
   }
   QFuture<reports::Report> working = QtConcurrent::run(
       [=] { return compute(choice, period, reports::booksOf(companyId, accounts, entries, invoices, symbol)); });
-  computed_ = working.then(this, [this, round](reports::Report report) {
+  computed_ = whenDone(working, this, [this, round](reports::Report report) {
     if (round != round_) return;
     report_ = std::move(report);
     computing_ = false;
