@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@
 #include "ui/label.h"
 #include "ui/menus.h"
 #include "ui/scaffold.h"
+#include "ui/style.h"
 #include "ui/text_styles.h"
 
 namespace venquil {
@@ -80,6 +83,71 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
   }
   return {};
 }
+
+namespace {
+
+// Room between a cell's edge and its text, so that columns read apart
+// without grid lines.
+constexpr int kCellPadding = 10;
+
+Qt::Alignment alignmentOf(const QVariant& value) {
+  return value.isValid() ? Qt::Alignment(value.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// Column headings in the theme's colours rather than the platform's raised
+// buttons: small grey labels over a hairline, padded like the cells below.
+class ReportHeader : public QHeaderView {
+ public:
+  ReportHeader() : QHeaderView(Qt::Horizontal) {
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    ui::followTheme(viewport());
+  }
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+    if (!rect.isValid()) return;
+    const ui::ColorScheme& colors = ui::colors();
+    p->fillRect(rect, colors.surfaceContainer);
+    p->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colors.outlineVariant);
+    const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    const Qt::Alignment align = alignmentOf(model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole));
+    ui::paintText(*p, QRectF(rect.adjusted(kCellPadding, 0, -kCellPadding, 0)), static_cast<int>(align), text,
+                  ui::text::fieldLabel.textStyle(), colors.onSurfaceVariant);
+  }
+
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    size.setHeight(36);
+    return size;
+  }
+};
+
+// A cell: the row's fill edge to edge, the text padded in from both sides.
+class ReportCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant fill = index.data(Qt::BackgroundRole);
+    if (fill.isValid()) p->fillRect(option.rect, fill.value<QColor>());
+    if (option.state & QStyle::State_Selected) {
+      p->fillRect(option.rect, ui::withAlpha(ui::colors().onSurface, ui::state_opacity::pressed));
+    }
+    const QVariant font = index.data(Qt::FontRole);
+    const QVariant color = index.data(Qt::ForegroundRole);
+    p->save();
+    p->setFont(font.isValid() ? font.value<QFont>() : option.font);
+    p->setPen(color.isValid() ? color.value<QColor>() : ui::colors().onSurface);
+    const QRect inner = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QString text =
+        p->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width());
+    p->drawText(inner, static_cast<int>(alignmentOf(index.data(Qt::TextAlignmentRole))), text);
+    p->restore();
+  }
+};
+
+}  // namespace
 
 // ---- printing ----
 
@@ -172,6 +240,8 @@ ReportsScreen::ReportsScreen(ScreenContext& context, MockDbService& store, FileD
 
   model_ = new ReportTableModel(this);
   table_ = new QTableView;
+  table_->setHorizontalHeader(new ReportHeader);
+  table_->setItemDelegate(new ReportCellDelegate(table_));
   table_->setModel(model_);
   table_->setShowGrid(false);
   table_->setAlternatingRowColors(false);

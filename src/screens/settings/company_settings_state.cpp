@@ -92,7 +92,8 @@ QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
   if (!company_ || isBusy()) co_return;
   QPointer<CompanySettingsState> self(this);
   // The sign-out may end this state: what is needed after it is held here.
-  MockDbService* store = &store_;
+  // The store is guarded too, as the steps below go on without this page.
+  QPointer<MockDbService> store(&store_);
   AuthService auth = auth_;
   ScreenContext* context = &context_;
   const QString companyId = company_->id();
@@ -112,6 +113,7 @@ QCoro::Task<> CompanySettingsState::_finalPinConfirmation(QString pin) {
   // meanwhile, so nothing of the deleted company stays reachable. A session
   // key left behind would only point at nothing: a failure to clear it does
   // not keep the user in a company that no longer exists.
+  if (!store) co_return;  // the program is closing
   try {
     auto clear = store->clearSession();
     co_await std::move(clear);
