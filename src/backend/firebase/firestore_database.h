@@ -35,8 +35,10 @@ struct FirestoreOptions {
   qint64 maxDocumentAnswerBytes = 16 * 1024 * 1024;
   qint64 maxAnswerBytes = 64 * 1024 * 1024;
   qint64 pageTargetBytes = 8 * 1024 * 1024;
-  // Values per is-one-of query; Firestore allows 30 disjunctions.
-  int maxValuesPerQuery = 30;
+  // Values per is-one-of query. Firestore allows 30, but its rules may read
+  // at most ten documents for one query, and firestore.rules reads the
+  // company each value names.
+  int maxValuesPerQuery = 10;
   // Bytes of JSON per commit; Firestore refuses requests over 10 MiB.
   qsizetype maxCommitBytes = 9 * 1024 * 1024;
 };
