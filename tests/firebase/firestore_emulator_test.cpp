@@ -5,6 +5,7 @@
 // its own there, so that nothing one writes meets another.
 #include "backend/backend_error.h"
 #include "backend/firebase/firestore_database.h"
+#include "cloud_move.h"
 #include "core/log.h"
 #include "services/backup_document.h"
 #include "services/firestore_service.h"
@@ -151,6 +152,146 @@ class RealFirestore : public ::testing::Test {
   std::unique_ptr<FirestoreService> adminService;
   std::unique_ptr<Caller> ann, bo, nobody;
 };
+
+// Every kind of value comes back from the real server as it went: integers
+// as integers (cents are read as integers only), reals as reals even when
+// whole, the extremes of each. (Firestore holds no array directly inside
+// another; no record has one.)
+TEST_F(RealFirestore, EveryValueKindComesBackAsItWent) {
+  const json::Document plain =
+      json::parse(R"({"companyId":"c1","n":null,"t":true,"min":-9223372036854775808,"max":9223372036854775807,)"
+                  R"("whole":12.0,"real":-0.5,"text":"a\"b \u00e9\u263a","empty":[],"list":[1,{"k":null},{"in":[]}],)"
+                  R"("map":{},"nested":{"a":{"b":[2.5]}}})");
+  await(admin->set(u"invoices"_qs, u"v1"_qs, plain));
+  const backend::Documents back = await(admin->get(u"invoices"_qs, u"v1"_qs));
+  ASSERT_EQ(back.size(), 1);
+  // The server keeps fields in name order: compared as values.
+  EXPECT_TRUE(back.data(0) == plain) << json::toCompact(back.data(0));
+  EXPECT_TRUE(back.data(0)["whole"].IsDouble());
+  EXPECT_TRUE(back.data(0)["min"].IsInt64());
+  EXPECT_TRUE(back.data(0)["list"][0].IsInt64());
+}
+
+// Each operation of the service, as the owner, on the real server.
+TEST_F(RealFirestore, EveryOperationOfTheServiceRoundTrips) {
+  Company::Fields withLogo = company(u"c1"_qs, u"u1"_qs).fields();
+  withLogo.logoPath = u"base64:AAAA"_qs;
+  await(ann->service->saveCompany(Company(withLogo)));
+  // Saved again without a logo: replaced as a whole, so the logo is gone.
+  await(ann->service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  const backend::Documents raw = await(admin->get(u"companies"_qs, u"c1"_qs));
+  ASSERT_EQ(raw.size(), 1);
+  EXPECT_TRUE(raw.data(0)["logoPath"].IsNull());
+
+  forEachRecordKind([&]<typename T>() {
+    if constexpr (!std::is_same_v<T, Company>) await(ann->service->save(sample<T>(u"r1"_qs, u"c1"_qs)));
+  });
+  forEachRecordKind([&]<typename T>() {
+    SCOPED_TRACE(collections::of<T>().toStdString());
+    T expected = sample<T>(u"r1"_qs, u"c1"_qs);
+    if constexpr (std::is_same_v<T, Company>) expected = company(u"c1"_qs, u"u1"_qs);
+    EXPECT_EQ(await(listAsTheAppDoes<T>(*ann->service, u"c1"_qs, u"u1"_qs)), QList<T>{expected});
+  });
+  EXPECT_EQ(await(ann->service->getStaffForCompanies({u"c1"_qs})), QList<Staff>{sample<Staff>(u"r1"_qs, u"c1"_qs)});
+  const backend::Documents entry = await(ann->db->get(u"journalEntries"_qs, u"r1"_qs));
+  ASSERT_EQ(entry.size(), 1);
+  EXPECT_TRUE(entry.data(0)["lines"][0]["debitCents"].IsInt64());
+  const backend::Documents invoice = await(ann->db->get(u"invoices"_qs, u"r1"_qs));
+  ASSERT_EQ(invoice.size(), 1);
+  EXPECT_TRUE(invoice.data(0)["amount"].IsDouble());
+
+  forEachRecordKind([&]<typename T>() {
+    if constexpr (!std::is_same_v<T, Company>) {
+      await(ann->service->remove<T>(u"r1"_qs));
+      await(ann->service->remove<T>(u"r1"_qs));  // not there: no error
+      EXPECT_TRUE(await(admin->get(collections::of<T>(), u"r1"_qs)).isEmpty());
+    }
+  });
+  await(ann->service->deleteCompany(u"c1"_qs));
+  EXPECT_TRUE(await(admin->get(u"companies"_qs, u"c1"_qs)).isEmpty());
+}
+
+// Results larger than a page, and is-one-of queries in several parts, come
+// whole and in id order from the real query planner, none missed or twice.
+TEST_F(RealFirestore, LargeResultsComeInPagesAndManyIdsInIdOrder) {
+  newProject([](FirestoreOptions& o) { o.pageSize = 300; });
+  await(ann->service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  json::Document holder;
+  backend::WriteBatch invoices;
+  for (int i = 0; i < 1200; ++i) {
+    const QString id = u"inv%1"_qs.arg(i, 5, 10, QChar(u'0'));
+    Invoice::Fields f = sample<Invoice>(id, u"c1"_qs).fields();
+    f.amount = i;
+    invoices.set(u"invoices"_qs, id, json::toCompact(Invoice(f).toJson(holder.GetAllocator())));
+  }
+  invoices.set(u"invoices"_qs, u"other"_qs,
+               json::toCompact(sample<Invoice>(u"other"_qs, u"c2"_qs).toJson(holder.GetAllocator())));
+  await(admin->commitWrites(invoices));
+  const QList<Invoice> all = await(ann->service->getInvoicesForCompany(u"c1"_qs));
+  ASSERT_EQ(all.size(), 1200);
+  for (int i = 0; i < 1200; ++i)
+    ASSERT_EQ(all[i].amount(), i);
+
+  QStringList ids;
+  for (int i = 0; i < 25; ++i) {
+    const QString id = u"c%1"_qs.arg(i + 100);
+    ids.prepend(id);  // asked for in reverse
+    await(ann->service->saveCompany(company(id, u"u1"_qs)));
+    await(ann->service->saveStaff(sample<Staff>(u"s"_qs + id, id)));
+  }
+  ids.append(ids.first());  // twice in the list, once in the answer
+  const QList<Staff> staff = await(ann->service->getStaffForCompanies(ids));
+  ASSERT_EQ(staff.size(), 25);
+  for (qsizetype i = 1; i < staff.size(); ++i)
+    EXPECT_LT(staff[i - 1].id(), staff[i].id());
+}
+
+// Invoices that carry a large picture make pages of megabytes: a page over
+// the answer cap is asked for again a document at a time, then grows as far
+// as the documents' size allows, and nothing is missed.
+TEST_F(RealFirestore, LargeDocumentsShrinkThePageAndAllAreRead) {
+  newProject([](FirestoreOptions& o) {
+    o.pageSize = 100;
+    o.maxDocumentAnswerBytes = 256 * 1024;
+    o.maxAnswerBytes = 1024 * 1024;
+    o.pageTargetBytes = 256 * 1024;
+  });
+  await(ann->service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  QList<Invoice> invoices;
+  for (int i = 0; i < 30; ++i) {
+    Invoice::Fields f = sample<Invoice>(u"inv%1"_qs.arg(i, 5, 10, QChar(u'0')), u"c1"_qs).fields();
+    f.amount = i;
+    f.description = QString(60 * 1024, u'x');
+    invoices.append(Invoice(f));
+  }
+  await(ann->service->saveBatch(invoices, 0, invoices.size()));
+  const QList<Invoice> all = await(ann->service->getInvoicesForCompany(u"c1"_qs));
+  EXPECT_EQ(all, invoices);
+}
+
+// Writes and deletions larger than one request go in commits the real
+// server accepts (it refuses a request over 10 MiB), the companies first
+// when writing and last when deleting.
+TEST_F(RealFirestore, BatchesOverTenMiBGoInCommitsTheServerAccepts) {
+  json::Document holder;
+  backend::WriteBatch batch;
+  QList<Invoice> written;
+  for (int i = 0; i < 12; ++i) {
+    Invoice::Fields f = sample<Invoice>(u"inv%1"_qs.arg(i, 2, 10, QChar(u'0')), u"c1"_qs).fields();
+    f.description = QString(900 * 1000, QChar(u'a' + i));
+    written.append(Invoice(f));
+    batch.set(u"invoices"_qs, written.last().id(), json::toCompact(written.last().toJson(holder.GetAllocator())));
+  }
+  // Named last, written first: the records find their company.
+  batch.set(u"companies"_qs, u"c1"_qs, json::toCompact(company(u"c1"_qs, u"u1"_qs).toJson(holder.GetAllocator())));
+  await(ann->db->commitWrites(batch));
+  EXPECT_EQ(await(ann->service->getInvoicesForCompany(u"c1"_qs)), written);
+
+  await(ann->service->deleteCompany(u"c1"_qs));
+  EXPECT_TRUE(await(admin->get(u"companies"_qs, u"c1"_qs)).isEmpty());
+  for (const Invoice& i : written)
+    EXPECT_TRUE(await(admin->get(u"invoices"_qs, i.id())).isEmpty()) << i.id().toStdString();
+}
 
 // The rules read the company of every record a request touches, and one
 // request may read at most ten documents so. With more companies than that,
@@ -354,6 +495,84 @@ TEST_F(RealFirestore, TheAttacksAreRefusedAndWriteNothing) {
   EXPECT_TRUE(await(admin->get(u"companies"_qs, u"c9"_qs)).isEmpty());
   for (const QString& id : {u"inv2"_qs, u"inv3"_qs, u"inv4"_qs})
     EXPECT_TRUE(await(admin->get(u"invoices"_qs, id)).isEmpty());
+}
+
+// An account with two companies in a data file, moved into the real cloud
+// under another account id.
+class MoveToRealCloud : public EmbeddedFixture {
+ protected:
+  void SetUp() override {
+    EmbeddedFixture::SetUp();
+    const QString host = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+    ASSERT_FALSE(host.isEmpty()) << "no Cloud Firestore emulator: run this through tests/firebase/with_emulators.sh";
+    local = open();
+    from = await(local->signIn().createUserWithEmailAndPassword(u"ann@example.com"_qs, u"secret1"_qs)).uid();
+    FirestoreService records(local->documents());
+    for (const QString& c : {u"c1"_qs, u"c2"_qs}) {
+      await(records.saveCompany(company(c, from)));
+      await(records.saveStaff(sample<Staff>(u"s-"_qs + c, c)));
+      for (int i = 0; i < 25; ++i) {
+        JournalEntry::Fields f = sample<JournalEntry>(u"j%1-"_qs.arg(i) + c, c).fields();
+        f.lines = {JournalLine({.accountId = u"a1"_qs, .debitCents = 100 + i}),
+                   JournalLine({.accountId = u"a2"_qs, .creditCents = 100 + i})};
+        await(records.saveJournalEntry(JournalEntry(f)));
+      }
+    }
+    const FirestoreOptions options{.projectId = freshProject(), .origin = QUrl(u"http://"_qs + host)};
+    cloud = std::make_unique<Caller>(network, options, u"cloud-uid"_qs);
+    admin = std::make_unique<FirestoreDocumentDatabase>(network, emulatorOwner, options);
+  }
+
+  QList<cloud_move::CompanyCopied> move() {
+    return await(cloud_move::moveAccount(
+        local->documents(), {from, u"ann@example.com"_qs}, *cloud->db, {u"cloud-uid"_qs, u"Ann@Example.com"_qs},
+        [this](const QString& l) { lines << l; }, 10));
+  }
+  qsizetype countOf(const QString& collection, const QString& companyId) {
+    return await(admin->query(collection, backend::FieldFilter::equals(u"companyId"_qs, companyId))).size();
+  }
+
+  std::unique_ptr<backend::embedded::EmbeddedBackend> local;
+  QString from;
+  QNetworkAccessManager network;
+  EmulatorOwner emulatorOwner;
+  std::unique_ptr<Caller> cloud;
+  std::unique_ptr<FirestoreDocumentDatabase> admin;
+  QStringList lines;
+};
+
+TEST_F(MoveToRealCloud, EveryCompanyAndRecordIsCopiedUnderTheCloudAccountAndARerunReplaces) {
+  ASSERT_EQ(move().size(), 2);
+  const QList<Company> companies = await(cloud->service->getCompaniesForUser({}, u"cloud-uid"_qs));
+  ASSERT_EQ(companies.size(), 2);
+  EXPECT_EQ(companies[0].ownerEmail(), u"ann@example.com"_qs);
+  for (const QString& c : {u"c1"_qs, u"c2"_qs}) {
+    EXPECT_EQ(countOf(u"staff"_qs, c), 1);
+    EXPECT_EQ(countOf(u"journalEntries"_qs, c), 25);
+  }
+  const QList<JournalEntry> entries = await(cloud->service->getJournalEntriesForCompany(u"c1"_qs));
+  ASSERT_EQ(entries.size(), 25);
+  EXPECT_EQ(entries[0].lines()[0].debitCents(), 100);
+  EXPECT_EQ(lines.last(),
+            u"Copied \"Acme c2\" (c2): 1 staff, 0 invoices, 0 clients, 0 catalogItems, 0 accounts, "
+            "25 journalEntries."_qs);
+  // Run again (say after a stop): the same documents, replaced.
+  ASSERT_EQ(move().size(), 2);
+  EXPECT_EQ(countOf(u"journalEntries"_qs, u"c1"_qs) + countOf(u"journalEntries"_qs, u"c2"_qs), 50);
+}
+
+TEST_F(MoveToRealCloud, AnIdAnotherCloudAccountHoldsStopsTheMoveWithPermissionDenied) {
+  const Company theirs({.id = u"c2"_qs, .name = u"Theirs"_qs, .ownerUid = u"someone-else"_qs});
+  json::Document holder;
+  await(admin->set(u"companies"_qs, u"c2"_qs, theirs.toJson(holder.GetAllocator())));
+  const backend::BackendError e = refusal([&] { move(); });
+  EXPECT_TRUE(isPermissionDenied(e)) << e.text().toStdString();
+  // The first company went in whole; the refused one took nothing of theirs.
+  EXPECT_EQ(countOf(u"journalEntries"_qs, u"c1"_qs), 25);
+  EXPECT_EQ(countOf(u"journalEntries"_qs, u"c2"_qs), 0);
+  const backend::Documents still = await(admin->get(u"companies"_qs, u"c2"_qs));
+  ASSERT_EQ(still.size(), 1);
+  EXPECT_EQ(Company::fromJson(still.data(0)), theirs);
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ struct FirestoreOptions {
   // at most ten documents for one query, and firestore.rules reads the
   // company each value names.
   int maxValuesPerQuery = 10;
-  // Bytes of JSON per commit; Firestore refuses requests over 10 MiB.
-  qsizetype maxCommitBytes = 9 * 1024 * 1024;
+  // Bytes of JSON per commit. Firestore refuses requests over 10 MiB, its
+  // emulator (what the rules are checked on) refuses over 4 MiB; the binary
+  // form it measures is no larger than this JSON.
+  qsizetype maxCommitBytes = 3584 * 1024;
 };
 
 class FirestoreDocumentDatabase : public DocumentDatabase {
