@@ -67,6 +67,10 @@ class MockDbService : public QObject {
 
   // Records a restore sends to the cloud in one round trip.
   static constexpr qsizetype kRestoreBatchSize = 500;
+  // Companies whose records share one such round trip: the cloud's rules
+  // read the company of every record written, and one request may read at
+  // most ten documents so (the rest of the batch would be refused).
+  static constexpr qsizetype kRestoreCompaniesPerBatch = 10;
   // Safety copies kept; the oldest go.
   static constexpr int kSafetyCopiesKept = 5;
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "backend/backend_error.h"
 #include "core/date_time.h"
@@ -60,6 +61,39 @@ QCoro::Task<Reading> readOffThread(QByteArray utf8) {
   co_return reading;
 }
 
+struct RestoreBatch {
+  qsizetype from;
+  qsizetype count;
+};
+
+// The records in runs of at most `size` that name at most `companies`
+// companies each. They are put in company order first, so that a company's
+// records share as few runs as they can; the cloud keeps no order of its own.
+template <typename T>
+QList<RestoreBatch> restoreBatches(QList<T>& records, qsizetype size, qsizetype companies) {
+  QList<RestoreBatch> batches;
+  if constexpr (requires(const T& r) { r.companyId(); }) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const T& a, const T& b) { return a.companyId() < b.companyId(); });
+    qsizetype from = 0;
+    qsizetype named = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+      const bool newCompany = i == from || records[i].companyId() != records[i - 1].companyId();
+      if (i > from && (i - from == size || (newCompany && named == companies))) {
+        batches.append({from, i - from});
+        from = i;
+        named = 0;
+      }
+      if (i == from || newCompany) ++named;
+    }
+    if (from < records.size()) batches.append({from, records.size() - from});
+  } else {
+    for (qsizetype from = 0; from < records.size(); from += size)
+      batches.append({from, std::min(size, records.size() - from)});
+  }
+  return batches;
+}
+
 }  // namespace
 
 QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
@@ -89,8 +123,9 @@ QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
   QPointer<MockDbService> self(this);
   workspace_->assign(records);
   if (!toCloud) co_return;
-  for (qsizetype from = 0; from < records.size(); from += kRestoreBatchSize) {
-    auto write = cloud_.saveBatch(records, from, kRestoreBatchSize);
+  const QList<RestoreBatch> batches = restoreBatches(records, kRestoreBatchSize, kRestoreCompaniesPerBatch);
+  for (const RestoreBatch& batch : batches) {
+    auto write = cloud_.saveBatch(records, batch.from, batch.count);
     co_await std::move(write);
     if (!self) co_return;
   }

@@ -1,5 +1,5 @@
 // The sign-in service against the Firebase Authentication emulator, which
-// tests/firebase/with_auth_emulator.sh starts around this program.
+// tests/firebase/with_emulators.sh starts around this program.
 #include "backend/firebase/firebase_sign_in.h"
 #include "backend/backend_error.h"
 #include "support/async.h"
@@ -40,7 +40,7 @@ class FirebaseSignIn : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureApplication();
-    ASSERT_FALSE(emulatorHost().isEmpty()) << "run through tests/firebase/with_auth_emulator.sh";
+    ASSERT_FALSE(emulatorHost().isEmpty()) << "run through tests/firebase/with_emulators.sh";
     admin("DELETE", u"/emulator/v1/projects/demo-test/accounts"_qs);
   }
 

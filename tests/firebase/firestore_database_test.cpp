@@ -201,7 +201,7 @@ TEST_F(FirestoreDatabase, EveryOperationOfTheServiceRoundTrips) {
   EXPECT_EQ(fake.count(u"companies"_qs), 0);
 }
 
-TEST_F(FirestoreDatabase, ManyCompanyIdsAreAskedForThirtyAtATimeAndComeBackInIdOrder) {
+TEST_F(FirestoreDatabase, ManyCompanyIdsAreAskedForTenAtATimeAndComeBackInIdOrder) {
   QStringList ids;
   for (int i = 0; i < 65; ++i) {
     const QString id = u"c%1"_qs.arg(i, 3, 10, QChar(u'0'));
@@ -212,7 +212,7 @@ TEST_F(FirestoreDatabase, ManyCompanyIdsAreAskedForThirtyAtATimeAndComeBackInIdO
   ids.append(ids.first());  // twice in the list, once in the answer
   fake.requests.clear();
   const QList<Staff> staff = await(service->getStaffForCompanies(ids));
-  EXPECT_EQ(fake.countOf(":runQuery"), 3);
+  EXPECT_EQ(fake.countOf(":runQuery"), 7);
   ASSERT_EQ(staff.size(), 65);
   for (qsizetype i = 1; i < staff.size(); ++i)
     EXPECT_LT(staff[i - 1].id(), staff[i].id());

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
 #include <stdexcept>
@@ -329,6 +330,9 @@ FakeFirestore::Answer FakeFirestore::handle(const QByteArray& method, const QStr
   return {400, errorBody(400, "INVALID_ARGUMENT", QStringLiteral("Unsupported request."))};
 }
 
+// Documents the rules may read for one request before they refuse it.
+constexpr qsizetype kRuleReads = 10;
+
 FakeFirestore::Answer FakeFirestore::runQuery(const json::Value& request, const QString& uid) {
   const Answer invalid{400, errorBody(400, "INVALID_ARGUMENT", QStringLiteral("Unsupported query."))};
   const Answer denied{403, errorBody(403, "PERMISSION_DENIED", QStringLiteral("Missing or insufficient permissions."))};
@@ -360,8 +364,12 @@ FakeFirestore::Answer FakeFirestore::runQuery(const json::Value& request, const 
     values.append(json::toCompact(*v));
 
   // Rules are not filters: the query itself must ask only for what the
-  // account may read.
+  // account may read. The rules read the company each value names, and
+  // one request may read ten documents so.
   bool allowed = !uid.isEmpty() && !valueRefs.isEmpty();
+  if (collection != u"companies" && QSet<std::string>(values.cbegin(), values.cend()).size() > kRuleReads) {
+    allowed = false;
+  }
   for (const json::Value* v : valueRefs) {
     const auto s = v->FindMember("stringValue");
     const QString text = s != v->MemberEnd() ? QString::fromUtf8(s->value.GetString()) : QString();
@@ -438,10 +446,16 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
       after[w.collection].erase(w.id);
     }
   }
+  QSet<QString> companiesRead;
   for (const Write& w : writes) {
     const Collection& docs = store_[w.collection];
     const auto it = docs.find(w.id);
     const Stored* existing = it == docs.end() ? nullptr : &it->second;
+    if (w.collection != u"companies") {
+      if (existing != nullptr && existing->companyId) companiesRead.insert(*existing->companyId);
+      if (w.update && w.update->companyId) companiesRead.insert(*w.update->companyId);
+    }
+    if (companiesRead.size() > kRuleReads) return denied;
     const bool ok = w.update ? mayWrite(store_, after, uid, w.collection, existing, *w.update)
                              : !uid.isEmpty() && (existing == nullptr || mayRead(store_, uid, w.collection, *existing));
     if (!ok) return denied;

@@ -2,7 +2,8 @@
 // benchmarks: documents get, patch (whole) and delete, runQuery with an EQUAL
 // or IN field filter, name order, a startAt cursor and a limit, and commit,
 // with Firestore's error shapes and limits (30 values per IN, a request size
-// cap). It checks the same ownership rules as firestore.rules, reading the
+// cap, ten companies read by the rules per request). It checks the same
+// ownership rules as firestore.rules, reading the
 // account from the unsigned ID tokens the Auth emulator and FakeIdTokens
 // issue, and injects faults on request.
 #pragma once

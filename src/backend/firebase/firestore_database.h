@@ -35,10 +35,14 @@ struct FirestoreOptions {
   qint64 maxDocumentAnswerBytes = 16 * 1024 * 1024;
   qint64 maxAnswerBytes = 64 * 1024 * 1024;
   qint64 pageTargetBytes = 8 * 1024 * 1024;
-  // Values per is-one-of query; Firestore allows 30 disjunctions.
-  int maxValuesPerQuery = 30;
-  // Bytes of JSON per commit; Firestore refuses requests over 10 MiB.
-  qsizetype maxCommitBytes = 9 * 1024 * 1024;
+  // Values per is-one-of query. Firestore allows 30, but its rules may read
+  // at most ten documents for one query, and firestore.rules reads the
+  // company each value names.
+  int maxValuesPerQuery = 10;
+  // Bytes of JSON per commit. Firestore refuses requests over 10 MiB, its
+  // emulator (what the rules are checked on) refuses over 4 MiB; the binary
+  // form it measures is no larger than this JSON.
+  qsizetype maxCommitBytes = 3584 * 1024;
 };
 
 class FirestoreDocumentDatabase : public DocumentDatabase {
