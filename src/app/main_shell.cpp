@@ -2,12 +2,19 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/coro_rules.h"
 #include "screens/auth/auth_widgets.h"
+#include "screens/auth/login_screen_state.h"
 #include "screens/kit/page.h"
+#include "screens/ledger/chart_of_accounts_screen.h"
+#include "screens/palette/command_palette.h"
+#include "screens/settings/settings_screen.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
+#include "ui/theme.h"
 #include "widgets/profile_avatar_widget.h"
 
 namespace venquil {
@@ -97,8 +104,106 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
   connect(state, &MainShellState::selectedIndexChanged, this, &MainShell::rebuild);
   connect(state, &MainShellState::rebuildRequested, this, &MainShell::rebuild);
 
+  // The window's keys while the shell is the page on top: a page pushed
+  // over it hides it, and a hidden widget's shortcuts do not fire.
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}) {
+    auto* palette = new QShortcut(keys, this);
+    connect(palette, &QShortcut::activated, this, [this] { openPalette(); });
+  }
+  for (int i = 0; i < MainShellState::kDestinationCount; ++i) {
+    auto* area = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), this);
+    connect(area, &QShortcut::activated, state, [state, i] { state->select(i); });
+  }
+
   showSelected();
   chooseLayout();
+}
+
+CommandPalette* MainShell::openPalette() {
+  if (!state_ || !store_.currentCompany()) return nullptr;
+  auto* state = new CommandPaletteState(context_, store_, paletteActions(), recents_);
+  const QPointer<MainShell> self(this);
+  state->setOpenAccount([self](const Account& account) {
+    if (!self || !self->state_) return;
+    self->state_->select(3);
+    if (auto* chart = qobject_cast<ChartOfAccountsScreen*>(self->page_))
+      chart->state()->_showAddAccountDialog(account, true);
+  });
+  auto* palette = new CommandPalette(state, this);
+  palette->setAttribute(Qt::WA_DeleteOnClose);
+  palette->open();
+  return palette;
+}
+
+QList<CommandPaletteState::Action> MainShell::paletteActions() {
+  const QPointer<MainShell> self(this);
+  ScreenContext* context = &context_;
+  MockDbService* store = &store_;
+  const auto push = [context](Route route) { return [context, route] { coro::detach(context->push(route)); }; };
+  const auto area = [self](int index) {
+    return [self, index] {
+      if (self && self->state_) self->state_->select(index);
+    };
+  };
+  QList<CommandPaletteState::Action> actions{
+      {QStringLiteral("new-invoice"), QStringLiteral("New Invoice"), QStringLiteral("Invoices"), false,
+       push(routes::InvoiceEditor{})},
+      {QStringLiteral("new-entry"), QStringLiteral("New Journal Entry"), QStringLiteral("Ledger"), true,
+       push(routes::JournalEntryEditor{})},
+      {QStringLiteral("new-client"), QStringLiteral("New Client"), QStringLiteral("Clients"), true,
+       push(routes::ClientEditor{})},
+      {QStringLiteral("new-item"), QStringLiteral("New Product"), QStringLiteral("Products"), true,
+       push(routes::CatalogItemEditor{})},
+      {QStringLiteral("reports"), QStringLiteral("Open Reports"), QStringLiteral("Ledger • Ctrl+R"), false,
+       push(routes::Reports{})},
+      {QStringLiteral("journal"), QStringLiteral("Journal Entries"), QStringLiteral("Ledger"), false,
+       push(routes::JournalEntries{})},
+  };
+  for (int i = 0; i < MainShellState::kDestinationCount; ++i) {
+    actions.append({QStringLiteral("area-") + QString::number(i),
+                    QStringLiteral("Go to ") + QString::fromUtf8(kAreas[i].label),
+                    QStringLiteral("Ctrl+") + QString::number(i + 1), false, area(i)});
+  }
+  actions.append({QStringLiteral("team"), QStringLiteral("Manage Team"), QStringLiteral("Settings"), true,
+                  push(routes::StaffManagement{})});
+  actions.append({QStringLiteral("backup"), QStringLiteral("Back Up Now"), QStringLiteral("Settings"), true, [self] {
+                    if (!self || !self->state_) return;
+                    self->state_->select(4);
+                    auto* settings = qobject_cast<SettingsScreen*>(self->page_);
+                    if (settings != nullptr && settings->state()->canUseBackupFiles())
+                      settings->state()->launch(&SettingsState::_downloadBackup);
+                  }});
+  actions.append({QStringLiteral("theme"), QStringLiteral("Switch Theme"), QStringLiteral("Light or dark"), false, [] {
+                    const bool dark = ui::Theme::instance().isDark();
+                    SettingsState::chooseTheme(dark ? ui::ThemeMode::light : ui::ThemeMode::dark);
+                  }});
+  const auto selection = [store] {
+    const QString email = store->isGuest() ? guestDisplayEmail() : store->currentUserEmail().value_or(QString());
+    return routes::CompanySelection{.userEmail = email};
+  };
+  actions.append({QStringLiteral("lock"), QStringLiteral("Lock"), QStringLiteral("Back to the staff login"), false,
+                  [context, store, selection] {
+                    const std::optional<Company> company = store->currentCompany();
+                    if (!company) return;
+                    // Locals only from here: the shell, and this action with it, go.
+                    ScreenContext* shown = context;
+                    const Route companies = selection();
+                    const Route staffLogin = routes::StaffLogin{.company = *company};
+                    // The staff login over the company selection, as after choosing the company.
+                    coro::detach(shown->replaceAll(companies));
+                    coro::detach(shown->push(staffLogin));
+                  }});
+  actions.append({QStringLiteral("switch-company"), QStringLiteral("Switch Company"), QStringLiteral("Companies"),
+                  false, [context, selection] {
+                    ScreenContext* shown = context;
+                    const Route companies = selection();
+                    coro::detach(shown->replaceAll(companies));
+                  }});
+  actions.append({QStringLiteral("sign-out"), QStringLiteral("Sign Out"), QStringLiteral("Account"), false, [self] {
+                    if (self && self->state_) self->state_->logOut();
+                  }});
+  return actions;
 }
 
 void MainShell::replaceAvatar() {

@@ -8,6 +8,7 @@
 
 #include "app/main_shell_state.h"
 #include "screens/navigator_context.h"
+#include "screens/palette/command_palette_state.h"
 
 namespace venquil::ui {
 class Divider;
@@ -17,6 +18,8 @@ class TitleBar;
 }  // namespace venquil::ui
 
 namespace venquil {
+
+class CommandPalette;
 
 class ProfileAvatarWidget;
 
@@ -44,6 +47,8 @@ class MainShell : public QWidget {
   // Makes the avatar and the selected area's page again, so they show the
   // store as it is now.
   void rebuild();
+  // Opens the command palette (Ctrl+K, Ctrl+Shift+P); it closes itself.
+  CommandPalette* openPalette();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +59,7 @@ class MainShell : public QWidget {
   void showSelected();
   void replaceAvatar();
   QWidget* makePage(int index);
+  [[nodiscard]] QList<CommandPaletteState::Action> paletteActions();
 
   // Null once the shell's screen has ended (the router took it away).
   QPointer<MainShellState> state_;
@@ -69,6 +75,7 @@ class MainShell : public QWidget {
   QWidget* page_ = nullptr;
   ui::NavigationBar* bar_;
   bool usesRail_ = false;
+  PaletteRecents recents_;
 };
 
 }  // namespace venquil

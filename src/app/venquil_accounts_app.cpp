@@ -1,8 +1,10 @@
 #include "app/venquil_accounts_app.h"
+#include "screens/palette/shortcut_sheet.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleHints>
 #include <QVariantAnimation>
 
@@ -75,6 +77,12 @@ VenquilAccountsApp::VenquilAccountsApp(AppBackend* backend, QString backendError
   views_ = std::make_unique<RouteViews>(std::move(services));
   context_ = std::make_unique<NavigatorContext>(
       navigator_, [this](const Route& route, ScreenContext& context) { return makeView(route, context); });
+
+  // The sheet of every key, from any page of the window.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Slash)}) {
+    auto* help = new QShortcut(keys, this);
+    connect(help, &QShortcut::activated, this, [this] { showShortcutSheet(this); });
+  }
 
   applyThemeMode(false);
   connect(&ui::themeNotifier(), &ui::ThemeModeNotifier::modeChanged, this, [this] { applyThemeMode(true); });

@@ -1,16 +1,22 @@
 #include "ui/card_list.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
 
 #include "ui/text_styles.h"
 
 namespace venquil::ui {
 namespace {
+// Properties of a view its delegate reads: whether the keyboard moved its
+// focus, and whether its current row is ringed regardless.
+constexpr const char* kFocusVisible = "venquilFocusVisible";
+constexpr const char* kMarksCurrent = "venquilMarksCurrent";
 
 constexpr int kButton = 40;
 
@@ -165,18 +171,22 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QString subtitle = index.data(card_role::subtitle).toString();
   const qreal w = qMax<qreal>(0, textRight - textLeft);
   if (subtitle.isEmpty()) {
-    paintText(*p, QRectF(textLeft, card.top(), w, card.height()), Qt::AlignLeft | Qt::AlignVCenter, title, titleStyle,
-              c.onSurface);
+    const QRectF titleRect(textLeft, card.top(), w, card.height());
+    paintMarks(*p, titleRect, title, titleStyle);
+    paintText(*p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title, titleStyle, c.onSurface);
   } else {
     const qreal top = card.center().y() - (titleStyle.lineHeight + sub.lineHeight) / 2.0;
-    paintText(*p, QRectF(textLeft, top, w, titleStyle.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, title, titleStyle,
-              c.onSurface);
-    paintText(*p, QRectF(textLeft, top + titleStyle.lineHeight, w, sub.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-              subtitle, sub, text::mutedLine.color(c));
+    const QRectF titleRect(textLeft, top, w, titleStyle.lineHeight);
+    const QRectF subRect(textLeft, top + titleStyle.lineHeight, w, sub.lineHeight);
+    paintMarks(*p, titleRect, title, titleStyle);
+    paintMarks(*p, subRect, subtitle, sub);
+    paintText(*p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title, titleStyle, c.onSurface);
+    paintText(*p, subRect, Qt::AlignLeft | Qt::AlignVCenter, subtitle, sub, text::mutedLine.color(c));
   }
 
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-  if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus()) {
+  const bool marked = view && view->property(kMarksCurrent).toBool() && view->currentIndex() == index;
+  if (marked || ((option.state & QStyle::State_HasFocus) && view && view->hasFocus() && showsFocus(view))) {
     p->setPen(QPen(c.secondary, 2));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
@@ -184,8 +194,72 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   p->restore();
 }
 
+namespace {
+
+// Follows what last moved the focus of one view, in a property of the view.
+class FocusVisibility : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* view = static_cast<QAbstractItemView*>(parent());
+    const QVariant before = view->property(kFocusVisible);
+    switch (event->type()) {
+      case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        view->setProperty(kFocusVisible, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                             reason == Qt::ShortcutFocusReason);
+        break;
+      }
+      case QEvent::KeyPress:
+        view->setProperty(kFocusVisible, true);
+        break;
+      case QEvent::MouseButtonPress:
+        if (watched == view->viewport()) view->setProperty(kFocusVisible, false);
+        break;
+      default:
+        break;
+    }
+    if (view->property(kFocusVisible) != before) view->viewport()->update();
+    return false;
+  }
+};
+
+}  // namespace
+
+void trackFocusVisibility(QAbstractItemView* view) {
+  auto* tracker = new FocusVisibility(view);
+  view->installEventFilter(tracker);
+  view->viewport()->installEventFilter(tracker);
+}
+
+bool showsFocus(const QWidget* view) { return view->property(kFocusVisible).toBool(); }
+
+void markCurrentRow(QAbstractItemView* view) { view->setProperty(kMarksCurrent, true); }
+
+void CardListDelegate::paintMarks(QPainter& p, const QRectF& rect, const QString& text, const TextStyle& style) const {
+  if (highlight_.isEmpty()) return;
+  const QList<search::Span> spans = highlight_.spans(text);
+  if (spans.isEmpty()) return;
+  const QFontMetricsF metrics(fontFor(style));
+  const qreal height = std::min(rect.height(), metrics.height() + 2);
+  const qreal top = rect.center().y() - height / 2;
+  p.save();
+  p.setClipRect(rect);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colors().tertiaryContainer);
+  for (const search::Span& span : spans) {
+    const qreal left = rect.left() + metrics.horizontalAdvance(text.left(span.start));
+    const qreal width = metrics.horizontalAdvance(text.mid(span.start, span.length));
+    p.drawRoundedRect(QRectF(left - 1, top, width + 2, height), 3, 3);
+  }
+  p.restore();
+}
+
 CardListView::CardListView(QWidget* parent) : QListView(parent), delegate_(new CardListDelegate(this)) {
   setItemDelegate(delegate_);
+  trackFocusVisibility(this);
   // Every row has the same height: the view then never measures rows, which
   // is what keeps 100,000 of them as fast as ten.
   setUniformItemSizes(true);

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include "core/text_search.h"
 #include "ui/avatar.h"
 
 namespace venquil::ui {
@@ -35,6 +36,15 @@ enum : int {
 
 enum class AvatarTone { primaryContainer, secondaryContainer, tertiaryContainer };
 
+// Whether a list's current row shows its focus ring: only once the keyboard
+// brought the focus there or moved it (Tab, a shortcut, the arrows), never
+// for a click or for the focus a page gives its list when it opens.
+void trackFocusVisibility(QAbstractItemView* view);
+bool showsFocus(const QWidget* view);
+// Rings the current row whether the view has the focus or not, for a list
+// driven from a field beside it (the command palette's).
+void markCurrentRow(QAbstractItemView* view);
+
 class CardListDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -53,6 +63,10 @@ class CardListDelegate : public QStyledItemDelegate {
   Hit hitTest(const QRect& itemRect, const QModelIndex& index, const QPoint& pos) const;
   // The rectangle of the menu button of a row, for placing its menu.
   QRect menuRect(const QRect& itemRect) const;
+  // Marks what `query` finds in each row's title and subtitle (a filtered
+  // list); an empty query marks nothing.
+  void setHighlight(search::Query query) { highlight_ = std::move(query); }
+  const search::Query& highlight() const { return highlight_; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -60,6 +74,9 @@ class CardListDelegate : public QStyledItemDelegate {
  private:
   QRectF cardRect(const QRect& itemRect) const;
   QList<QRect> actionRects(const QRect& itemRect, const QModelIndex& index) const;
+  void paintMarks(QPainter& p, const QRectF& rect, const QString& text, const TextStyle& style) const;
+
+  search::Query highlight_;
 };
 
 class CardListView : public QListView {

@@ -186,7 +186,7 @@ TEST_F(CompanyViewsTest, ADialogOverTheWindowGoesWhenItsScreenEnds) {
   delete screen;
 }
 
-TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
+TEST_F(CompanyViewsTest, ThePinDialogLogsInOnEnterAsOnItsButtonAndStartsEmptyEachTime) {
   seedCompany();
   QCoro::waitFor(store.loadCloudData(kAnn));
   const Company company = store.getCompaniesForUser(kAnn).value(0);
@@ -209,13 +209,13 @@ TEST_F(CompanyViewsTest, ThePinDialogIgnoresEnterAndStartsEmptyEachTime) {
     EXPECT_TRUE(dialog->pinField()->text().isEmpty());
     EXPECT_TRUE(dialog->pinField()->editor()->hasFocus());
     QTest::keyClicks(dialog->pinField()->editor(), QStringLiteral("9999"));
-    QTest::keyClick(dialog->pinField()->editor(), Qt::Key_Return);
-    EXPECT_FALSE(dialog->state()->isChecking());
-    QTest::qWait(50);
-    EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(context.notices.empty());
     QPointer<StaffPinDialog> shown(dialog);
-    dialog->loginButton()->click();
+    if (attempt == 0) {
+      QTest::keyClick(dialog->pinField()->editor(), Qt::Key_Return);
+    } else {
+      dialog->loginButton()->click();
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 5000));
     EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Invalid PIN! Please try again.")});
   }

@@ -8,12 +8,14 @@
 #include "backend/embedded/embedded_backend.h"
 #include "core/coro_rules.h"
 #include "screens.h"
+#include "screens/palette/command_palette.h"
 #include "screens/records/clients_screen.h"
 #include "screens/records/inventory_screen.h"
 #include "services/firestore_service.h"
 #include "services/mock_db_service.h"
 #include "ui/buttons.h"
 #include "ui/menus.h"
+#include "ui/text_field.h"
 
 namespace venquil::screenshot {
 namespace {
@@ -115,6 +117,21 @@ Records& records(bool admin, bool filled) {
 
 void openMenu(QWidget* page) { static_cast<RecordListPage*>(page)->openRowMenu(1); }
 
+void filterTo(QWidget* page, const QString& typed) { static_cast<ListPage*>(page)->filterField()->setText(typed); }
+
+// The palette over the clients, a few letters typed.
+void openPalette(QWidget* page) {
+  Records& r = records(true, true);
+  static PaletteRecents recents;
+  QList<CommandPaletteState::Action> actions{
+      {QStringLiteral("new-invoice"), QStringLiteral("New Invoice"), QStringLiteral("Invoices"), false, {}},
+      {QStringLiteral("area-1"), QStringLiteral("Go to Clients"), QStringLiteral("Ctrl+2"), false, {}},
+  };
+  auto* palette = new CommandPalette(new CommandPaletteState(r.context, r.store, std::move(actions), recents), page);
+  palette->open();
+  palette->field()->setText(QStringLiteral("al"));
+}
+
 void pressSave(QWidget* page) { static_cast<RecordEditorPage*>(page)->saveButton()->click(); }
 
 // A price and a tax that do not read as numbers, then a save.
@@ -167,6 +184,11 @@ QList<Screen> recordScreens() {
       {QStringLiteral("clients-empty"), page, clients(true, false)},
       {QStringLiteral("clients"), page, clients(true, true)},
       {QStringLiteral("clients-narrow"), QSize(400, 700), clients(true, true)},
+      {QStringLiteral("clients-filtered"), page, clients(true, true),
+       [](QWidget* p) { filterTo(p, QStringLiteral("CAFE")); }},
+      {QStringLiteral("clients-no-matches"), page, clients(true, true),
+       [](QWidget* p) { filterTo(p, QStringLiteral("zebra")); }},
+      {QStringLiteral("palette"), page, clients(true, true), openPalette},
       {QStringLiteral("clients-menu-admin"), page, clients(true, true), openMenu},
       {QStringLiteral("clients-menu-staff"), page, clients(false, true), openMenu},
       {QStringLiteral("products-empty"), page, items(true, false)},

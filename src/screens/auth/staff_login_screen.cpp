@@ -89,6 +89,10 @@ StaffPinDialog::StaffPinDialog(StaffPinState* state, QWidget* parent) : ui::Dial
   connect(login_, &QAbstractButton::clicked, this, [this] {
     if (state_) state_->launch(&StaffPinState::_login);
   });
+  // Enter in the PIN field logs in, as the button does.
+  connect(pin_, &ui::TextField::submitted, this, [this] {
+    if (state_ && !state_->isBusy()) state_->launch(&StaffPinState::_login);
+  });
   connect(state, &StaffPinState::busyChanged, login_, [this](bool checking) { login_->setBusy(checking); });
   bindDialogState(this, state);
 }

@@ -1,6 +1,8 @@
 #include "screens/company/company_selection_screen.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QStackedLayout>
 
 #include "screens/dialog_binding.h"
@@ -112,6 +114,13 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   body->addWidget(welcome);
   body->addWidget(greyText(QStringLiteral("Select a workspace to continue")));
   body->addSpacing(16);
+  filter_ = new ui::TextField;
+  filter_->setHint(QStringLiteral("Filter"));
+  filter_->setLeadingIcon(ui::Icon::search);
+  filter_->editor()->installEventFilter(this);
+  body->addWidget(filter_);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, filter_, [this] { filter_->editor()->setFocus(Qt::ShortcutFocusReason); });
 
   auto* listHolder = new QWidget;
   listArea_ = new QStackedLayout(listHolder);
@@ -130,6 +139,17 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   auto* cards = new QWidget;
   auto* cardsLayout = new QVBoxLayout(cards);
   cardsLayout->setContentsMargins(0, 0, 0, 0);
+  noMatches_ = new ui::Label(QString(), ui::text::mutedLine);
+  noMatches_->setWordWrap(true);
+  noMatches_->hide();
+  cardsLayout->addWidget(noMatches_);
+  clearFilter_ = new ui::Button(QStringLiteral("Clear filter"), ui::ButtonKind::text);
+  clearFilter_->hide();
+  connect(clearFilter_, &QAbstractButton::clicked, this, [this] {
+    filter_->setText(QString());
+    filter_->editor()->setFocus(Qt::OtherFocusReason);
+  });
+  cardsLayout->addWidget(clearFilter_, 0, Qt::AlignLeft);
   cardsLayout->addWidget(list_);
   cardsLayout->addStretch(1);
   listArea_->addWidget(cards);
@@ -142,6 +162,12 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   connect(newCompany_, &QAbstractButton::clicked, state_, [this] { state_->_createCompany(); });
   scaffold->setFloatingButton(newCompany_);
 
+  connect(filter_, &ui::TextField::textChanged, this, [this](const QString& typed) {
+    model_->setFilter(typed);
+    list_->cardDelegate()->setHighlight(search::Query(typed));
+    list_->viewport()->update();
+    showCompanies();
+  });
   connect(state_, &CompanySelectionState::companiesChanged, this, &CompanySelectionScreen::showCompanies);
   connect(state_, &CompanySelectionState::loadingChanged, this, &CompanySelectionScreen::showLoading);
   connect(state_, &CompanySelectionState::openingChanged, this, &CompanySelectionScreen::showOpening);
@@ -166,7 +192,33 @@ void CompanySelectionScreen::showLoading(bool loading) {
     listArea_->setCurrentIndex(kListLoading);
     return;
   }
-  listArea_->setCurrentIndex(state_->companies().isEmpty() ? kListEmpty : kListCompanies);
+  // A filter that finds nothing leaves the list (and the filter) in place.
+  const bool none = state_->companies().isEmpty();
+  const bool filtered = !model_->filter().isEmpty();
+  listArea_->setCurrentIndex(none && !filtered ? kListEmpty : kListCompanies);
+  noMatches_->setVisible(none && filtered);
+  clearFilter_->setVisible(none && filtered);
+  if (none && filtered) {
+    noMatches_->setText(QStringLiteral("No matches for \u201c") + model_->filter().text() + QStringLiteral("\u201d"));
+  }
+}
+
+bool CompanySelectionScreen::showsNoMatches() const { return !noMatches_->isHidden(); }
+
+bool CompanySelectionScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == filter_->editor() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !filter_->text().isEmpty()) {
+      filter_->setText(QString());
+      return true;
+    }
+    if (key->key() == Qt::Key_Down && model_->rowCount() > 0) {
+      if (!list_->currentIndex().isValid()) list_->setCurrentIndex(model_->index(0));
+      list_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CompanySelectionScreen::showCompanies() {

@@ -43,8 +43,15 @@ class CompanySelectionScreen : public QWidget {
   [[nodiscard]] ui::IconButton* logoutButton() const { return logout_; }
   [[nodiscard]] CreateCompanyDialog* createDialog() const { return dialog_; }
   [[nodiscard]] ui::ModalSpinner* openingSpinner() const { return spinner_; }
+  // The filter over the companies (Ctrl+F; Esc in it empties it).
+  [[nodiscard]] ui::TextField* filterField() const { return filter_; }
+  // Whether "No matches for …" shows.
+  [[nodiscard]] bool showsNoMatches() const;
   // Which of loading, list and empty the list area shows: 0, 1 or 2.
   [[nodiscard]] int listPage() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showCompanies();
@@ -56,8 +63,11 @@ class CompanySelectionScreen : public QWidget {
 
   CompanySelectionState* state_;
   QStackedLayout* listArea_;
-  RecordListModel<Company>* model_;
+  BoundRecordList<Company>* model_;
   ui::CardListView* list_;
+  ui::TextField* filter_;
+  ui::Label* noMatches_;
+  ui::Button* clearFilter_;
   ui::FloatingButton* newCompany_;
   ui::IconButton* logout_;
   QPointer<CreateCompanyDialog> dialog_;

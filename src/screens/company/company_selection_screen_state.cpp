@@ -37,6 +37,7 @@ CompanySelectionState::CompanySelectionState(ScreenContext& context, AuthService
             return MockDbService::normalizedEmail(company.ownerEmail()) == email;
           },
           this)) {
+  model_->setSearchText([](const Company& company) { return company.name(); });
   whenRowsChange(
       model_, this, [this] { Q_EMIT companiesChanged(); }, true);
 }

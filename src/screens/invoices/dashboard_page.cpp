@@ -43,6 +43,7 @@ DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, Dashb
       model_(state_->model()) {
   model_->setDescribe([this](const Invoice& invoice, int role) { return row(invoice, role); });
   setListModel(model_);
+  addFilter([this](const QString& typed) { state_->model()->setFilter(typed); });
   const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &DashboardPageState::invoicesChanged, this, show);
   show();

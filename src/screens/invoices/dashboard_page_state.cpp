@@ -21,6 +21,10 @@ DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& st
       store_(store),
       pdf_(std::move(pdf)),
       model_(new BoundRecordList<Invoice>(store.workspace(), this)) {
+  // An invoice is found by the texts its row shows.
+  model_->setSearchText([this](const Invoice& invoice) {
+    return invoice.customerName() + QLatin1Char('\n') + subtitle(invoice) + QLatin1Char('\n') + amountText(invoice);
+  });
   whenRowsChange(model_, this, [this] { Q_EMIT invoicesChanged(); });
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
     if (notice.loadingChanged) Q_EMIT invoicesChanged();

@@ -1,5 +1,7 @@
 #include "screens/kit/record_editor_state.h"
 
+#include <QPointer>
+
 #include "core/number_text.h"
 
 namespace venquil {
@@ -43,8 +45,37 @@ QString RecordEditorState::byMode(QString create, QString edit, QString view) co
 
 void RecordEditorState::leave() { context().pop(); }
 
+bool RecordEditorState::hasChanges() const {
+  for (auto field = initial_.cbegin(); field != initial_.cend(); ++field) {
+    if (field.key()->text() != field.value()) return true;
+  }
+  return false;
+}
+
+QCoro::Task<> RecordEditorState::_leaveAsking() {
+  if (isReadOnly() || isBusy() || !hasChanges()) {
+    leave();
+    co_return;
+  }
+  if (asking_) co_return;
+  QPointer<RecordEditorState> self(this);
+  ScreenContext* context = &this->context();
+  asking_ = true;
+  const Route question = routes::Confirm{.title = QStringLiteral("Discard changes?"),
+                                         .text = QStringLiteral("The changes you made here will be lost."),
+                                         .confirmLabel = QStringLiteral("Discard"),
+                                         .cancelLabel = QStringLiteral("Keep Editing"),
+                                         .destructive = true};
+  auto asked = context->showDialog(question);
+  const QVariant answer = co_await std::move(asked);
+  if (!self) co_return;
+  asking_ = false;
+  if (answer.toBool()) leave();
+}
+
 ui::TextController* RecordEditorState::makeField(const QString& text) {
   auto* field = new ui::TextController(text, this);
+  initial_.insert(field, text);
   connect(field, &ui::TextController::textChanged, this, [this, field] {
     if (errors_.remove(field) > 0) Q_EMIT errorsChanged();
   });

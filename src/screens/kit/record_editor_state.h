@@ -2,6 +2,7 @@
 // What the client and product editors share: the three modes (a new record,
 // an edited one, one only shown), the saving flag that keeps a second save
 // from starting, and "Required" under the required fields left empty.
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 
@@ -35,6 +36,10 @@ class RecordEditorState : public ScreenState {
   // The back arrow and Esc: the page goes without a result, even while a
   // save runs (its answer then shows nothing).
   void leave();
+  // Esc: leaves as leave() does, but asks first when a field was changed.
+  QCoro::Task<> _leaveAsking();
+  // Whether any field's text differs from what it opened with.
+  [[nodiscard]] bool hasChanges() const;
 
  Q_SIGNALS:
   void errorsChanged();
@@ -59,6 +64,9 @@ class RecordEditorState : public ScreenState {
  private:
   EditorMode mode_;
   QHash<const ui::TextController*, QString> errors_;
+  // Each field's text as the editor opened.
+  QHash<const ui::TextController*, QString> initial_;
+  bool asking_ = false;
 };
 
 }  // namespace venquil

@@ -6,12 +6,14 @@
 // what changed, so a list of thousands is painted, never built from widgets.
 // Qt Core only: states may own one.
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "core/text_search.h"
 #include "services/workspace.h"
 
 namespace venquil {
@@ -131,7 +133,9 @@ void whenRowsChange(QAbstractItemModel* model, QObject* context, F onChange, boo
 // company when it changes) in the workspace's order, and applies each
 // notice row by row, so the rows around a change keep their place,
 // selection and scroll position. A change to many rows at once (a load, a
-// restore) reads the list again instead.
+// restore) reads the list again instead. With a filter, only the records
+// it finds show, and a record that changes shows or goes as it then
+// matches.
 template <typename Record>
 class BoundRecordList : public RecordListModel<Record> {
   using Base = RecordListModel<Record>;
@@ -150,6 +154,36 @@ class BoundRecordList : public RecordListModel<Record> {
     bind();
   }
 
+  // The text a record is found by: what its row shows and the fields a
+  // person would type that it does not show. Without one nothing filters.
+  using SearchText = std::function<QString(const Record& record)>;
+  void setSearchText(SearchText text) {
+    searchText_ = std::move(text);
+    folded_.clear();
+    if (!filter_.isEmpty()) refill();
+  }
+  [[nodiscard]] const search::Query& filter() const { return filter_; }
+  // Shows only the records `typed` finds; blank shows them all. Typing on
+  // looks among the rows shown; any other change reads the list again.
+  void setFilter(const QString& typed) {
+    search::Query next(typed);
+    if (next == filter_) {
+      filter_ = std::move(next);
+      return;
+    }
+    const bool typedOn = !filter_.isEmpty() && next.narrows(filter_);
+    filter_ = std::move(next);
+    if (!typedOn) {
+      refill();
+      return;
+    }
+    QList<Record> shown;
+    for (const Record& record : Base::records()) {
+      if (found(record)) shown.append(record);
+    }
+    if (shown.size() != Base::size()) Base::setRecords(std::move(shown));
+  }
+
   // Reads the whole list again; for a filter that changed.
   void refill() {
     if (followsCompany_) {
@@ -158,7 +192,7 @@ class BoundRecordList : public RecordListModel<Record> {
     }
     QList<Record> shown;
     for (const Record& record : workspace_.template list<Record>()) {
-      if (takes(record)) shown.append(record);
+      if (takes(record) && found(record)) shown.append(record);
     }
     Base::setRecords(std::move(shown));
   }
@@ -184,7 +218,18 @@ class BoundRecordList : public RecordListModel<Record> {
     return !belongs_ || belongs_(record);
   }
 
+  // Whether the filter finds `record`; its folded text is made once and
+  // kept until the record changes.
+  [[nodiscard]] bool found(const Record& record) const {
+    if (filter_.isEmpty() || !searchText_) return true;
+    auto folded = folded_.constFind(record.id());
+    if (folded == folded_.constEnd()) folded = folded_.insert(record.id(), search::fold(searchText_(record)));
+    return filter_.matches(*folded);
+  }
+
   void apply(const WorkspaceNotice& notice) {
+    // A search text may hold the company's currency symbol.
+    if (notice.companyChanged) folded_.clear();
     if (followsCompany_ && notice.companyChanged) {
       const std::optional<Company>& company = workspace_.currentCompany();
       if ((company ? company->id() : QString()) != companyId_) {
@@ -195,13 +240,18 @@ class BoundRecordList : public RecordListModel<Record> {
     const WorkspaceChange* change = notice.template of<Record>();
     if (change == nullptr) return;
     if (change->reset || change->size() > kRowByRowLimit) {
+      folded_.clear();
       refill();
       return;
     }
-    for (const QString& id : change->removed)
+    for (const QString& id : change->removed) {
+      folded_.remove(id);
       Base::remove(Base::rowOf(id));
-    for (const QString& id : change->replaced)
+    }
+    for (const QString& id : change->replaced) {
+      folded_.remove(id);
       show(id);
+    }
     for (const QString& id : change->added)
       show(id);
   }
@@ -211,7 +261,7 @@ class BoundRecordList : public RecordListModel<Record> {
   void show(const QString& id) {
     const std::optional<Record> record = workspace_.template find<Record>(id);
     const int row = Base::rowOf(id);
-    if (!record || !takes(*record)) {
+    if (!record || !takes(*record) || !found(*record)) {
       Base::remove(row);
     } else if (row >= 0) {
       Base::replace(row, *record);
@@ -224,6 +274,9 @@ class BoundRecordList : public RecordListModel<Record> {
   Belongs belongs_;
   bool followsCompany_ = false;
   QString companyId_;
+  SearchText searchText_;
+  search::Query filter_;
+  mutable QHash<QString, QString> folded_;
 };
 
 }  // namespace venquil

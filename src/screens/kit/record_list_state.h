@@ -59,6 +59,9 @@ class RecordListStateOf : public RecordListState {
   [[nodiscard]] const QList<Record>& records() const { return model_->records(); }
   // The same as a model for the page's list; it belongs to this state.
   [[nodiscard]] BoundRecordList<Record>* model() const { return model_; }
+  // Shows only the records `typed` finds by searchTextOf; blank shows all.
+  void setFilter(const QString& typed) { model_->setFilter(typed); }
+  [[nodiscard]] const search::Query& filter() const { return model_->filter(); }
 
   QCoro::Task<> _add() {
     if (!canAdd()) co_return;
@@ -97,12 +100,17 @@ class RecordListStateOf : public RecordListState {
   RecordListStateOf(ScreenContext& context, MockDbService& store, QString noun, QObject* parent)
       : RecordListState(context, store, std::move(noun), parent),
         model_(new BoundRecordList<Record>(store.workspace(), this)) {
+    // Asked only once a filter is typed, when the subclass exists.
+    model_->setSearchText([this](const Record& record) { return searchTextOf(record); });
     watch(model_);
   }
 
   // None edits a new record.
   [[nodiscard]] virtual Route editorFor(std::optional<Record> record, bool readOnly) const = 0;
   [[nodiscard]] virtual QString nameOf(const Record& record) const = 0;
+  // What a record is found by: what its row shows and the fields a person
+  // would type that it does not.
+  [[nodiscard]] virtual QString searchTextOf(const Record& record) const = 0;
 
  private:
   BoundRecordList<Record>* model_;

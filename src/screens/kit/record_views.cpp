@@ -1,7 +1,10 @@
 #include "screens/kit/record_views.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QStackedLayout>
 
 #include "screens/kit/page.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr int kListPage = 0;
 constexpr int kEmptyPage = 1;
 constexpr int kLoadingPage = 2;
+constexpr int kNoMatchesPage = 3;
 
 QWidget* loadingState() {
   auto* line = new ui::Label(QStringLiteral("Loading records…"), ui::text::mutedLine);
@@ -58,16 +62,95 @@ QWidget* ListPage::emptyMessage(ui::Icon icon, ui::ColorRole color, const QStrin
 }
 
 void ListPage::setRows(QAbstractScrollArea* rows, QWidget* empty) {
-  if (empty == nullptr) {
-    scaffold_->setBody(rows);
-    return;
-  }
+  rows_ = rows;
   auto* body = new QWidget;
-  pages_ = new QStackedLayout(body);
+  column_ = new QVBoxLayout(body);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  auto* stack = new QWidget;
+  pages_ = new QStackedLayout(stack);
   pages_->addWidget(rows);
-  pages_->addWidget(empty);
+  // A page that says nothing for no rows keeps showing the (empty) list.
+  pages_->addWidget(empty != nullptr ? empty : new QWidget);
   pages_->addWidget(loadingState());
+  column_->addWidget(stack, 1);
   scaffold_->setBody(body);
+}
+
+void ListPage::addFilter(std::function<void(const QString& typed)> filter) {
+  if (column_ == nullptr || filter_ != nullptr) return;
+  applyFilter_ = std::move(filter);
+  filter_ = new ui::TextField;
+  filter_->setHint(QStringLiteral("Filter"));
+  filter_->setLeadingIcon(ui::Icon::search);
+  auto* bar = new QWidget;
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(16, 8, 16, 4);
+  barLayout->addWidget(filter_);
+  column_->insertWidget(0, bar);
+
+  auto* none = new QWidget;
+  auto* layout = new QVBoxLayout(none);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(16);
+  layout->addStretch(1);
+  auto* mark = new ui::IconLabel(ui::Icon::search, 80, &ui::ColorScheme::onSurfaceVariant);
+  mark->setOpacity(0.5);
+  layout->addWidget(mark, 0, Qt::AlignHCenter);
+  noMatches_ = new ui::Label(QString(), ui::text::emptyMessage);
+  noMatches_->setAlignment(Qt::AlignHCenter);
+  noMatches_->setWordWrap(true);
+  layout->addWidget(noMatches_);
+  auto* clear = new ui::Button(QStringLiteral("Clear filter"), ui::ButtonKind::text);
+  connect(clear, &QAbstractButton::clicked, this, [this] {
+    clearFilter();
+    filter_->editor()->setFocus(Qt::OtherFocusReason);
+  });
+  layout->addWidget(clear, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  pages_->addWidget(none);
+
+  connect(filter_, &ui::TextField::textChanged, this, [this](const QString& typed) {
+    applyFilter_(typed);
+    showRows(rowCount_, loading_);
+  });
+  filter_->editor()->installEventFilter(this);
+  // Ctrl+F while the page shows, wherever the focus is in its window (a
+  // page pushed over it hides it, and a hidden page's keys do not fire).
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, [this] {
+    filter_->editor()->setFocus(Qt::ShortcutFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(filter_->editor())) line->selectAll();
+  });
+}
+
+QString ListPage::filterText() const { return filter_ != nullptr ? filter_->text() : QString(); }
+
+void ListPage::clearFilter() {
+  if (filter_ != nullptr) filter_->setText(QString());
+}
+
+bool ListPage::showsNoMatches() const { return pages_ != nullptr && pages_->currentIndex() == kNoMatchesPage; }
+
+bool ListPage::eventFilter(QObject* watched, QEvent* event) {
+  if (filter_ != nullptr && watched == filter_->editor() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !filter_->text().isEmpty()) {
+      clearFilter();
+      return true;
+    }
+    // Down, or Enter, goes on to the rows the filter left.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if ((key->key() == Qt::Key_Down || enter) && key->modifiers() == Qt::NoModifier && rows_ != nullptr &&
+        rowCount_ > 0) {
+      if (auto* view = qobject_cast<QAbstractItemView*>(rows_); view != nullptr && view->model() != nullptr) {
+        if (!view->currentIndex().isValid()) view->setCurrentIndex(view->model()->index(0, 0));
+      }
+      rows_->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ListPage::setAddButton(ui::FloatingButton* button) {
@@ -80,11 +163,18 @@ bool ListPage::showsEmpty() const { return pages_ != nullptr && pages_->currentI
 bool ListPage::showsLoading() const { return pages_ != nullptr && pages_->currentIndex() == kLoadingPage; }
 
 void ListPage::showRows(int rowCount, bool loading) {
+  rowCount_ = rowCount;
+  loading_ = loading;
   if (pages_ == nullptr) return;
   if (rowCount > 0) {
     pages_->setCurrentIndex(kListPage);
+  } else if (loading) {
+    pages_->setCurrentIndex(kLoadingPage);
+  } else if (noMatches_ != nullptr && !filterText().trimmed().isEmpty()) {
+    noMatches_->setText(QStringLiteral("No matches for \u201c") + filterText().trimmed() + QStringLiteral("\u201d"));
+    pages_->setCurrentIndex(kNoMatchesPage);
   } else {
-    pages_->setCurrentIndex(loading ? kLoadingPage : kEmptyPage);
+    pages_->setCurrentIndex(kEmptyPage);
   }
 }
 
@@ -104,6 +194,14 @@ RecordListPage::RecordListPage(const Look& look, bool canAdd, QWidget* parent)
     setAddButton(add);
     list->setViewportMargins(0, 0, 0, 72);
   }
+  // The keys of a row: Enter opens it, Delete deletes it where the member
+  // may (asking first); the menu key and Shift+F10 are the list's own.
+  list_->installEventFilter(this);
+  // Ctrl+N makes a new record while the page shows.
+  auto* make = new QShortcut(QKeySequence::New, this);
+  connect(make, &QShortcut::activated, this, [this] {
+    if (addButton() != nullptr) this->add();
+  });
   connect(menu_, &ui::PopupMenu::triggered, this, [this](const QString& value) {
     const int row = menuRow_;
     menuRow_ = -1;
@@ -117,6 +215,14 @@ void RecordListPage::setListModel(QAbstractItemModel* model) {
   showRows();
 }
 
+void RecordListPage::addFilter(std::function<void(const QString& typed)> filter) {
+  ListPage::addFilter([this, filter = std::move(filter)](const QString& typed) {
+    filter(typed);
+    list_->cardDelegate()->setHighlight(search::Query(typed));
+    list_->viewport()->update();
+  });
+}
+
 void RecordListPage::showRows(bool loading) {
   const QAbstractItemModel* model = list_->model();
   ListPage::showRows(model != nullptr ? model->rowCount() : 0, loading);
@@ -128,6 +234,33 @@ void RecordListPage::openRowMenu(int row) {
   if (!index.isValid()) return;
   list_->scrollTo(index);
   showMenu(index, QPoint());
+}
+
+void RecordListPage::openRow(int row) {
+  if (list_->model() == nullptr || row < 0 || row >= list_->model()->rowCount()) return;
+  const QList<RowAction> offered = rowActions();
+  if (offered.contains(RowAction::edit)) {
+    act(RowAction::edit, row);
+  } else if (offered.contains(RowAction::view)) {
+    act(RowAction::view, row);
+  }
+}
+
+bool RecordListPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = list_->currentIndex();
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (current.isValid() && key->modifiers() == Qt::NoModifier && enter) {
+      openRow(current.row());
+      return true;
+    }
+    if (current.isValid() && key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Delete) {
+      if (rowActions().contains(RowAction::remove)) act(RowAction::remove, current.row());
+      return true;
+    }
+  }
+  return ListPage::eventFilter(watched, event);
 }
 
 void RecordListPage::showMenu(const QModelIndex& index, const QPoint&) {
@@ -239,7 +372,7 @@ void RecordEditorPage::keyPressEvent(QKeyEvent* event) {
   // from anywhere (the multi-line fields included).
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (state_) state_->leave();
+    if (state_) state_->launch(&RecordEditorState::_leaveAsking);
     return;
   }
   if (enter && (event->modifiers() & Qt::ControlModifier) && save_ != nullptr) {

@@ -7,6 +7,7 @@
 // through the fields).
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "screens/kit/record_editor_state.h"
 #include "ui/icons.h"
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace venquil::ui {
 class Button;
 class CardListView;
+class Label;
 class FloatingButton;
 class PopupMenu;
 class Scaffold;
@@ -33,6 +35,13 @@ class ListPage : public QWidget {
   Q_OBJECT
  public:
   [[nodiscard]] ui::TitleBar* titleBar() const { return bar_; }
+  // The filter field over the rows; null on a page without one.
+  [[nodiscard]] ui::TextField* filterField() const { return filter_; }
+  [[nodiscard]] QString filterText() const;
+  // Empties the filter field, so every row shows again.
+  void clearFilter();
+  // Whether "No matches for …" shows instead of the rows.
+  [[nodiscard]] bool showsNoMatches() const;
   // Null for a member who may not add, and on pages without one.
   [[nodiscard]] ui::FloatingButton* addButton() const { return add_; }
   // Whether the empty message shows instead of the rows.
@@ -49,18 +58,32 @@ class ListPage : public QWidget {
   // A list under a floating button leaves room below its last row itself.
   void setRows(QAbstractScrollArea* rows, QWidget* empty = nullptr);
   void setAddButton(ui::FloatingButton* button);
-  // The rows, or with none the empty message, or while the company's
-  // records are still on their way the loading line.
+  // A filter field over the rows, after setRows: each change of its text
+  // goes to `filter`. Ctrl+F puts the focus in it, Esc in it empties it,
+  // Down goes on to the rows. While the filter leaves no row, "No matches
+  // for …" shows with a button that empties it.
+  void addFilter(std::function<void(const QString& typed)> filter);
+  // The rows, or with none the empty message (with a filter typed, "No
+  // matches for …"), or while the company's records are still on their
+  // way the loading line.
   void showRows(int rowCount, bool loading = false);
 
   // Icon and text in the middle of the page, where a list has no rows.
   static QWidget* emptyMessage(ui::Icon icon, ui::ColorRole color, const QString& text);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ui::Scaffold* scaffold_;
   ui::TitleBar* bar_;
+  QAbstractScrollArea* rows_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
   QStackedLayout* pages_ = nullptr;
   ui::FloatingButton* add_ = nullptr;
+  ui::TextField* filter_ = nullptr;
+  std::function<void(const QString&)> applyFilter_;
+  ui::Label* noMatches_ = nullptr;
+  int rowCount_ = 0;
+  bool loading_ = false;
 };
 
 class RecordListPage : public ListPage {
@@ -70,6 +93,8 @@ class RecordListPage : public ListPage {
   [[nodiscard]] ui::PopupMenu* rowMenu() const { return menu_; }
   // Opens the row menu of `row` under its menu button, as a click would.
   void openRowMenu(int row);
+  // What Enter on a row does: edits it where the member may, else shows it.
+  void openRow(int row);
 
  protected:
   struct Look {
@@ -86,6 +111,9 @@ class RecordListPage : public ListPage {
 
   // The model belongs to the caller (a state binds it to the workspace).
   void setListModel(QAbstractItemModel* model);
+  // The page's filter (ListPage::addFilter), with the typed words marked
+  // in the rows it leaves.
+  void addFilter(std::function<void(const QString& typed)> filter);
   // As ListPage's, counting the list's rows.
   void showRows(bool loading = false);
   // The row menu: the actions offered for `row`, and what a choice does.
@@ -98,6 +126,7 @@ class RecordListPage : public ListPage {
 
  private:
   void showMenu(const QModelIndex& index, const QPoint& globalPos);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   ui::CardListView* list_;
   ui::PopupMenu* menu_;

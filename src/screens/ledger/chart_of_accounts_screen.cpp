@@ -153,12 +153,19 @@ AccountDialog::AccountDialog(AccountDialogState* state, QWidget* parent) : ui::D
   if (!state->isReadOnly()) {
     save_ = addAction(state->saveLabel(), ui::ButtonKind::filled);
     connect(save_, &QAbstractButton::clicked, state, [state] { state->launch(&AccountDialogState::_save); });
+    connect(name_, &ui::TextField::submitted, code_, [this] { code_->editor()->setFocus(Qt::TabFocusReason); });
     // Enter in the last field does what the main button does.
     connect(code_, &ui::TextField::submitted, state, [state] { state->launch(&AccountDialogState::_save); });
   }
   connect(state, &AccountDialogState::savingChanged, this, &AccountDialog::showSaving);
   bindDialogState(this, state);
   showSaving(false);
+}
+
+void AccountDialog::showEvent(QShowEvent* event) {
+  ui::Dialog::showEvent(event);
+  // The first field takes the keys at once, read-only or not (Esc then closes).
+  name_->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 bool AccountDialog::showsSpinner() const { return pages_->currentIndex() == kSavingPage; }
@@ -193,16 +200,23 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
     floating->setToolTip(QStringLiteral("Add Account"));
     connect(floating, &QAbstractButton::clicked, state_, [this] { state_->_showAddAccountDialog(); });
     setAddButton(floating);
+    auto* make = new QShortcut(QKeySequence::New, this);
+    connect(make, &QShortcut::activated, state_, [this] { state_->_showAddAccountDialog(); });
   }
 
   model_ = new RecordListModel<ChartRow>(chartRow, this);
   list_ = new ChartList(state_->isAdmin());
-  list_->setItemDelegate(new ChartRowDelegate(list_));
+  auto* rows = new ChartRowDelegate(list_);
+  list_->setItemDelegate(rows);
   // Headings are lower than accounts; a chart holds a few hundred rows at most.
   list_->setUniformItemSizes(false);
   list_->setModel(model_);
   // No empty message: an empty chart shows its bare page.
   setRows(list_);
+  addFilter([this, rows](const QString& typed) {
+    rows->setHighlight(search::Query(typed));
+    state_->setFilter(typed);
+  });
   connect(list_, &ui::CardListView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
 
@@ -214,6 +228,8 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
 
 void ChartOfAccountsScreen::rebuild() {
   model_->update(state_->rows(), [](const ChartRow& a, const ChartRow& b) { return a.isSameRowAs(b); });
+  showRows(model_->size());
+  list_->viewport()->update();
 }
 
 void ChartOfAccountsScreen::openDialog(AccountDialogState* state) {

@@ -50,6 +50,9 @@ class AccountDialog : public ui::Dialog {
   [[nodiscard]] ui::Button* closeButton() const { return close_; }
   [[nodiscard]] bool showsSpinner() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void showSaving(bool saving);
 

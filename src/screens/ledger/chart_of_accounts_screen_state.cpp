@@ -5,6 +5,7 @@
 
 #include "core/future_on.h"
 #include "core/ids.h"
+#include "reports/report.h"
 #include "screens/kit/delete_flow.h"
 #include "screens/kit/store_outcome.h"
 
@@ -63,11 +64,18 @@ QList<ChartRow> ChartOfAccountsState::rows() const {
     if (!balances_) return std::nullopt;
     return reports::Money{cents, symbol};
   };
+  // A chart has a few hundred accounts: folding each anew costs less than keeping them.
+  const auto found = [&](const Account& account) {
+    if (filter_.isEmpty()) return true;
+    QString text = account.name() + QLatin1Char('\n') + account.code() + QLatin1Char('\n') + typeText(account.type());
+    if (balances_) text += QLatin1Char('\n') + reports::moneyText({balances_->byAccount.value(account.id()), symbol});
+    return filter_.matches(search::fold(text));
+  };
   QList<ChartRow> rows;
   for (AccountType type : typeOrder()) {
     bool headed = false;
     for (const Account& account : accounts) {
-      if (account.type() != type) continue;
+      if (account.type() != type || !found(account)) continue;
       if (!headed) rows.append(ChartRow{.type = type, .balance = total(balances_ ? balances_->byType.value(type) : 0)});
       headed = true;
       rows.append(ChartRow{.type = type,
@@ -76,6 +84,13 @@ QList<ChartRow> ChartOfAccountsState::rows() const {
     }
   }
   return rows;
+}
+
+void ChartOfAccountsState::setFilter(const QString& typed) {
+  search::Query next(typed);
+  if (next == filter_) return;
+  filter_ = std::move(next);
+  Q_EMIT changed();
 }
 
 QList<std::pair<QString, QString>> ChartOfAccountsState::menuItems() const {

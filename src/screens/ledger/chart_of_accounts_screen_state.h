@@ -7,6 +7,7 @@
 #include <QList>
 #include <optional>
 
+#include "core/text_search.h"
 #include "models/account.h"
 #include "reports/books.h"
 #include "screens/dialog_state.h"
@@ -50,7 +51,12 @@ class ChartOfAccountsState : public ScreenState {
 
   // Read from the store each time: a heading for each type that has
   // accounts, in type order, each followed by its accounts in the store's order.
+  // With a filter typed, only the accounts it finds (by name, code, type
+  // or balance as shown), under the headings of their types.
   [[nodiscard]] QList<ChartRow> rows() const;
+  // Blank shows every account; the view reads rows() again (changed()).
+  void setFilter(const QString& typed);
+  [[nodiscard]] const search::Query& filter() const { return filter_; }
   [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
   // Balances are summed on a worker whenever the accounts, the entries or
   // the company change; rows() carries them once they are back. Finishes
@@ -90,6 +96,7 @@ class ChartOfAccountsState : public ScreenState {
   ScreenContext& context_;
   MockDbService& store_;
   std::optional<reports::AccountBalances> balances_;
+  search::Query filter_;
   int balanceRound_ = 0;
   QFuture<void> balancesDone_;
 };

@@ -141,6 +141,7 @@ void JournalCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 JournalTreeView::JournalTreeView(QWidget* parent) : QTreeView(parent), delegate_(new JournalCardDelegate(this)) {
   setItemDelegate(delegate_);
+  ui::trackFocusVisibility(this);
   setHeaderHidden(true);
   setRootIsDecorated(false);
   setIndentation(0);
@@ -225,12 +226,19 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   auto* empty = new ui::Label(QStringLiteral("No journal entries found."), ui::text::mutedLine);
   empty->setAlignment(Qt::AlignCenter);
   setRows(list_, empty);
+  addFilter([this](const QString& typed) {
+    state_->setFilter(typed);
+    list_->cardDelegate()->setHighlight(search::Query(typed));
+    list_->viewport()->update();
+  });
 
   if (state_->isAdmin()) {
     auto* add = new ui::FloatingButton(ui::Icon::add);
     add->setToolTip(QStringLiteral("New Journal Entry"));
     connect(add, &QAbstractButton::clicked, state_, [this] { state_->launch(&JournalEntriesState::_newEntry); });
     setAddButton(add);
+    auto* make = new QShortcut(QKeySequence::New, this);
+    connect(make, &QShortcut::activated, state_, [this] { state_->launch(&JournalEntriesState::_newEntry); });
   }
 
   connect(list_, &JournalTreeView::menuRequested, this,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/date_time.h"
 #include "core/number_text.h"
 #include "screens/kit/delete_flow.h"
 
@@ -77,8 +78,59 @@ void JournalEntriesState::reload() {
   companyId_ = company ? company->id() : QString();
   QList<JournalEntry> entries = store_.getJournalEntriesForCompany(companyId_);
   sortNewestFirst(entries);
-  entries_ = std::move(entries);
+  folded_.clear();
+  if (filter_.isEmpty()) {
+    all_.clear();
+    entries_ = std::move(entries);
+  } else {
+    all_ = std::move(entries);
+    entries_.clear();
+    for (const JournalEntry& entry : std::as_const(all_)) {
+      if (found(entry)) entries_.append(entry);
+    }
+  }
   Q_EMIT entriesChanged();
+}
+
+void JournalEntriesState::setFilter(const QString& typed) {
+  search::Query next(typed);
+  if (next == filter_) {
+    filter_ = std::move(next);
+    return;
+  }
+  const bool wasFiltered = !filter_.isEmpty();
+  const bool typedOn = wasFiltered && next.narrows(filter_);
+  filter_ = std::move(next);
+  if (!wasFiltered) all_ = std::move(entries_);
+  if (filter_.isEmpty()) {
+    entries_ = std::move(all_);
+    all_.clear();
+  } else {
+    const QList<JournalEntry>& among = typedOn ? entries_ : all_;
+    QList<JournalEntry> shown;
+    for (const JournalEntry& entry : among) {
+      if (found(entry)) shown.append(entry);
+    }
+    entries_ = std::move(shown);
+  }
+  Q_EMIT entriesChanged();
+}
+
+QString JournalEntriesState::searchTextOf(const JournalEntry& entry) const {
+  QStringList texts{titleOf(entry), entry.reference().value_or(QString()), screenDate(entry.date())};
+  for (const JournalLine& line : entry.lines()) {
+    texts.append(line.accountName());
+    texts.append(amountText(line.debitCents()));
+    texts.append(amountText(line.creditCents()));
+  }
+  return texts.join(QLatin1Char('\n'));
+}
+
+bool JournalEntriesState::found(const JournalEntry& entry) const {
+  if (filter_.isEmpty()) return true;
+  auto folded = folded_.constFind(entry.id());
+  if (folded == folded_.constEnd()) folded = folded_.insert(entry.id(), search::fold(searchTextOf(entry)));
+  return filter_.matches(*folded);
 }
 
 void JournalEntriesState::apply(const WorkspaceNotice& notice) {
@@ -90,6 +142,8 @@ void JournalEntriesState::apply(const WorkspaceNotice& notice) {
     reload();
     return;
   }
+  // The amounts in the search texts show in the company's symbol.
+  if (notice.companyChanged) folded_.clear();
   const WorkspaceChange* change = notice.of<JournalEntry>();
   if (change == nullptr) {
     // Amounts show in the company's symbol.
@@ -100,14 +154,35 @@ void JournalEntriesState::apply(const WorkspaceNotice& notice) {
     reload();
     return;
   }
-  for (const QString& id : change->removed)
+  const auto forget = [this](const QString& id) {
+    folded_.remove(id);
+    if (filter_.isEmpty()) return;
+    for (qsizetype i = 0; i < all_.size(); ++i) {
+      if (all_[i].id() == id) {
+        all_.removeAt(i);
+        return;
+      }
+    }
+  };
+  for (const QString& id : change->removed) {
+    forget(id);
     removeRow(rowOf(id));
+  }
   // A changed entry may move: its date decides its place.
   for (const QStringList* ids : {&change->replaced, &change->added}) {
     for (const QString& id : *ids) {
+      forget(id);
       removeRow(rowOf(id));
       const std::optional<JournalEntry> entry = store_.workspace().find<JournalEntry>(id);
-      if (entry && entry->companyId() == companyId_) insertSorted(*entry);
+      if (!entry || entry->companyId() != companyId_) continue;
+      if (!filter_.isEmpty()) {
+        const std::int64_t instant = instantOf(entry->date());
+        const auto at = std::partition_point(all_.cbegin(), all_.cend(), [instant](const JournalEntry& held) {
+          return instantOf(held.date()) >= instant;
+        });
+        all_.insert(at - all_.cbegin(), *entry);
+      }
+      if (found(*entry)) insertSorted(*entry);
     }
   }
 }

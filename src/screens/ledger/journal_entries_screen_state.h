@@ -2,10 +2,12 @@
 // What the journal list knows and does: the company's entries newest first,
 // the ways into the editor, and deleting an entry.
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <cstdint>
 
+#include "core/text_search.h"
 #include "models/journal_entry.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
@@ -23,7 +25,13 @@ class JournalEntriesState : public ScreenState {
   // `context` and `store` must outlive this state. The list is read at once.
   JournalEntriesState(ScreenContext& context, MockDbService& store, QObject* parent = nullptr);
 
+  // The entries shown: all of them, or those the filter finds.
   [[nodiscard]] const QList<JournalEntry>& entries() const { return entries_; }
+  // Shows only the entries `typed` finds (in the description, the
+  // reference, the date as shown, the lines' accounts and amounts); blank
+  // shows them all. Typing on looks among the entries shown.
+  void setFilter(const QString& typed);
+  [[nodiscard]] const search::Query& filter() const { return filter_; }
   [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
   // Labels and values of a card's menu for the current staff member.
   [[nodiscard]] QList<std::pair<QString, QString>> menuItems() const;
@@ -64,12 +72,20 @@ class JournalEntriesState : public ScreenState {
   // Where an entry goes so the list stays newest first: after the entries
   // of the same moment.
   void insertSorted(const JournalEntry& entry);
+  [[nodiscard]] bool found(const JournalEntry& entry) const;
+  [[nodiscard]] QString searchTextOf(const JournalEntry& entry) const;
   QCoro::Task<> remove(JournalEntry entry);
 
   ScreenContext& context_;
   MockDbService& store_;
   QString companyId_;
   QList<JournalEntry> entries_;
+  // While a filter is typed, every entry newest first (entries_ holds
+  // those it finds); empty otherwise, entries_ then being all of them.
+  QList<JournalEntry> all_;
+  search::Query filter_;
+  // Each entry's folded search text, made when first needed.
+  mutable QHash<QString, QString> folded_;
 };
 
 }  // namespace venquil

@@ -40,6 +40,7 @@ ClientsScreen::ClientsScreen(ScreenContext& context, MockDbService& store, QWidg
       model_(state_->model()) {
   model_->setDescribe(clientRow);
   setListModel(model_);
+  addFilter([this](const QString& typed) { state_->setFilter(typed); });
   const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &ClientsScreenState::recordsChanged, this, show);
   show();

@@ -15,6 +15,12 @@ QString saveError() { return QStringLiteral("Error saving client: "); }
 ClientsScreenState::ClientsScreenState(ScreenContext& context, MockDbService& store, QObject* parent)
     : RecordListStateOf(context, store, QStringLiteral("Client"), parent) {}
 
+QString ClientsScreenState::searchTextOf(const Client& client) const {
+  return QStringList{client.businessName(), client.primaryContactName(), client.email(), client.phone(),
+                     client.gstTaxId().value_or(QString())}
+      .join(QLatin1Char('\n'));
+}
+
 Route ClientsScreenState::editorFor(std::optional<Client> client, bool readOnly) const {
   return routes::ClientEditor{.client = std::move(client), .readOnly = readOnly};
 }

@@ -21,6 +21,7 @@ class ClientsScreenState : public RecordListStateOf<Client> {
  protected:
   [[nodiscard]] Route editorFor(std::optional<Client> client, bool readOnly) const override;
   [[nodiscard]] QString nameOf(const Client& client) const override { return client.businessName(); }
+  [[nodiscard]] QString searchTextOf(const Client& client) const override;
   QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
 };
 

@@ -48,6 +48,7 @@ InventoryScreen::InventoryScreen(ScreenContext& context, MockDbService& store, Q
   model_->setDescribe(
       [shared](const CatalogItem& item, int role) { return itemRow(item, currencySymbolOf(*shared), role); });
   setListModel(model_);
+  addFilter([this](const QString& typed) { state_->setFilter(typed); });
   const auto show = [this] { showRows(state_->isLoading()); };
   connect(state_, &InventoryScreenState::recordsChanged, this, show);
   show();

@@ -27,6 +27,11 @@ QString InventoryScreenState::skuText(const CatalogItem& item) {
   return QStringLiteral("SKU: ") + (item.sku().isEmpty() ? QStringLiteral("N/A") : item.sku());
 }
 
+QString InventoryScreenState::searchTextOf(const CatalogItem& item) const {
+  return QStringList{item.name(), item.sku(), item.description(), moneyText(item.unitPrice(), currencySymbol())}.join(
+      QLatin1Char('\n'));
+}
+
 Route InventoryScreenState::editorFor(std::optional<CatalogItem> item, bool readOnly) const {
   return routes::CatalogItemEditor{.item = std::move(item), .readOnly = readOnly};
 }

@@ -27,6 +27,7 @@ class InventoryScreenState : public RecordListStateOf<CatalogItem> {
  protected:
   [[nodiscard]] Route editorFor(std::optional<CatalogItem> item, bool readOnly) const override;
   [[nodiscard]] QString nameOf(const CatalogItem& item) const override { return item.name(); }
+  [[nodiscard]] QString searchTextOf(const CatalogItem& item) const override;
   QCoro::Task<Refusal> erase(MockDbService& store, QString id) override;
   [[nodiscard]] std::optional<QString> refusalBeforeAsking(const QString& id) const override;
 };

@@ -157,6 +157,13 @@ StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbServi
   list_->setModel(model_);
   // No empty message: the member looking is always on the list.
   setRows(list_);
+  addFilter([this](const QString& typed) {
+    model_->setFilter(typed);
+    list_->cardDelegate()->setHighlight(search::Query(typed));
+    list_->viewport()->update();
+  });
+  whenRowsChange(model_, this, [this] { showRows(model_->size()); });
+  showRows(model_->size());
   connect(list_, &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) { removeAt(index); });
 
   connect(state_, &StaffManagementState::addStaffOpened, this, &StaffManagementScreen::openDialog);

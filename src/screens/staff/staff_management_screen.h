@@ -73,7 +73,7 @@ class StaffManagementScreen : public ListPage {
 
   ScreenContext& context_;
   StaffManagementState* state_;
-  RecordListModel<Staff>* model_;
+  BoundRecordList<Staff>* model_;
   ui::CardListView* list_;
   ui::IconButton* addAction_ = nullptr;
   QPointer<AddStaffDialog> dialog_;

@@ -12,6 +12,8 @@ namespace venquil {
 
 StaffManagementState::StaffManagementState(ScreenContext& context, MockDbService& store, QObject* parent)
     : ScreenState(context, parent), store_(store), model_(new BoundRecordList<Staff>(store.workspace(), this)) {
+  // Found by the texts the row shows; never by the PIN.
+  model_->setSearchText([](const Staff& member) { return member.name() + QStringLiteral("\nRole: ") + member.role(); });
   whenRowsChange(
       model_, this, [this] { Q_EMIT staffChanged(); }, true);
 }
