@@ -214,7 +214,7 @@ QCoro::Task<> SettingsState::_importBackup() {
       co_return;
     case RestoreOutcome::Kind::cancelled:
       context->showNotice(answer->message);
-      // Part of it written: nothing is current any more, as after a restore.
+      // Some of it written: nothing is current any more, as after a restore.
       if (answer->workspaceChanged) coro::detach(context->replaceAll(next));
       co_return;
     case RestoreOutcome::Kind::restored:
