@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <cstdio>
 
 #include "services/invoice_pdf_service.h"
@@ -55,6 +57,50 @@ void BM_InvoicePdf(benchmark::State& state) {
   state.counters["rss_growth_kb"] = double(residentKb() - before);
 }
 BENCHMARK(BM_InvoicePdf)->Arg(1)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Lines of Hebrew and Arabic among Latin, each with emoji: the layout a
+// worker does ("build"), then the painting a preview or printer does again
+// on the window's thread ("paint", here onto a PDF writer).
+Invoice mixedInvoice(int lines) {
+  Invoice::Fields f = invoice(0).fields();
+  for (int i = 0; i < lines; ++i)
+    f.items.append(InvoiceItem(
+        {.name = QStringLiteral("\u05E9\u05DC\u05D5\u05DD %1 \u0645\u0631\u062D\u0628\u0627 \U0001F600").arg(i),
+         .description = QStringLiteral("box %1 \U0001F4E6 \u05D8\u05E7\u05E1\u05D8 \U0001F972").arg(i),
+         .qty = 1,
+         .rate = 2.5}));
+  return Invoice(f);
+}
+
+void BM_InvoicePdfMixedScripts(benchmark::State& state) {
+  const Invoice inv = mixedInvoice(int(state.range(0)));
+  const pdf::FontSet fonts = pdf::BundledFonts::shared().fonts();
+  const pdf::InvoiceValues values = pdf::resolveInvoiceValues(inv, std::nullopt, {});
+  const QString copy = QStringLiteral("Original Copy");
+  for (auto _ : state) {
+    PrintJob job = InvoicePdfService::buildJob(inv, copy, values, QImage(), fonts);
+    benchmark::DoNotOptimize(job.pdf.data());
+    state.counters["pages"] = job.pageCount;
+  }
+}
+BENCHMARK(BM_InvoicePdfMixedScripts)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_InvoicePaintMixedScripts(benchmark::State& state) {
+  const Invoice inv = mixedInvoice(int(state.range(0)));
+  const pdf::FontSet fonts = pdf::BundledFonts::shared().fonts();
+  const pdf::InvoiceValues values = pdf::resolveInvoiceValues(inv, std::nullopt, {});
+  const PrintJob job = InvoicePdfService::buildJob(inv, QStringLiteral("Original Copy"), values, QImage(), fonts);
+  for (auto _ : state) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    job.paint(writer);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+BENCHMARK(BM_InvoicePaintMixedScripts)->Arg(5000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

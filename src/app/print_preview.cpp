@@ -1,7 +1,6 @@
 #include "app/print_preview.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -9,6 +8,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPromise>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/error_text.h"
+#include "core/file_errors.h"
 #include "core/log.h"
 
 namespace venquil {
@@ -35,9 +36,10 @@ void offerSave(QPrintPreviewDialog* dialog, const QString& name, const QByteArra
   files->setDefaultSuffix(QStringLiteral("pdf"));
   files->selectFile(name);
   QObject::connect(files, &QFileDialog::fileSelected, dialog, [dialog, pdf](const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.flush()) return;
-    const QString reason = file.errorString();
+    // Through a temporary file, so a full disk leaves no half PDF behind.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit()) return;
+    const QString reason = fileWriteError(file);
     logLine(QStringLiteral("Error saving PDF: ") + reason);
     showError(dialog, QStringLiteral("The PDF could not be saved: ") + reason);
   });

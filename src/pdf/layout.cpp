@@ -28,7 +28,7 @@ const QFontMetricsF& TextMeasure::metrics(const TextStyle& style) {
 QStringList TextMeasure::wrap(const TextStyle& style, const QString& text, qreal width) {
   QStringList lines;
   const QFontMetricsF& fm = metrics(style);
-  const QStringList paragraphs = text.split(u'\n');
+  const QStringList paragraphs = printableText(text).split(u'\n');
   for (const QString& paragraph : paragraphs) {
     if (fm.horizontalAdvance(paragraph) <= width) {
       lines.append(paragraph);

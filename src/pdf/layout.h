@@ -3,6 +3,7 @@
 // pages, and tables whose header row repeats on every page they reach.
 #pragma once
 
+#include "pdf/fonts.h"
 #include "pdf/page.h"
 
 #include <QFontMetricsF>
@@ -20,11 +21,15 @@ class TextMeasure {
 
   [[nodiscard]] const FontSet& fonts() const { return fonts_; }
   const QFontMetricsF& metrics(const TextStyle& style);
-  qreal width(const TextStyle& style, const QString& text) { return metrics(style).horizontalAdvance(text); }
+  // Of the text as it prints (printableText).
+  qreal width(const TextStyle& style, const QString& text) {
+    return metrics(style).horizontalAdvance(printableText(text));
+  }
   qreal lineHeight(const TextStyle& style) { return metrics(style).height(); }
   qreal ascent(const TextStyle& style) { return metrics(style).ascent(); }
-  // The lines of `text` no wider than `width`: its own line breaks are kept,
-  // words longer than the width are cut, and an empty text is one empty line.
+  // The lines of `text` no wider than `width`, as it prints (printableText):
+  // its own line breaks are kept, words longer than the width are cut, and
+  // an empty text is one empty line.
   QStringList wrap(const TextStyle& style, const QString& text, qreal width);
 
  private:

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "pdf/fonts.h"
+
 namespace venquil::pdf {
 
 QFont FontSet::font(const TextStyle& style) const {
@@ -50,7 +52,7 @@ class Painter {
   }
 
   void operator()(const TextRun& t) {
-    QTextLayout layout(t.text, font(t.style), &device_);
+    QTextLayout layout(printableText(t.text), font(t.style), &device_);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

@@ -107,6 +107,7 @@ QCoro::Task<std::optional<UserCredential>> AuthService::signInWithGoogle() {
     auto task = service->signInWithGoogle(tokens->accessToken, tokens->idToken);
     backend::User user = co_await std::move(task);
     std::optional<UserCredential> credential = UserCredential{.user = std::move(user)};
+    credential->notice = service->sessionNotice();
     co_return credential;
   } catch (const std::exception& error) {
     failure = failureOf(error);

@@ -33,6 +33,8 @@ struct DriveOutcome {
   };
   Kind kind = Kind::failed;
   QString message;
+  // Failed, but part of the backup was written before it stopped.
+  bool workspaceChanged = false;
 
   [[nodiscard]] bool isDone() const { return kind == Kind::done; }
   bool operator==(const DriveOutcome&) const = default;

@@ -135,6 +135,11 @@ QCoro::Task<DriveOutcome> GoogleDriveService::restoreFromDrive(RestoreQuestion a
         co_return nothingToTell();
       case RestoreOutcome::Kind::refused:
         co_return failed(QStringLiteral("Restore failed: ") + outcome.message);
+      case RestoreOutcome::Kind::cancelled: {
+        DriveOutcome stopped = failed(outcome.message);
+        stopped.workspaceChanged = outcome.workspaceChanged;
+        co_return stopped;
+      }
       case RestoreOutcome::Kind::restored:
         break;
     }

@@ -14,6 +14,7 @@
 #include <array>
 
 #include "backend/backend_error.h"
+#include "core/file_errors.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "services/backup_document.h"
@@ -28,7 +29,7 @@ QString writeOwnerOnlyFile(const QString& path,
   // The temporary file gets the owner's rights before the first byte, and
   // the rename keeps them.
   if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    const QString error = file.errorString();
+    const QString error = fileWriteError(file);
     file.cancelWriting();
     return error;
   }
@@ -36,11 +37,11 @@ QString writeOwnerOnlyFile(const QString& path,
     return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
   };
   if (!write(sink)) {
-    const QString error = file.errorString();
+    const QString error = fileWriteError(file);
     file.cancelWriting();
     return error;
   }
-  if (!file.commit()) return file.errorString();
+  if (!file.commit()) return fileWriteError(file);
   return {};
 }
 

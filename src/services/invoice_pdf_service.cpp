@@ -59,6 +59,33 @@ PrintJob InvoicePdfService::buildJob(const Invoice& invoice, const QString& copy
   return job;
 }
 
+QCoro::Task<PrintJob> InvoicePdfService::buildJobOffThread(Invoice invoice, QString copy, pdf::InvoiceValues values,
+                                                           QImage logo, pdf::FontSet fonts) {
+  // Thousands of lines of mixed scripts take seconds to measure and shape:
+  // a worker does it, so the window keeps answering. The fonts were had
+  // on the caller's thread, where the font database takes in the bundled
+  // faces; measuring and painting in them is safe on a worker, as is a PDF
+  // writer over a buffer of its own.
+  struct Built {
+    PrintJob job;
+    QString error;
+  };
+  const auto work = [invoice, copy, values, logo, fonts] {
+    Built built;
+    try {
+      built.job = buildJob(invoice, copy, values, logo, fonts);
+    } catch (const std::exception& e) {
+      built.error = errorText(e);
+    }
+    return built;
+  };
+  QFuture<Built> future = QtConcurrent::run(work);
+  Built built = co_await future;
+  if (!built.error.isEmpty()) throw pdf::PdfError(built.error.toStdString());
+  PrintJob job = std::move(built.job);
+  co_return job;
+}
+
 QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QString copy, Parts parts) {
   try {
     pdf::FontProvider& provider = parts.fonts ? *parts.fonts : pdf::BundledFonts::shared();
@@ -67,7 +94,8 @@ QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QStrin
     const std::optional<QString> logoValue = values.logo;
     QCoro::Task<QImage> loading = loadLogo(logoValue);
     const QImage logo = co_await std::move(loading);
-    PrintJob job = buildJob(invoice, copy, values, logo, fonts);
+    auto building = buildJobOffThread(invoice, copy, values, logo, fonts);
+    PrintJob job = co_await std::move(building);
     PrintHandOver* printer = parts.printer ? parts.printer : installedHandOver;
     if (printer == nullptr) throw pdf::PdfError("No print service is available.");
     QCoro::Task<void> printing = printer->layoutAndPrint(std::move(job));

@@ -66,6 +66,10 @@ class InvoicePdfService {
   // The document for a job, without handing it over. Throws pdf::PdfError.
   static PrintJob buildJob(const Invoice& invoice, const QString& copy, const pdf::InvoiceValues& values,
                            const QImage& logo, const pdf::FontSet& fonts);
+  // The same on a worker thread. `fonts` must have been had on the calling
+  // thread. Throws pdf::PdfError.
+  static QCoro::Task<PrintJob> buildJobOffThread(Invoice invoice, QString copy, pdf::InvoiceValues values, QImage logo,
+                                                 pdf::FontSet fonts);
 };
 
 }  // namespace venquil

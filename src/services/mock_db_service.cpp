@@ -372,10 +372,17 @@ bool MockDbService::verifyPin(const QString& pin) const {
 
 QCoro::Task<bool> MockDbService::verifyPinOffThread(QString pin) {
   if (!currentStaff()) co_return false;
+  QPointer<MockDbService> self(this);
+  const QString staffId = currentStaff()->id();
   const QString storedPin = currentStaff()->pin();
-  auto check = pins::matchesOffThread(storedPin, pin);
-  const bool matches = co_await std::move(check);
-  co_return matches;
+  auto checking = pins::check(storedPin, pin);
+  const pins::PinCheck check = co_await std::move(checking);
+  if (!self) co_return false;
+  if (check.rehashed) {
+    auto storing = _storeRehashedPin(staffId, storedPin, *check.rehashed);
+    co_await std::move(storing);
+  }
+  co_return check.matched;
 }
 
 bool MockDbService::verifyOwnerPin(const QString& companyId, const QString& pin) const {
@@ -385,22 +392,34 @@ bool MockDbService::verifyOwnerPin(const QString& companyId, const QString& pin)
   return false;
 }
 
-QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin, std::stop_token stop) {
+QCoro::Task<PinLogin> MockDbService::verifyStaffPin(QString staffId, QString pin, std::stop_token stop) {
   QPointer<MockDbService> self(this);
   const qsizetype i = indexOfId(staff_, staffId);
-  if (i < 0) co_return false;
+  if (i < 0) co_return PinLogin::wrongPin;
   const Staff profile = staff_[i];
   const QString storedPin = profile.pin();
-  bool matches = false;
+  pins::PinCheck check;
   try {
-    auto check = pins::matchesOffThread(storedPin, pin);
-    matches = co_await std::move(check);
+    auto checking = pins::check(storedPin, pin);
+    pins::PinCheck answer = co_await std::move(checking);
+    check = std::move(answer);
   } catch (const std::exception&) {
-    co_return false;
+    co_return PinLogin::wrongPin;
   }
-  if (!self || !matches || stop.stop_requested()) co_return false;
+  if (!self) co_return PinLogin::wrongPin;
+  if (check.mustBeReset) co_return PinLogin::mustBeReset;
+  if (!check.matched || stop.stop_requested()) co_return PinLogin::wrongPin;
+  if (check.rehashed) {
+    auto storing = _storeRehashedPin(staffId, storedPin, *check.rehashed);
+    co_await std::move(storing);
+    if (!self) co_return PinLogin::wrongPin;
+    if (stop.stop_requested()) co_return PinLogin::wrongPin;
+  }
+  const qsizetype now = indexOfId(staff_, staffId);
+  if (now < 0) co_return PinLogin::wrongPin;
+  const Staff member = staff_[now];
   const std::optional<Staff> before = currentStaff();
-  workspace_->setCurrentStaff(profile);
+  workspace_->setCurrentStaff(member);
   // A member who is current but not saved would be logged out again by the
   // next start without being told: the failure goes to the caller instead.
   try {
@@ -410,21 +429,55 @@ QCoro::Task<bool> MockDbService::verifyStaffPin(QString staffId, QString pin, st
     if (self) workspace_->setCurrentStaff(before);
     throw;
   }
-  if (!self) co_return false;
-  if (!stop.stop_requested()) co_return true;
+  if (!self) co_return PinLogin::wrongPin;
+  if (!stop.stop_requested()) co_return PinLogin::loggedIn;
   // Withdrawn while the session was written: take the member out again.
   workspace_->setCurrentStaff(before);
   auto undo = saveSession();
   co_await std::move(undo);
-  co_return false;
+  co_return PinLogin::wrongPin;
 }
 
 QCoro::Task<bool> MockDbService::verifyOwnerOrAdminPin(QStringList companyIds, QString pin) {
-  const QStringList candidates =
-      pins::pinsOf(staff_, companyIds, [](const Staff& member) { return member.isOwnerOrAdmin(); });
-  auto check = pins::anyMatches(candidates, pin);
+  const QList<Staff> candidates =
+      pins::membersOf(staff_, companyIds, [](const Staff& member) { return member.isOwnerOrAdmin(); });
+  auto check = _authorisedBy(candidates, pin);
   const bool authorised = co_await std::move(check);
   co_return authorised;
+}
+
+QCoro::Task<bool> MockDbService::_authorisedBy(QList<Staff> members, QString pin) {
+  QPointer<MockDbService> self(this);
+  QStringList storedPins;
+  for (const Staff& member : members)
+    storedPins.append(member.pin());
+  auto finding = pins::firstMatch(storedPins, pin);
+  const std::optional<pins::PinMatch> match = co_await std::move(finding);
+  if (!self || !match) co_return false;
+  if (match->rehashed) {
+    const Staff& member = members[match->index];
+    auto storing = _storeRehashedPin(member.id(), member.pin(), *match->rehashed);
+    co_await std::move(storing);
+  }
+  co_return true;
+}
+
+QCoro::Task<> MockDbService::_storeRehashedPin(QString staffId, QString storedBefore, QString rehashed) {
+  QPointer<MockDbService> self(this);
+  const qsizetype i = indexOfId(staff_, staffId);
+  // Changed while it was checked (a reset, a restore): the newer value stays.
+  if (i < 0 || staff_[i].pin() != storedBefore) co_return;
+  Staff::Changes withRehashedPin;
+  withRehashedPin.pin = rehashed;
+  const Staff changed = staff_[i].copyWith(withRehashedPin);
+  workspace_->put(changed);
+  if (currentStaff() && currentStaff()->id() == staffId) workspace_->setCurrentStaff(changed);
+  try {
+    auto write = writeThrough(changed);
+    co_await std::move(write);
+  } catch (const std::exception& error) {
+    if (self) logLine(QStringLiteral("[MockDbService] A PIN checked could not be stored again: ") + errorText(error));
+  }
 }
 
 // ---- write-through ----
@@ -511,9 +564,9 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
 
 QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString ownerPin) {
   QPointer<MockDbService> self(this);
-  const QStringList ownerPins = pins::pinsOf(
+  const QList<Staff> owners = pins::membersOf(
       staff_, QStringList{companyId}, [](const Staff& member) { return member.staffRole() == StaffRole::owner; });
-  auto check = pins::anyMatches(ownerPins, ownerPin);
+  auto check = _authorisedBy(owners, ownerPin);
   const bool authorised = co_await std::move(check);
   if (!self) co_return std::nullopt;
   if (!authorised) co_return QStringLiteral("Invalid Owner PIN. Authorization failed.");
@@ -617,6 +670,30 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
     co_await std::move(save);
     if (!self) co_return std::nullopt;
   }
+  auto write = writeThrough(changed);
+  co_await std::move(write);
+  co_return std::nullopt;
+}
+
+QCoro::Task<Refusal> MockDbService::resetPin(QString staffId, QString newPin) {
+  if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can reset PINs.");
+  qsizetype i = indexOfId(staff_, staffId);
+  const std::optional<Company>& company = currentCompany();
+  if (i < 0 || !company || staff_[i].companyId() != company->id()) co_return QStringLiteral("Staff not found.");
+  if (staff_[i].staffRole() == StaffRole::owner && !isOwner()) {
+    co_return QStringLiteral("Only the owner can reset the owner's PIN.");
+  }
+  QPointer<MockDbService> self(this);
+  auto hashing = pins::hashOffThread(newPin);
+  const QString hashed = co_await std::move(hashing);
+  if (!self) co_return std::nullopt;
+  i = indexOfId(staff_, staffId);
+  if (i < 0) co_return QStringLiteral("Staff not found.");
+  Staff::Changes withNewPin;
+  withNewPin.pin = hashed;
+  const Staff changed = staff_[i].copyWith(withNewPin);
+  workspace_->put(changed);
+  if (currentStaff() && currentStaff()->id() == staffId) workspace_->setCurrentStaff(changed);
   auto write = writeThrough(changed);
   co_await std::move(write);
   co_return std::nullopt;

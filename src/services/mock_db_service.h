@@ -39,6 +39,15 @@ inline constexpr QStringView kGuestEmail = u"guest@venquil.local";
 // None means success; a text is the reason for a refusal, worded for the user.
 using Refusal = std::optional<QString>;
 
+// What a PIN login came to.
+enum class PinLogin {
+  loggedIn,
+  wrongPin,  // or an unknown member, or a login withdrawn before the end
+  // The stored hash names more rounds than a check may run: only an
+  // administrator's "Reset PIN" lets the member in again.
+  mustBeReset,
+};
+
 namespace prefs_keys {
 inline const QString kUserEmail = QStringLiteral("userEmail");
 inline const QString kCompanyId = QStringLiteral("companyId");
@@ -141,11 +150,13 @@ class MockDbService : public QObject {
   // verifyPin's answer, worked out on a worker thread so the window keeps
   // turning through the key derivation. False when nobody is current.
   QCoro::Task<bool> verifyPinOffThread(QString pin);
-  // False for an unknown member or a wrong PIN. A right PIN makes the member
-  // current and saves the session; when that save fails the member is not
-  // current and the error reaches the caller. A stop requested before the
-  // end logs nobody in and leaves nobody saved.
-  QCoro::Task<bool> verifyStaffPin(QString staffId, QString pin, std::stop_token stop = {});
+  // wrongPin for an unknown member or a wrong PIN. A right PIN makes the
+  // member current and saves the session; when that save fails the member is
+  // not current and the error reaches the caller. A stop requested before
+  // the end logs nobody in and leaves nobody saved. Every check here that
+  // matches a value in clear or of another round count than this build's
+  // stores it again at this build's count.
+  QCoro::Task<PinLogin> verifyStaffPin(QString staffId, QString pin, std::stop_token stop = {});
   // Whether `pin` is the PIN of an owner or admin of one of the companies:
   // what allows a user who has companies to create another.
   QCoro::Task<bool> verifyOwnerOrAdminPin(QStringList companyIds, QString pin);
@@ -178,6 +189,11 @@ class MockDbService : public QObject {
   };
   QCoro::Task<> updateStaffProfile(QString staffId, StaffProfileChanges changes);
   QCoro::Task<Refusal> changePin(QString staffId, QString currentPin, QString newPin);
+  // An administrator's new PIN for a member of the current company, without
+  // the member's current one: the way back for a member who forgot it or
+  // whose stored hash can no longer be checked. Only the owner resets the
+  // owner's PIN, so an administrator cannot take over the owner's profile.
+  QCoro::Task<Refusal> resetPin(QString staffId, QString newPin);
 
   // ---- invoices, clients, catalog ----
   QCoro::Task<> addInvoice(Invoice invoice);
@@ -217,7 +233,11 @@ class MockDbService : public QObject {
   // The same, asking `ask` (when given) once the document has been read and
   // before anything changes. A document that would stop part-way is refused
   // before the question, with nothing changed.
+  // Progress goes out through restoreProgressed; cancelRestore stops it at
+  // the next step (a PIN hash or a batch of records): nothing has changed
+  // before the first batch, and the batches written stay.
   QCoro::Task<RestoreOutcome> restoreFromBackup(QByteArray utf8, RestoreQuestion ask);
+  void cancelRestore() { restoreStop_.request_stop(); }
 
   // The guest's backup document for the lists as they are now.
   [[nodiscard]] std::string guestBackupJson() const;
@@ -225,6 +245,7 @@ class MockDbService : public QObject {
  Q_SIGNALS:
   // A write of the guest backup ended, well or not.
   void backupWriteFinished();
+  void restoreProgressed(venquil::RestoreProgress progress);
 
  private:
   QCoro::Task<> _saveLocalBackup();
@@ -236,8 +257,21 @@ class MockDbService : public QObject {
   // Writes the guest's lists as a backup file the guest can import again;
   // throws when it cannot.
   QCoro::Task<> _keepGuestSafetyCopy();
+  // Records written so far of a restore, for its progress.
+  struct RestoreWrites {
+    std::stop_token stop;
+    qsizetype written = 0;
+    qsizetype total = 0;
+  };
+  // False when stopped part-way: the list in memory then holds the records
+  // written to the cloud.
   template <typename T>
-  QCoro::Task<> restoreList(QList<T> records, bool toCloud);
+  QCoro::Task<bool> restoreList(QList<T> records, bool toCloud, RestoreWrites* writes);
+  // A matched PIN stored again as `rehashed`, unless it changed meanwhile.
+  // A failure is logged: the check it follows has succeeded all the same.
+  QCoro::Task<> _storeRehashedPin(QString staffId, QString storedBefore, QString rehashed);
+  // The check of several members' PINs behind an authorisation.
+  QCoro::Task<bool> _authorisedBy(QList<Staff> members, QString pin);
   // The tail of every change: the cloud for a signed-in user, then the
   // guest's backup (which does nothing for a signed-in user).
   template <typename T>
@@ -266,6 +300,7 @@ class MockDbService : public QObject {
 
   std::unique_ptr<GuestBackup> backup_;
   QString safetyCopyFolder_;
+  std::stop_source restoreStop_;
 };
 
 }  // namespace venquil

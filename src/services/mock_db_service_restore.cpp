@@ -119,16 +119,26 @@ QCoro::Task<> MockDbService::_keepGuestSafetyCopy() {
 }
 
 template <typename T>
-QCoro::Task<> MockDbService::restoreList(QList<T> records, bool toCloud) {
+QCoro::Task<bool> MockDbService::restoreList(QList<T> records, bool toCloud, RestoreWrites* writes) {
   QPointer<MockDbService> self(this);
+  const QList<T> before = workspace_->list<T>();
   workspace_->assign(records);
-  if (!toCloud) co_return;
+  if (!toCloud) co_return true;
   const QList<RestoreBatch> batches = restoreBatches(records, kRestoreBatchSize, kRestoreCompaniesPerBatch);
   for (const RestoreBatch& batch : batches) {
+    if (writes->stop.stop_requested()) {
+      // The batches written and no more, so memory holds what the cloud
+      // does; a list not begun is as it was.
+      workspace_->assign(batch.from > 0 ? records.mid(0, batch.from) : before);
+      co_return false;
+    }
     auto write = cloud_.saveBatch(records, batch.from, batch.count);
     co_await std::move(write);
-    if (!self) co_return;
+    if (!self) co_return false;
+    writes->written += batch.count;
+    Q_EMIT restoreProgressed(RestoreProgress{RestoreProgress::Step::writing, writes->written, writes->total});
   }
+  co_return true;
 }
 
 QCoro::Task<Refusal> MockDbService::restoreFromBackup(QByteArray utf8) {
@@ -142,6 +152,13 @@ QCoro::Task<Refusal> MockDbService::restoreFromBackup(QByteArray utf8) {
 QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, RestoreQuestion ask) {
   QPointer<MockDbService> self(this);
   RestoreOutcome outcome;
+  // A cancel of an earlier restore does not reach this one.
+  restoreStop_ = std::stop_source();
+  const std::stop_token stop = restoreStop_.get_token();
+  const auto cancelled = [&outcome] {
+    outcome.kind = RestoreOutcome::Kind::cancelled;
+    outcome.message = QStringLiteral("Restore cancelled. Nothing was changed.");
+  };
   try {
     auto reading = readOffThread(std::move(utf8));
     Reading read = co_await std::move(reading);
@@ -184,24 +201,56 @@ QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, Re
       company = Company(std::move(fields));
     }
     const QList<Staff> readStaff = document.lists.of<Staff>();
-    // Every PIN in clear becomes its hash form.
-    auto hashing = pins::withHashedPins(readStaff);
-    QList<Staff> hashed = co_await std::move(hashing);
+    // Every PIN in clear becomes its hash form, all of them before the first
+    // write: a thousand take a while, and a cancel meanwhile changes nothing.
+    const pins::HashProgress hashProgress = [self](qsizetype hashedSoFar, qsizetype inClear) {
+      if (self)
+        Q_EMIT self->restoreProgressed(RestoreProgress{RestoreProgress::Step::hashingPins, hashedSoFar, inClear});
+    };
+    auto hashing = pins::withHashedPins(readStaff, stop, hashProgress);
+    std::optional<QList<Staff>> hashed = co_await std::move(hashing);
     if (!self) co_return outcome;
-    document.lists.of<Staff>() = std::move(hashed);
+    if (!hashed || stop.stop_requested()) {
+      cancelled();
+      co_return outcome;
+    }
+    document.lists.of<Staff>() = std::move(*hashed);
 
     // List by list in table order, each in memory and then in the cloud in
     // batches. The list whose element did not read holds what read before
     // it and goes nowhere; the lists after it stay as they were.
-    for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
+    if (stop.stop_requested()) {
+      cancelled();
+      co_return outcome;
+    }
+    RestoreWrites writes;
+    writes.stop = stop;
+    forEachRecordKind([&]<typename T>() { writes.total += guest ? 0 : document.lists.of<T>().size(); });
+    bool whole = true;
+    for (std::size_t kind = 0; kind < kRecordKindCount && whole; ++kind) {
       const bool failedHere = document.failedKind == kind;
-      std::optional<QCoro::Task<>> step;
+      std::optional<QCoro::Task<bool>> step;
       forEachRecordKind([&]<typename T>() {
-        if (RecordKind<T>::index == kind) step.emplace(restoreList(document.lists.of<T>(), !guest && !failedHere));
+        if (RecordKind<T>::index == kind) {
+          step.emplace(restoreList(document.lists.of<T>(), !guest && !failedHere, &writes));
+        }
       });
-      co_await std::move(*step);
+      whole = co_await std::move(*step);
       if (!self) co_return outcome;
-      if (failedHere) throw json::ReadError(document.failure.toStdString());
+      if (whole && failedHere) throw json::ReadError(document.failure.toStdString());
+    }
+    if (!whole && writes.written == 0) {
+      // The first batch is the first wait of the loop, so nothing before it
+      // saw the stop: nothing was written.
+      cancelled();
+      co_return outcome;
+    }
+    if (!whole) {
+      outcome.kind = RestoreOutcome::Kind::cancelled;
+      outcome.workspaceChanged = true;
+      outcome.message = QStringLiteral("Restore cancelled after %1 of %2 records were written; they stay restored.")
+                            .arg(writes.written)
+                            .arg(writes.total);
     }
 
     workspace_->setCurrentCompany(std::nullopt);
@@ -211,6 +260,7 @@ QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, Re
     if (!self) co_return outcome;
     auto session = saveSession();
     co_await std::move(session);
+    if (!whole) co_return outcome;
   } catch (const std::exception& error) {
     outcome.kind = RestoreOutcome::Kind::refused;
     outcome.message = QStringLiteral("Restore error: ") + errorText(error);

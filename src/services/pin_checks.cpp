@@ -44,14 +44,27 @@ QCoro::Task<bool> matchesOffThread(QString storedPin, QString pin) {
 }
 
 QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin) {
-  if (storedPins.isEmpty()) co_return false;
-  const auto found = std::make_shared<std::atomic<bool>>(false);
+  auto finding = firstMatch(std::move(storedPins), std::move(pin));
+  const std::optional<PinMatch> match = co_await std::move(finding);
+  co_return match.has_value();
+}
+
+QCoro::Task<std::optional<PinMatch>> firstMatch(QStringList storedPins, QString pin) {
+  if (storedPins.isEmpty()) co_return std::nullopt;
+  // The lowest matching index, so the answer does not depend on which
+  // worker got there first; a worker stops once a match below its next
+  // candidate is known.
+  const auto found = std::make_shared<std::atomic<qsizetype>>(storedPins.size());
   const int workers = static_cast<int>(std::clamp<qsizetype>(QThread::idealThreadCount(), 1, storedPins.size()));
   QList<QFuture<void>> futures;
   for (int w = 0; w < workers; ++w) {
     const auto work = [storedPins, pin, found, w, workers] {
-      for (qsizetype i = w; i < storedPins.size() && !found->load(); i += workers) {
-        if (pinMatches(storedPins[i], pin)) found->store(true);
+      for (qsizetype i = w; i < storedPins.size() && i < found->load(); i += workers) {
+        if (!pinMatches(storedPins[i], pin)) continue;
+        qsizetype seen = found->load();
+        while (i < seen && !found->compare_exchange_weak(seen, i)) {
+        }
+        return;
       }
     };
     futures.append(QtConcurrent::run(work));
@@ -59,7 +72,16 @@ QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin) {
   for (QFuture<void>& future : futures) {
     co_await future;
   }
-  co_return found->load();
+  const qsizetype index = found->load();
+  if (index >= storedPins.size()) co_return std::nullopt;
+  PinMatch match;
+  match.index = index;
+  if (pinNeedsRehash(storedPins[index])) {
+    auto hashing = hashOffThread(pin);
+    const QString rehashed = co_await std::move(hashing);
+    match.rehashed = rehashed;
+  }
+  co_return match;
 }
 
 QCoro::Task<PinCheck> check(QString storedPin, QString pin) {
@@ -95,6 +117,31 @@ QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff) {
   QFuture<Staff> future = QtConcurrent::mapped(staff, hashedNow);
   co_await future;
   co_return future.results();
+}
+
+QCoro::Task<std::optional<QList<Staff>>> withHashedPins(QList<Staff> staff, std::stop_token stop,
+                                                        HashProgress progress) {
+  QList<qsizetype> inClear;
+  for (qsizetype i = 0; i < staff.size(); ++i) {
+    if (!isPinHash(staff[i].pin())) inClear.append(i);
+  }
+  const qsizetype total = inClear.size();
+  const qsizetype round = std::max(1, QThread::idealThreadCount());
+  for (qsizetype from = 0; from < total; from += round) {
+    if (stop.stop_requested()) co_return std::nullopt;
+    if (progress) progress(from, total);
+    QList<Staff> batch;
+    for (qsizetype k = from; k < std::min(total, from + round); ++k)
+      batch.append(staff[inClear[k]]);
+    QFuture<Staff> future = QtConcurrent::mapped(batch, hashedNow);
+    co_await future;
+    const QList<Staff> hashed = future.results();
+    for (qsizetype k = 0; k < hashed.size(); ++k)
+      staff[inClear[from + k]] = hashed[k];
+  }
+  if (stop.stop_requested()) co_return std::nullopt;
+  if (progress && total > 0) progress(total, total);
+  co_return staff;
 }
 
 }  // namespace venquil::pins

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <stop_token>
 
 #include "models/staff.h"
 
@@ -25,6 +27,14 @@ QCoro::Task<bool> matchesOffThread(QString storedPin, QString pin);
 // the worker threads and the first match stops the others.
 QCoro::Task<bool> anyMatches(QStringList storedPins, QString pin);
 
+// The first of `storedPins` that `pin` matches, checked as anyMatches does,
+// and the value to store in its place when it wants a rehash.
+struct PinMatch {
+  qsizetype index = -1;
+  std::optional<QString> rehashed;
+};
+QCoro::Task<std::optional<PinMatch>> firstMatch(QStringList storedPins, QString pin);
+
 // One check of a member's PIN, on a worker thread, with what follows from it.
 struct PinCheck {
   bool matched = false;
@@ -41,6 +51,12 @@ QCoro::Task<PinCheck> check(QString storedPin, QString pin);
 QCoro::Task<Staff> withHashedPin(Staff staff);
 // The same for every member, several at once on the workers.
 QCoro::Task<QList<Staff>> withHashedPins(QList<Staff> staff);
+// The same, told after each round how many of the PINs in clear are hashed
+// and stopping between rounds once `stop` is requested (none then). A round
+// is one hash per worker, so a stop waits a single hash at most.
+using HashProgress = std::function<void(qsizetype hashed, qsizetype inClear)>;
+QCoro::Task<std::optional<QList<Staff>>> withHashedPins(QList<Staff> staff, std::stop_token stop,
+                                                        HashProgress progress);
 
 // The stored PINs of the staff of `companyIds` that pass `qualifies`, in the
 // order of the ids and then of the list.
@@ -50,6 +66,18 @@ QStringList pinsOf(const QList<Staff>& staff, const QStringList& companyIds, Pre
   for (const QString& companyId : companyIds) {
     for (const Staff& member : staff) {
       if (member.companyId() == companyId && qualifies(member)) out.append(member.pin());
+    }
+  }
+  return out;
+}
+
+// The same members themselves.
+template <typename Predicate>
+QList<Staff> membersOf(const QList<Staff>& staff, const QStringList& companyIds, Predicate qualifies) {
+  QList<Staff> out;
+  for (const QString& companyId : companyIds) {
+    for (const Staff& member : staff) {
+      if (member.companyId() == companyId && qualifies(member)) out.append(member);
     }
   }
   return out;

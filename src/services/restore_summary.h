@@ -50,9 +50,10 @@ using RestoreQuestion = std::function<QCoro::Task<bool>(BackupSummary summary)>;
 
 struct RestoreOutcome {
   enum class Kind {
-    restored,  // the workspace now holds the backup
-    declined,  // the question was answered no: nothing changed
-    refused,   // the backup did not restore; `message` says why
+    restored,   // the workspace now holds the backup
+    declined,   // the question was answered no: nothing changed
+    refused,    // the backup did not restore; `message` says why
+    cancelled,  // stopped by the user; `message` says how far it got
   };
   Kind kind = Kind::refused;
   // Why not, worded for the user: "Invalid backup format." or "Restore
@@ -60,6 +61,18 @@ struct RestoreOutcome {
   QString message;
   // What was restored (restored) or what was offered (declined).
   BackupSummary summary;
+  // Cancelled after the first write: what was written stays, and nothing is
+  // current any more, as after a whole restore.
+  bool workspaceChanged = false;
+};
+
+// How far a running restore is: the PINs in clear it hashes first (nothing
+// has changed yet), then the records it writes.
+struct RestoreProgress {
+  enum class Step { hashingPins, writing };
+  Step step = Step::hashingPins;
+  qsizetype done = 0;
+  qsizetype total = 0;
 };
 
 }  // namespace venquil

@@ -151,9 +151,9 @@ TEST(StaffJourney, TheOwnerAddsAManagerWhoLogsInWithTheNewPinAndCannotManageTheT
   const QModelIndex added = rowTitled(team->model(), QStringLiteral("Dee Manager"));
   ASSERT_TRUE(added.isValid());
   EXPECT_EQ(added.data(ui::card_role::subtitle).toString(), QStringLiteral("Role: Manager"));
-  // Every card but the owner's own has its delete button.
+  // Every card but the owner's own has its Reset PIN and delete buttons.
   EXPECT_TRUE(team->model().index(0, 0).data(ui::card_role::actions).toList().isEmpty());
-  EXPECT_EQ(added.data(ui::card_role::actions).toList().size(), 1);
+  EXPECT_EQ(added.data(ui::card_role::actions).toList().size(), 2);
 
   team->titleBar()->backButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 5000));

@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -328,6 +329,50 @@ TEST_F(DiskFaults, SigningUpSigningInAndOutFailCleanly) {
     EXPECT_FALSE(s.sessionNotice());
     EXPECT_EQ(open()->signIn().currentUser(), fay);
   }
+}
+
+// Google's sign-in on a full disk: an account that is already there is let
+// in with the session in memory and the same notice; a new one, which must
+// be written, fails as the full disk it is.
+TEST_F(DiskFaults, AGoogleSignInOnAFullDiskProceedsUnrememberedForAnExistingAccount) {
+  const auto token = [](const char* subject, const char* email) {
+    const auto part = [](const QByteArray& b) {
+      return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QByteArray claims =
+        QStringLiteral(R"({"iss":"https://accounts.google.com","aud":"client-1","sub":"%1","email":"%2",)"
+                       R"("email_verified":true,"exp":%3})")
+            .arg(QString::fromLatin1(subject), QString::fromLatin1(email))
+            .arg(QDateTime::currentSecsSinceEpoch() + 3600)
+            .toUtf8();
+    return part(R"({"alg":"RS256","typ":"JWT"})") + u'.' + part(claims) + u'.' + part("signature");
+  };
+  backend_.reset();
+  EmbeddedBackend b(backend::embedded::Options{
+      .path = path(), .passwordHashIterations = 1000, .googleClientIds = {QStringLiteral("client-1")}});
+  backend::SignInService& s = b.signIn();
+  const backend::User gil = await(s.signInWithGoogle({}, token("g-gil", "gil@example.com")));
+  await(s.signOut());
+
+  FaultyVfs::fail(DiskFault::full, 0);
+  const backend::User again = await(s.signInWithGoogle({}, token("g-gil", "gil@example.com")));
+  std::optional<QString> failure;
+  try {
+    await(s.signInWithGoogle({}, token("g-new", "new@example.com")));
+  } catch (const BackendError& e) {
+    failure = e.code();
+  }
+  FaultyVfs::heal();
+  EXPECT_EQ(again, gil);
+  ASSERT_TRUE(s.sessionNotice());
+  EXPECT_TRUE(s.sessionNotice()->startsWith(u"The disk is full, so this sign-in will not be remembered"));
+  EXPECT_EQ(failure, codes::kResourceExhausted.toString());
+  EXPECT_EQ(s.currentUser(), gil);
+  EXPECT_FALSE(open()->signIn().currentUser());
+
+  await(s.signInWithGoogle({}, token("g-gil", "gil@example.com")));
+  EXPECT_FALSE(s.sessionNotice());
+  EXPECT_EQ(open()->signIn().currentUser(), gil);
 }
 
 // A new data file made on a failing disk: the program says why it cannot

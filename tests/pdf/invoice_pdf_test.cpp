@@ -3,9 +3,11 @@
 #include "core/log.h"
 #include "services/invoice_pdf_service.h"
 
+#include "pdf/fonts.h"
 #include "pdf/invoice_layout.h"
 #include "pdf_tools.h"
 #include "support/async.h"
+#include "support/event_loop_checker.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -240,6 +242,51 @@ TEST_F(InvoicePdfTest, TextInSeveralScriptsExtractsAsTyped) {
   const QString text = PdfFile(generate(f, QStringLiteral("Original Copy"), Company(company)).pdf).text();
   for (const char* typed : {"Café Größe", "Ωmega €₹", "çñü", "₹1.00"})
     EXPECT_THAT(text.toStdString(), HasSubstr(typed));
+}
+
+// Emoji print in outlines from the bundled Symbola, the same on every
+// machine and never from a colour font (which a PDF shows blank); one newer
+// than its Unicode 9 prints as a box. Qt's writer maps only the first plane
+// back to text, so the text read back shows the emoji of that plane.
+TEST_F(InvoicePdfTest, EmojiPrintFromTheBundledFaceAndNewerOnesAsAVisibleBox) {
+  Invoice::Fields f = oneLine();
+  f.items = {InvoiceItem({.name = QStringLiteral("Cake \U0001F382 and \u2615 hot"),
+                          .description = QStringLiteral("smile \U0001F600 new \U0001F972 end \u2764"),
+                          .qty = 1,
+                          .rate = 1})};
+  const PdfFile pdf(generate(f).pdf);
+  const std::string text = pdf.text().toStdString();
+  EXPECT_THAT(text, HasSubstr("and \u2615 hot"));
+  EXPECT_THAT(text, HasSubstr("new \u25A1 end \u2764"));
+  const std::string fonts = pdf.fonts().toStdString();
+  EXPECT_THAT(fonts, HasSubstr("Symbola"));
+  EXPECT_THAT(fonts, Not(HasSubstr("Emoji")));
+  EXPECT_EQ(pdf::printableText(QStringLiteral("Caf\u00E9 \U0001F600 \U0001F972")),
+            QStringLiteral("Caf\u00E9 \U0001F600 \u25A1"));
+}
+
+// Thousands of lines of right-to-left text and emoji take seconds to lay
+// out: a worker does it, and the window's event loop keeps turning.
+TEST_F(InvoicePdfTest, ALargeLayoutLeavesTheEventLoopTurning) {
+  Invoice::Fields f = oneLine();
+  f.items.clear();
+  for (int i = 0; i < 600; ++i) {
+    f.items.append(InvoiceItem(
+        {.name = QStringLiteral("\u05E9\u05DC\u05D5\u05DD %1 \u0645\u0631\u062D\u0628\u0627 \U0001F600").arg(i),
+         .description = QStringLiteral("line %1 \U0001F4E6 \u05D8\u05E7\u05E1\u05D8").arg(i),
+         .qty = 1,
+         .rate = 1}));
+  }
+  InvoicePdfService::Parts parts;
+  parts.company = currentCompany();
+  parts.printer = &handOver;
+  test::EventLoopChecker loop;
+  auto printing = InvoicePdfService::generateAndPrintPdf(Invoice(f), QStringLiteral("Original Copy"), parts);
+  test::await(loop.watch(std::move(printing)));
+  EXPECT_GT(loop.turns(), 1) << "the layout held the event loop for " << loop.longestGapMs() << " ms";
+  ASSERT_EQ(handOver.jobs.size(), 1U) << log.lines().join(u'\n').toStdString();
+  EXPECT_GT(handOver.jobs.front().pageCount, 10);
+  EXPECT_THAT(PdfFile(handOver.jobs.front().pdf).text().toStdString(), HasSubstr("line 599"));
 }
 
 TEST_F(InvoicePdfTest, InvoiceWithoutLinesShowsTheTableHeaderAndZeroTotals) {

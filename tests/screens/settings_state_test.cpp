@@ -71,6 +71,8 @@ class FakeBackups : public BackupFiles {
   Hold hold;
   QString failure;  // thrown when set
   Refusal refusal;  // the store's message
+  // Answered once the question has been: the store's cancelled restore.
+  std::optional<RestoreOutcome> cancelled;
   bool saveCancelled = false;
   BackupSummary offered = offeredBackup();
   QList<QByteArray> imported;
@@ -108,6 +110,10 @@ class FakeBackups : public BackupFiles {
         outcome.kind = RestoreOutcome::Kind::declined;
         co_return outcome;
       }
+    }
+    if (cancelled) {
+      const RestoreOutcome stopped = *cancelled;
+      co_return stopped;
     }
     outcome.kind = RestoreOutcome::Kind::restored;
     co_return outcome;
@@ -444,6 +450,26 @@ TEST_F(SettingsTest, ASuccessfulImportSaysWhatWasRestoredThenOpensTheCompaniesAf
   // Nothing is current after a restore: the company selection, not a shell
   // without a company.
   EXPECT_TRUE(spinUntil([&] { return restarted(); }));
+}
+
+// A cancelled restore says how far it got; once part of it was written,
+// nothing is current, so the companies open again as after a restore.
+TEST_F(SettingsTest, ACancelledImportSaysHowFarItGotAndRestartsOnlyWhenSomethingWasWritten) {
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "after the first write" : "before any write");
+    context.navigations.clear();
+    context.notices.clear();
+    files.chosen = file("{}");
+    const QString message = written ? u"Restore cancelled after 500 of 900 records were written; they stay restored."_s
+                                    : u"Restore cancelled. Nothing was changed."_s;
+    backups.cancelled = RestoreOutcome{
+        .kind = RestoreOutcome::Kind::cancelled, .message = message, .summary = {}, .workspaceChanged = written};
+    auto state = page();
+    context.dialogAnswers = {true};
+    await(state->_importBackup());
+    EXPECT_EQ(context.noticeTexts(), QStringList{message});
+    EXPECT_EQ(restarted(), written);
+  }
 }
 
 TEST_F(SettingsTest, TheGuestIsAskedAboutTheWholeWorkspaceAndComesBackToTheGuestsCompanies) {

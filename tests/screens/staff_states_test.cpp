@@ -112,7 +112,9 @@ TEST_F(StaffTest, AWrongAdminPinOrAShortNewPinKeepsTheDialogOpenAndSavesNothing)
     EXPECT_EQ(dialog->name()->text(), u"Dee"_s);
   }
   EXPECT_EQ(store.allStaff().size(), 2);
-  EXPECT_TRUE(database.calls.isEmpty());
+  // Only the administrator's own PIN, stored again at this build's count
+  // once it matched.
+  EXPECT_EQ(database.calls, QStringList{u"set staff/s1"_s});
 }
 
 TEST_F(StaffTest, TheAddedProfileKeepsTheNameAsTypedTheRoleAsOfferedAndAHashedPin) {
@@ -140,9 +142,10 @@ TEST_F(StaffTest, TheAddedProfileKeepsTheNameAsTypedTheRoleAsOfferedAndAHashedPi
   EXPECT_TRUE(isPinHash(added.pin()));
   EXPECT_TRUE(pinMatches(added.pin(), u"0042"_s));
   EXPECT_EQ(added.ownerUid(), std::nullopt);
-  EXPECT_EQ(database.calls, QStringList{u"set staff/"_s + added.id()});
+  // The administrator's PIN, checked at another count, is stored again first.
+  EXPECT_EQ(database.calls, (QStringList{u"set staff/s1"_s, u"set staff/"_s + added.id()}));
   EXPECT_EQ(ids(state->staff()).last(), added.id());
-  EXPECT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed.size(), 2);
 }
 
 TEST_F(StaffTest, AFailedAddKeepsTheDialogOpenWithItsTexts) {
@@ -182,7 +185,7 @@ TEST_F(StaffTest, RemovingReloadsTheListAndTheMemberCanNoLongerLogIn) {
   EXPECT_EQ(context.noticeTexts(), QStringList{u"Staff member removed."_s});
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::standard);
   EXPECT_EQ(database.calls, QStringList{u"remove staff/m1"_s});
-  EXPECT_FALSE(await(store.verifyStaffPin(u"m1"_s, u"1357"_s)));
+  EXPECT_EQ(await(store.verifyStaffPin(u"m1"_s, u"1357"_s)), PinLogin::wrongPin);
 }
 
 TEST_F(StaffTest, ARefusedRemovalShowsTheStoresMessageAndLeavesTheList) {

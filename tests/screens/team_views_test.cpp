@@ -96,7 +96,7 @@ class TeamViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
     return page.model().index(row, 0).data(ui::card_role::actions).toList();
   }
 
-  // The owner's PIN is in clear, so the admin check answers at once.
+  // The owner's PIN is in clear, so the first admin check stores it again.
   Staff me{{.id = QStringLiteral("s1"),
             .companyId = kCompanyId,
             .name = QStringLiteral("Ann"),
@@ -126,13 +126,14 @@ TEST_F(TeamViewsTest, AdministratorsGetTheAddButtonsAndADeleteButtonOnEveryCardB
     EXPECT_EQ(page->addAction() != nullptr, admin);
     EXPECT_EQ(page->addButton() != nullptr, admin);
     EXPECT_TRUE(actionsOf(*page, 0).isEmpty());
-    EXPECT_EQ(actionsOf(*page, 1).size(), admin ? 1 : 0);
+    // Reset PIN, then Remove.
+    EXPECT_EQ(actionsOf(*page, 1).size(), admin ? 2 : 0);
     delete page;
   }
   // The delete button removes at once, without a question.
   actAs(QStringLiteral("owner"));
   auto* page = show(new StaffManagementScreen(context, store));
-  Q_EMIT page->list()->actionClicked(page->model().index(1, 0), 0);
+  Q_EMIT page->list()->actionClicked(page->model().index(1, 0), 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 1; }, 5000));
   EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Staff member removed.")});
   // Esc leaves the page, from the cards too.
@@ -140,6 +141,55 @@ TEST_F(TeamViewsTest, AdministratorsGetTheAddButtonsAndADeleteButtonOnEveryCardB
   QTest::keyClick(page->list(), Qt::Key_Escape);
   ASSERT_FALSE(context.navigations.empty());
   EXPECT_EQ(context.navigations.back().kind, Kind::pop);
+}
+
+// Reset PIN asks for the administrator's own PIN and sets the member's new
+// one without the old; Enter walks the fields and resets from the last.
+TEST_F(TeamViewsTest, ResetPinSetsAMembersNewPinOnceTheAdministratorsPinIsRight) {
+  auto* page = show(new StaffManagementScreen(context, store));
+  Q_EMIT page->list()->actionClicked(page->model().index(1, 0), 0);
+  ResetPinDialog* dialog = page->resetPinDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title(), QStringLiteral("Reset PIN"));
+  EXPECT_EQ(dialog->state()->member().id(), other.id());
+
+  dialog->adminPinField()->setText(QStringLiteral("1111"));
+  dialog->pinField()->setText(QStringLiteral("9753"));
+  dialog->resetButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !context.noticeTexts().isEmpty(); }, 10000));
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Invalid Admin PIN")});
+  ASSERT_NE(page->resetPinDialog(), nullptr);
+
+  dialog->adminPinField()->setText(QStringLiteral("2468"));
+  QTest::keyClick(dialog->adminPinField()->editor(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->pinField()->editor()->hasFocus());
+  QTest::keyClick(dialog->pinField()->editor(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->resetPinDialog() == nullptr; }, 10000));
+  EXPECT_EQ(context.noticeTexts(),
+            (QStringList{QStringLiteral("Invalid Admin PIN"), QStringLiteral("PIN reset for Bo.")}));
+  EXPECT_EQ(await(store.verifyStaffPin(other.id(), QStringLiteral("9753"))), PinLogin::loggedIn);
+}
+
+// A restore under way shows how far it is, and Cancel asks it to stop; the
+// dialog goes when the restore ends.
+TEST_F(TeamViewsTest, ARestoreShowsItsProgressUntilItEndsAndCancelAsksItToStop) {
+  auto* page = show(new SettingsScreen(context, store, &files, &backups, &drive));
+  page->driveRestoreButton()->click();
+  EXPECT_EQ(page->restoreProgressDialog(), nullptr) << "nothing to show before the restore reports";
+  Q_EMIT store.restoreProgressed(RestoreProgress{RestoreProgress::Step::hashingPins, 412, 1000});
+  RestoreProgressDialog* dialog = page->restoreProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->progressLine()->text(), QStringLiteral("Securing PINs: 412 of 1000"));
+  Q_EMIT store.restoreProgressed(RestoreProgress{RestoreProgress::Step::writing, 500, 1212});
+  EXPECT_EQ(dialog->progressLine()->text(), QStringLiteral("Writing records: 500 of 1212"));
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(page->state()->isCancellingRestore());
+  EXPECT_EQ(dialog->progressLine()->text(), QStringLiteral("Cancelling..."));
+  EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+  EXPECT_EQ(page->restoreProgressDialog(), dialog) << "open until the restore has stopped";
+  drive.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->restoreProgressDialog() == nullptr; }, 5000));
+  EXPECT_FALSE(page->state()->isCancellingRestore());
 }
 
 TEST_F(TeamViewsTest, TheAddDialogTakesTheRoleFromItsDropDownAndShowsItsSpinnerWhileSaving) {
@@ -157,9 +207,10 @@ TEST_F(TeamViewsTest, TheAddDialogTakesTheRoleFromItsDropDownAndShowsItsSpinnerW
   dialog->pinField()->setText(QStringLiteral("4321"));
   EXPECT_FALSE(dialog->showsSpinner());
   dialog->addButton()->click();
-  // The new PIN is hashed off the UI thread: the dialog waits with its spinner.
-  EXPECT_TRUE(dialog->showsSpinner());
+  // The owner's PIN in clear is stored again in hash form once it matches,
+  // then the new PIN is hashed: both off the UI thread, the dialog waiting.
   EXPECT_FALSE(dialog->addButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dialog() == nullptr || dialog->showsSpinner(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->dialog() == nullptr; }, 10000));
   // The page hears of the new member from the store at the next turn.
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().rowCount() == 3; }, 10000));

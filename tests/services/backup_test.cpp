@@ -383,6 +383,79 @@ TEST_F(BackupTest, TheCloudGetsBatchesAndAFailureMidwayLeavesWhatWasDone) {
   EXPECT_FALSE(database.data.contains(QStringLiteral("clients")));
 }
 
+// A cancel while the PINs in clear are hashed changes nothing; one after the
+// first batch keeps the whole batches written, in memory as in the cloud,
+// and leaves the lists after them as they were.
+TEST_F(BackupTest, ARestoreReportsItsProgressAndACancelStopsItAtTheNextStep) {
+  signInAnn();
+  const WorkspaceLists first = adoptedByAnn(sampleLists(1));
+  WorkspaceLists large = sampleLists(1200);
+  for (int i = 0; i < 6; ++i) {
+    Staff::Fields inClear = sampleStaff().fields();
+    inClear.id = QStringLiteral("s-clear%1").arg(i);
+    inClear.pin = QStringLiteral("4321");
+    large.of<Staff>().append(Staff(inClear));
+  }
+  const qsizetype total = 1 + 7 + 1200 + 4;
+  struct Case {
+    const char* name;
+    RestoreProgress::Step cancelAt;
+  };
+  for (const Case& c : {Case{"while PINs are hashed", RestoreProgress::Step::hashingPins},
+                        Case{"after the first invoice batch", RestoreProgress::Step::writing}}) {
+    SCOPED_TRACE(c.name);
+    database.data.clear();
+    ASSERT_EQ(restore(driveText(first)), std::nullopt);
+    store.setCurrentCompany(store.allCompanies().value(0));
+    database.calls.clear();
+    const WorkspaceLists before = lists();
+    QList<RestoreProgress> seen;
+    const QMetaObject::Connection following =
+        QObject::connect(&store, &MockDbService::restoreProgressed, [&](RestoreProgress progress) {
+          seen.append(progress);
+          const bool atInvoices = progress.step == RestoreProgress::Step::writing && progress.done > 8;
+          if (progress.step == c.cancelAt && (c.cancelAt == RestoreProgress::Step::hashingPins || atInvoices)) {
+            store.cancelRestore();
+          }
+        });
+    const RestoreOutcome outcome = await(store.restoreFromBackup(driveText(large).toUtf8(), RestoreQuestion()));
+    QObject::disconnect(following);
+
+    EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::cancelled);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first().step, RestoreProgress::Step::hashingPins);
+    EXPECT_EQ(seen.first().done, 0);
+    EXPECT_EQ(seen.first().total, 6);
+    if (c.cancelAt == RestoreProgress::Step::hashingPins) {
+      EXPECT_EQ(outcome.message, QStringLiteral("Restore cancelled. Nothing was changed."));
+      EXPECT_FALSE(outcome.workspaceChanged);
+      EXPECT_EQ(lists(), before);
+      EXPECT_TRUE(database.calls.isEmpty()) << database.calls.join(u", ").toStdString();
+      EXPECT_TRUE(store.currentCompany().has_value());
+      continue;
+    }
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Restore cancelled after 508 of %1 records were written; they stay restored.").arg(total));
+    EXPECT_TRUE(outcome.workspaceChanged);
+    EXPECT_EQ(database.calls, (QStringList{
+                                  QStringLiteral("batch 1 companies/c1700000000000"),
+                                  QStringLiteral("batch 7 staff/s1700000000000"),
+                                  QStringLiteral("batch 500 invoices/inv0000"),
+                              }));
+    EXPECT_EQ(store.allInvoices(), large.of<Invoice>().mid(0, 500));
+    EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 500);
+    EXPECT_EQ(store.allClients(), before.of<Client>());
+    ASSERT_EQ(store.allStaff().size(), 7);
+    EXPECT_TRUE(isPinHash(store.allStaff().last().pin()));
+    EXPECT_FALSE(store.currentCompany().has_value());
+    // Every step was told, in order, and the writes count up to the stop.
+    const RestoreProgress last = seen.last();
+    EXPECT_EQ(last.step, RestoreProgress::Step::writing);
+    EXPECT_EQ(last.done, 508);
+    EXPECT_EQ(last.total, total);
+  }
+}
+
 TEST_F(BackupTest, AnElementThatDoesNotReadStopsItsListBeforeItWritesAnything) {
   signInAnn();
   const WorkspaceLists first = adoptedByAnn(sampleLists(1));

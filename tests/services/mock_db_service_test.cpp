@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "backend/backend_error.h"
+#include "core/pin_hash.h"
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_document_database.h"
@@ -373,9 +374,9 @@ TEST_F(StoreTest, JournalEntriesMustBalance) {
 TEST_F(StoreTest, PinsAreCheckedAndStoredInHashForm) {
   seedCloudAndOpenCompany();
   // Legacy PINs in clear are accepted as they stand...
-  EXPECT_FALSE(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("0000"))));
-  EXPECT_FALSE(await(store->verifyStaffPin(QStringLiteral("nobody"), QStringLiteral("3333"))));
-  EXPECT_TRUE(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333"))));
+  EXPECT_EQ(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("0000"))), PinLogin::wrongPin);
+  EXPECT_EQ(await(store->verifyStaffPin(QStringLiteral("nobody"), QStringLiteral("3333"))), PinLogin::wrongPin);
+  EXPECT_EQ(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333"))), PinLogin::loggedIn);
   EXPECT_EQ(store->currentStaff()->id(), QStringLiteral("s-mgr"));
   EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QStringLiteral("s-mgr"));
   EXPECT_TRUE(store->verifyPin(QStringLiteral("3333")));
@@ -438,10 +439,113 @@ TEST_F(StoreTest, AWithdrawnPinCheckLeavesNobodyLoggedInOrSaved) {
     login.request_stop();
     prefs.hold.clear();
     Q_EMIT prefs.gate.opened();
-    EXPECT_FALSE(await(std::move(check)));
+    EXPECT_EQ(await(std::move(check)), PinLogin::wrongPin);
     EXPECT_FALSE(store->currentStaff().has_value());
     EXPECT_NE(prefs.values.value(prefs_keys::kStaffId), hashed.id());
   }
+}
+
+// What a login does with each form a stored PIN may come in: a right PIN on
+// a value in clear or of another round count is stored again at this build's
+// count, through the cloud; a count above the cap is never checked.
+TEST_F(StoreTest, ALoginStoresAPinAgainAtThisBuildsCountAndRefusesOneAboveTheCap) {
+  seedCloudAndOpenCompany();
+  const QString aboveCap = QStringLiteral("pbkdf2-sha256$10000000$") + QString(32, u'a') + u'$' + QString(64, u'b');
+  struct Case {
+    const char* name;
+    QString stored;
+    QString entered;
+    PinLogin answer;
+    bool storedAgain;
+  };
+  const Case cases[] = {
+      {"in clear", QStringLiteral("4321"), QStringLiteral("4321"), PinLogin::loggedIn, true},
+      {"fewer rounds", hashPin(QStringLiteral("4321"), 10), QStringLiteral("4321"), PinLogin::loggedIn, true},
+      {"this build's rounds", hashPin(QStringLiteral("4321")), QStringLiteral("4321"), PinLogin::loggedIn, false},
+      {"more rounds, at the cap", hashPin(QStringLiteral("4321"), kMaxPinHashIterations), QStringLiteral("4321"),
+       PinLogin::loggedIn, true},
+      {"wrong PIN", hashPin(QStringLiteral("4321"), 10), QStringLiteral("1234"), PinLogin::wrongPin, false},
+      {"above the cap", aboveCap, QStringLiteral("4321"), PinLogin::mustBeReset, false},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    await(cloud.saveStaff(staff(QStringLiteral("r%1").arg(i), QStringLiteral("Staff"), cases[i].stored)));
+  }
+  await(store->loadCloudData(kEmail));
+  store->setCurrentCompany(store->allCompanies().value(0));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const QString id = QStringLiteral("r%1").arg(i);
+    store->setCurrentStaff(std::nullopt);
+    db.calls.clear();
+    EXPECT_EQ(await(store->verifyStaffPin(id, c.entered)), c.answer);
+    EXPECT_EQ(store->currentStaff().has_value(), c.answer == PinLogin::loggedIn);
+    QString storedNow;
+    for (const Staff& s : store->allStaff()) {
+      if (s.id() == id) storedNow = s.pin();
+    }
+    if (c.storedAgain) {
+      EXPECT_TRUE(storedNow.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPinHashIterations)));
+      EXPECT_TRUE(pinMatches(storedNow, c.entered));
+      EXPECT_TRUE(db.calls.contains(QStringLiteral("set staff/") + id));
+      EXPECT_EQ(store->currentStaff()->pin(), storedNow);
+    } else {
+      EXPECT_EQ(storedNow, c.stored);
+      EXPECT_FALSE(db.calls.join(u' ').contains(QStringLiteral("staff/") + id));
+    }
+  }
+}
+
+// An authorisation over several members: the one that matches is stored
+// again at this build's count, and a member above the cap blocks nobody.
+TEST_F(StoreTest, AnAuthorisationOverSeveralMembersFindsTheMatchAndStoresItAgain) {
+  seedCloudAndOpenCompany();
+  const QString aboveCap = QStringLiteral("pbkdf2-sha256$10000000$") + QString(32, u'a') + u'$' + QString(64, u'b');
+  await(cloud.saveStaff(staff(QStringLiteral("s-owner"), QStringLiteral("owner"), aboveCap)));
+  const QString fewRounds = hashPin(QStringLiteral("2222"), 10);
+  await(cloud.saveStaff(staff(QStringLiteral("s-admin"), QStringLiteral("Admin"), fewRounds)));
+  await(store->loadCloudData(kEmail));
+  const auto pinOf = [&](const QString& id) {
+    for (const Staff& s : store->allStaff()) {
+      if (s.id() == id) return s.pin();
+    }
+    return QString();
+  };
+
+  EXPECT_FALSE(await(store->verifyOwnerOrAdminPin({kCompany}, QStringLiteral("9999"))));
+  EXPECT_EQ(pinOf(QStringLiteral("s-admin")), fewRounds);
+  EXPECT_TRUE(await(store->verifyOwnerOrAdminPin({kCompany}, QStringLiteral("2222"))));
+  EXPECT_TRUE(pinOf(QStringLiteral("s-admin")).startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(kPinHashIterations)));
+  EXPECT_EQ(pinOf(QStringLiteral("s-owner")), aboveCap);
+  EXPECT_TRUE(await(store->verifyOwnerOrAdminPin({kCompany}, QStringLiteral("2222"))));
+}
+
+TEST_F(StoreTest, AnAdministratorResetsAMembersPinButOnlyTheOwnerResetsTheOwners) {
+  seedCloudAndOpenCompany();
+  const QString aboveCap = QStringLiteral("pbkdf2-sha256$10000000$") + QString(32, u'a') + u'$' + QString(64, u'b');
+  await(cloud.saveStaff(staff(QStringLiteral("s-mgr"), QStringLiteral("manager"), aboveCap)));
+  await(cloud.saveStaff(
+      staff(QStringLiteral("s-far"), QStringLiteral("Staff"), QStringLiteral("1"), QStringLiteral("c2"))));
+  await(store->loadCloudData(kEmail));
+  store->setCurrentCompany(store->allCompanies().value(0));
+  ASSERT_EQ(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333"))), PinLogin::mustBeReset);
+
+  logInAs(QStringLiteral("s-mgr"));
+  EXPECT_EQ(await(store->resetPin(QStringLiteral("s-mgr"), QStringLiteral("5678"))),
+            QStringLiteral("Unauthorized. Only Admins can reset PINs."));
+  logInAs(QStringLiteral("s-admin"));
+  EXPECT_EQ(await(store->resetPin(QStringLiteral("s-owner"), QStringLiteral("5678"))),
+            QStringLiteral("Only the owner can reset the owner's PIN."));
+  EXPECT_EQ(await(store->resetPin(QStringLiteral("s-far"), QStringLiteral("5678"))),
+            QStringLiteral("Staff not found."));
+  db.calls.clear();
+  EXPECT_EQ(await(store->resetPin(QStringLiteral("s-mgr"), QStringLiteral("5678"))), std::nullopt);
+  EXPECT_TRUE(db.calls.contains(QStringLiteral("set staff/s-mgr")));
+  EXPECT_EQ(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("5678"))), PinLogin::loggedIn);
+
+  logInAs(QStringLiteral("s-owner"));
+  EXPECT_EQ(await(store->resetPin(QStringLiteral("s-owner"), QStringLiteral("8765"))), std::nullopt);
+  EXPECT_EQ(await(store->verifyStaffPin(QStringLiteral("s-owner"), QStringLiteral("8765"))), PinLogin::loggedIn);
 }
 
 // These write the session before the write-through; the store going away
@@ -538,7 +642,7 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
       store->addStaff(staff(QStringLiteral("s1"), QStringLiteral("owner"), QStringLiteral("1234"), company.id())));
   EXPECT_TRUE(backupMatches());
   store->setCurrentCompany(company);
-  EXPECT_TRUE(await(store->verifyStaffPin(owner.id(), QStringLiteral("1234"))));
+  EXPECT_EQ(await(store->verifyStaffPin(owner.id(), QStringLiteral("1234"))), PinLogin::loggedIn);
   EXPECT_EQ(await(store->addClient(
                 Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))),
             std::nullopt);

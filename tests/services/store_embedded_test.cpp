@@ -52,7 +52,7 @@ TEST_F(StoreOnEmbeddedEngine, AWorkingDayAcrossARestart) {
                                                   .role = QStringLiteral("owner"),
                                                   .pin = QStringLiteral("1234")})));
   store.setCurrentCompany(company);
-  ASSERT_TRUE(await(store.verifyStaffPin(owner.id(), QStringLiteral("1234"))));
+  ASSERT_EQ(await(store.verifyStaffPin(owner.id(), QStringLiteral("1234"))), PinLogin::loggedIn);
   EXPECT_EQ(await(store.addClient(
                 Client({.id = QStringLiteral("k1"), .companyId = company.id(), .businessName = QStringLiteral("Bo")}))),
             std::nullopt);

@@ -1,7 +1,8 @@
 // Writes sample invoice PDFs, as the print preview would receive them, so
 // scripts/screenshot can render their pages beside the screens:
 //   venquil_pdf_samples <folder>
-// gives one-page.pdf, long.pdf (60 lines) and both.pdf (both copies).
+// gives one-page.pdf, long.pdf (60 lines), both.pdf (both copies) and
+// emoji.pdf (emoji, one newer than the bundled face, and right-to-left text).
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,20 @@ Invoice invoice(int lines) {
   return Invoice(f);
 }
 
+Invoice emojiInvoice() {
+  Invoice::Fields f = invoice(1).fields();
+  f.items = {
+      InvoiceItem({.name = QStringLiteral("Birthday cake \U0001F382 and coffee \u2615"),
+                   .description = QStringLiteral("smile \U0001F600, parcel \U0001F4E6, newer \U0001F972 (a box)"),
+                   .qty = 1,
+                   .rate = 12}),
+      InvoiceItem({.name = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 \u2764"),
+                   .description = QStringLiteral("flags \U0001F1EB\U0001F1F7, stars \u2605\u2606"),
+                   .qty = 2,
+                   .rate = 3})};
+  return Invoice(f);
+}
+
 bool write(const QString& path, const Invoice& inv, const QString& copy, const pdf::InvoiceValues& values,
            const QImage& logo) {
   const PrintJob job = InvoicePdfService::buildJob(inv, copy, values, logo, pdf::BundledFonts::shared().fonts());
@@ -107,7 +122,8 @@ int main(int argc, char** argv) {
         write(dir.filePath(QStringLiteral("one-page.pdf")), invoice(3), QStringLiteral("Original Copy"), values,
               logo) &&
         write(dir.filePath(QStringLiteral("long.pdf")), invoice(60), QStringLiteral("Customer Copy"), values, logo) &&
-        write(dir.filePath(QStringLiteral("both.pdf")), invoice(3), QStringLiteral("Both"), values, logo);
+        write(dir.filePath(QStringLiteral("both.pdf")), invoice(3), QStringLiteral("Both"), values, logo) &&
+        write(dir.filePath(QStringLiteral("emoji.pdf")), emojiInvoice(), QStringLiteral("Original Copy"), values, logo);
     if (!ok) {
       std::fputs("venquil_pdf_samples: could not write the files\n", stderr);
       return 1;

@@ -133,6 +133,17 @@ void fillDialog(StaffManagementScreen* screen) {
   dialog->pin()->setText(QStringLiteral("4321"));
 }
 
+// "Reset PIN" on the manager's card, filled in as the owner would.
+void fillResetPin(StaffManagementScreen* screen) {
+  for (const Staff& person : screen->state()->staff()) {
+    if (person.role() != QStringLiteral("Manager")) continue;
+    ResetPinState* dialog = screen->state()->_showResetPinDialog(person);
+    dialog->adminPin()->setText(QStringLiteral("1234"));
+    dialog->pin()->setText(QStringLiteral("2468"));
+    return;
+  }
+}
+
 SettingsScreen* settings(const char* role) {
   Team& t = team(role);
   return new SettingsScreen(t.context, t.store, &t.files, &t.backups, &t.drive);
@@ -169,12 +180,21 @@ QList<Screen> teamScreens() {
          fillDialog(screen);
          screen->dialog()->addButton()->click();
        }},
+      {QStringLiteral("staff-reset-pin"), QSize(900, 700),
+       [] { return new StaffManagementScreen(team().context, team().store); },
+       [](QWidget* content) { fillResetPin(static_cast<StaffManagementScreen*>(content)); }},
       {QStringLiteral("settings-admin"), QSize(900, 1240), [] { return settings("owner"); }},
       {QStringLiteral("settings-member"), QSize(900, 1100), [] { return settings("manager"); }},
       {QStringLiteral("settings-narrow"), QSize(400, 1340), [] { return settings("owner"); }},
       {QStringLiteral("settings-drive-busy"), QSize(900, 1240), [] { return settings("owner"); },
        [](QWidget* content) { static_cast<SettingsScreen*>(content)->driveBackupButton()->click(); }},
       {QStringLiteral("settings-staff"), QSize(900, 1100), [] { return settings("staff"); }},
+      // A Drive restore that never ends, a third of the way through its PINs.
+      {QStringLiteral("restore-progress"), QSize(900, 700), [] { return settings("owner"); },
+       [](QWidget* content) {
+         static_cast<SettingsScreen*>(content)->driveRestoreButton()->click();
+         Q_EMIT team().store.restoreProgressed(RestoreProgress{RestoreProgress::Step::hashingPins, 412, 1000});
+       }},
       {QStringLiteral("restore-question"), QSize(900, 700), [] { return settings("owner"); },
        [](QWidget* content) { openDialog(content, SettingsState::restoreQuestion(sampleBackup(), false)); }},
       {QStringLiteral("restore-question-guest"), QSize(900, 700), [] { return settings("owner"); },

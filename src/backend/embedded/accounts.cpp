@@ -173,8 +173,17 @@ QCoro::Task<> EmbeddedSignInService::sendPasswordResetEmail(QString email) {
 QCoro::Task<User> EmbeddedSignInService::signInWithGoogle(QString accessToken, QString idToken) {
   Q_UNUSED(accessToken);  // only Google's servers could check it
   const GoogleIdClaims claims = readGoogleIdToken(idToken, audiences_, QDateTime::currentSecsSinceEpoch());
-  auto work = [claims, proven = passwordProven_](Connection& c) { return linkGoogleAccount(c, claims, proven); };
-  User user = co_await engine_.run(std::move(work));
+  auto work = [claims, proven = passwordProven_](Connection& c) {
+    const User linked = linkGoogleAccount(c, claims, proven);
+    // Apart from the link's transaction: a full disk fails only the
+    // remembering, never the sign-in of an account that is already there.
+    const bool remembered = rememberIfThereIsRoom(c, linked.uid());
+    return std::pair(linked, remembered);
+  };
+  auto running = engine_.run(std::move(work));
+  const std::pair<User, bool> signedInAs = co_await std::move(running);
+  const User user = signedInAs.first;
+  sessionNotice_ = signedInAs.second ? std::nullopt : std::optional(kNotRemembered);
   signedIn(user);
   co_return user;
 }
@@ -258,7 +267,6 @@ User EmbeddedSignInService::linkGoogleAccount(Connection& c, const GoogleIdClaim
     s.bind(4, claims.subject).bind(5, nowMs()).run();
     user = created;
   }
-  rememberSignIn(c, user->uid());
   transaction.commit();
   return *user;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "backend/backend_error.h"
+#include "core/pin_hash.h"
 
 namespace venquil {
 
@@ -41,12 +42,12 @@ QCoro::Task<> StaffPinState::_login() {
   // the company whose profile this is.
   store->setCurrentCompany(screen_.company_);
   setBusy(true);
-  bool verified = false;
+  PinLogin login = PinLogin::wrongPin;
   QString failure;
   try {
     const std::stop_token stop = login_.get_token();
     auto check = store->verifyStaffPin(staffId, pin, stop);
-    verified = co_await std::move(check);
+    login = co_await std::move(check);
   } catch (const std::exception& error) {
     failure = errorText(error);
   }
@@ -55,9 +56,11 @@ QCoro::Task<> StaffPinState::_login() {
   finish();
   if (!failure.isEmpty()) {
     context->showError(QStringLiteral("Could not log in: ") + failure);
-  } else if (verified) {
+  } else if (login == PinLogin::loggedIn) {
     const Route shell = routes::MainShell{};
     coro::detach(context->replaceAll(shell));
+  } else if (login == PinLogin::mustBeReset) {
+    context->showError(kPinMustBeResetText);
   } else {
     context->showNotice(QStringLiteral("Invalid PIN! Please try again."));
   }

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/file_errors.h"
 #include "core/future_on.h"
 #include "services/file_dialogs.h"
 
@@ -43,9 +44,9 @@ reports::Report compute(const ReportChoice& choice, const reports::Period& perio
 // Empty when written; else what went wrong, in the file system's words.
 QString writeWhole(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(bytes) != bytes.size()) return file.errorString();
-  if (!file.commit()) return file.errorString();
+  if (!file.open(QIODevice::WriteOnly)) return fileWriteError(file);
+  if (file.write(bytes) != bytes.size()) return fileWriteError(file);
+  if (!file.commit()) return fileWriteError(file);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/spinner.h"
+#include "ui/text_styles.h"
 
 namespace venquil {
 namespace {
@@ -79,6 +80,41 @@ ui::Button* actionButton(const QString& label, ui::Icon symbol, ui::ButtonKind k
 }
 
 }  // namespace
+
+RestoreProgressDialog::RestoreProgressDialog(SettingsState* state, QWidget* parent)
+    : ui::Dialog(parent), state_(state) {
+  setTitle(QStringLiteral("Restoring Backup"));
+  setContentWidth(360);
+  setDismissible(false);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
+  layout->addWidget(new ui::Spinner, 0, Qt::AlignCenter);
+  line_ = new ui::Label(QString(), ui::text::mutedLine);
+  line_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(line_);
+  setContent(content);
+  cancel_ = addAction(QStringLiteral("Cancel"));
+  connect(cancel_, &QAbstractButton::clicked, this, &RestoreProgressDialog::reject);
+  connect(state, &SettingsState::restoreProgressChanged, this, &RestoreProgressDialog::showProgress);
+  showProgress();
+}
+
+void RestoreProgressDialog::reject() {
+  // The restore ends the dialog once it has stopped.
+  if (state_) state_->cancelRestore();
+}
+
+void RestoreProgressDialog::showProgress() {
+  if (!state_ || !state_->restoreProgress()) return;
+  if (state_->isCancellingRestore()) {
+    line_->setText(QStringLiteral("Cancelling..."));
+    cancel_->setEnabled(false);
+    return;
+  }
+  line_->setText(SettingsState::progressText(*state_->restoreProgress()));
+}
 
 SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, FileDialogs* files, BackupFiles* backups,
                                DriveBackups* drive, QWidget* parent)
@@ -173,6 +209,7 @@ SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, Fil
 
   connect(state_, &SettingsState::changed, this, &SettingsScreen::refresh);
   connect(state_, &SettingsState::themeModeChanged, this, &SettingsScreen::showThemeMode);
+  connect(state_, &SettingsState::restoreProgressChanged, this, &SettingsScreen::showRestoreProgress);
   refresh();
   showThemeMode();
 }
@@ -189,6 +226,17 @@ void SettingsScreen::refresh() {
   driveBackup_->setEnabled(drive);
   driveRestore_->setEnabled(drive);
   spinner_->setVisible(state_->isBusy());
+}
+
+void SettingsScreen::showRestoreProgress() {
+  const bool running = state_->restoreProgress().has_value();
+  if (running && !progress_) {
+    progress_ = new RestoreProgressDialog(state_, this);
+    progress_->open();
+  } else if (!running && progress_) {
+    progress_->done(QDialog::Accepted);
+    progress_->deleteLater();
+  }
 }
 
 bool SettingsScreen::isChecked(ui::ThemeMode mode) const {

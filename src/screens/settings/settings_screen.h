@@ -1,9 +1,11 @@
 #pragma once
 // The "Settings" area of the shell: who is working, the way to staff
 // management, the backup file and Google Drive actions, and the theme.
+#include <QPointer>
 #include <QWidget>
 
 #include "screens/settings/settings_screen_state.h"
+#include "ui/dialogs.h"
 
 namespace venquil::ui {
 class Button;
@@ -14,6 +16,27 @@ class Spinner;
 }  // namespace venquil::ui
 
 namespace venquil {
+
+// How far a restore is, with the way to cancel it. Esc and Cancel both
+// cancel; the dialog closes when the restore ends, not before.
+class RestoreProgressDialog : public ui::Dialog {
+  Q_OBJECT
+ public:
+  RestoreProgressDialog(SettingsState* state, QWidget* parent);
+
+  [[nodiscard]] ui::Label* progressLine() const { return line_; }
+  [[nodiscard]] ui::Button* cancelButton() const { return cancel_; }
+
+ protected:
+  void reject() override;
+
+ private:
+  void showProgress();
+
+  QPointer<SettingsState> state_;
+  ui::Label* line_;
+  ui::Button* cancel_;
+};
 
 class SettingsScreen : public QWidget {
   Q_OBJECT
@@ -37,6 +60,8 @@ class SettingsScreen : public QWidget {
   [[nodiscard]] ui::Button* driveBackupButton() const { return driveBackup_; }
   [[nodiscard]] ui::Button* driveRestoreButton() const { return driveRestore_; }
   [[nodiscard]] ui::Spinner* driveSpinner() const { return spinner_; }
+  // Shown while a restore runs past its question.
+  [[nodiscard]] RestoreProgressDialog* restoreProgressDialog() const { return progress_; }
   // Dark, Light, System Default.
   [[nodiscard]] const QList<ui::ListRow*>& themeRows() const { return themeRows_; }
   // Whether the row of `mode` shows the check mark.
@@ -45,6 +70,7 @@ class SettingsScreen : public QWidget {
  private:
   void refresh();
   void showThemeMode();
+  void showRestoreProgress();
 
   SettingsState* state_;
   ui::ListRow* company_;
@@ -58,6 +84,7 @@ class SettingsScreen : public QWidget {
   ui::Button* driveRestore_;
   ui::Spinner* spinner_;
   QList<ui::ListRow*> themeRows_;
+  QPointer<RestoreProgressDialog> progress_;
   QList<ui::IconLabel*> checks_;
 };
 

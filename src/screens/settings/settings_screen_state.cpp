@@ -98,6 +98,40 @@ RestoreQuestion SettingsState::askBeforeRestore() {
   };
 }
 
+QString SettingsState::progressText(const RestoreProgress& progress) {
+  const QString counts = QStringLiteral("%1 of %2").arg(progress.done).arg(progress.total);
+  switch (progress.step) {
+    case RestoreProgress::Step::hashingPins:
+      return QStringLiteral("Securing PINs: ") + counts;
+    case RestoreProgress::Step::writing:
+      return QStringLiteral("Writing records: ") + counts;
+  }
+  return counts;
+}
+
+void SettingsState::cancelRestore() {
+  if (!restoreProgress_ || cancelling_) return;
+  cancelling_ = true;
+  store_.cancelRestore();
+  Q_EMIT restoreProgressChanged();
+}
+
+std::shared_ptr<void> SettingsState::followRestore() {
+  const QPointer<SettingsState> self(this);
+  const QMetaObject::Connection connection =
+      connect(&store_, &MockDbService::restoreProgressed, this, [this](RestoreProgress progress) {
+        restoreProgress_ = progress;
+        Q_EMIT restoreProgressChanged();
+      });
+  return std::shared_ptr<void>(nullptr, [self, connection](void*) {
+    QObject::disconnect(connection);
+    if (!self) return;
+    self->cancelling_ = false;
+    if (!std::exchange(self->restoreProgress_, std::nullopt)) return;
+    Q_EMIT self->restoreProgressChanged();
+  });
+}
+
 Route SettingsState::afterRestore() const {
   const QString email = store_.isGuest() ? guestDisplayEmail() : store_.currentUserEmail().value_or(QString());
   return routes::CompanySelection{.userEmail = email};
@@ -163,6 +197,7 @@ QCoro::Task<> SettingsState::_importBackup() {
     QByteArray utf8 = co_await std::move(reading);
     if (!self) co_return;
     // Handed over, not shared: the restore parses the bytes where they are.
+    const std::shared_ptr<void> following = followRestore();
     auto importing = backups->importBackup(std::move(utf8), ask);
     RestoreOutcome outcome = co_await std::move(importing);
     answer = std::move(outcome);
@@ -176,6 +211,11 @@ QCoro::Task<> SettingsState::_importBackup() {
       co_return;
     case RestoreOutcome::Kind::refused:
       context->showError(answer->message);
+      co_return;
+    case RestoreOutcome::Kind::cancelled:
+      context->showNotice(answer->message);
+      // Some of it written: nothing is current any more, as after a restore.
+      if (answer->workspaceChanged) coro::detach(context->replaceAll(next));
       co_return;
     case RestoreOutcome::Kind::restored:
       break;
@@ -238,6 +278,7 @@ QCoro::Task<> SettingsState::_restoreFromCloud() {
   setBusy(true);
   DriveOutcome outcome;
   try {
+    const std::shared_ptr<void> following = followRestore();
     auto restore = drive->restoreFromDrive(ask);
     DriveOutcome answer = co_await std::move(restore);
     outcome = std::move(answer);
@@ -254,6 +295,7 @@ QCoro::Task<> SettingsState::_restoreFromCloud() {
       co_return;
     case DriveOutcome::Kind::failed:
       context->showError(outcome.message);
+      if (outcome.workspaceChanged) coro::detach(context->replaceAll(next));
       co_return;
   }
   QString text = QStringLiteral("Data restored from Google Drive. The app will restart to apply changes.");

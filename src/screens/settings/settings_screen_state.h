@@ -5,6 +5,8 @@
 // use, and the theme.
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <memory>
+#include <optional>
 
 #include "screens/screen_state.h"
 #include "services/backup_actions.h"
@@ -64,6 +66,15 @@ class SettingsState : public ScreenState {
   QCoro::Task<> _backupToCloud();
   QCoro::Task<> _restoreFromCloud();
 
+  // How far the restore under way is, while one runs past its question;
+  // none otherwise. The view shows it with a Cancel button.
+  [[nodiscard]] const std::optional<RestoreProgress>& restoreProgress() const { return restoreProgress_; }
+  [[nodiscard]] static QString progressText(const RestoreProgress& progress);
+  // Stops the restore at its next step: before the first write nothing has
+  // changed; after it, what was written stays.
+  void cancelRestore();
+  [[nodiscard]] bool isCancellingRestore() const { return cancelling_; }
+
   // Tests shorten the pause.
   void setRestartPause(std::chrono::milliseconds pause) { restartPause_ = pause; }
 
@@ -71,6 +82,7 @@ class SettingsState : public ScreenState {
   // What the rows show may differ: the view reads them again.
   void changed();
   void themeModeChanged(venquil::ui::ThemeMode mode);
+  void restoreProgressChanged();
 
  private:
   // Asks restoreQuestion in a dialog while this page is shown; no once it
@@ -79,12 +91,16 @@ class SettingsState : public ScreenState {
   // Where the user goes once a restore has left nothing current: the
   // company selection, as after any session that was cleared.
   [[nodiscard]] Route afterRestore() const;
+  // Follows the store's restore progress until the returned guard goes.
+  [[nodiscard]] std::shared_ptr<void> followRestore();
 
   MockDbService& store_;
   FileDialogs* files_;
   BackupFiles* backups_;
   DriveBackups* drive_;
   std::chrono::milliseconds restartPause_ = kRestartPause;
+  std::optional<RestoreProgress> restoreProgress_;
+  bool cancelling_ = false;
 };
 
 }  // namespace venquil

@@ -116,6 +116,52 @@ void AddStaffDialog::showState() {
   add_->setEnabled(!saving && !state_->isBusy());
 }
 
+// ---- resetting a PIN ----
+
+ResetPinDialog::ResetPinDialog(ResetPinState* state, QWidget* parent) : ui::Dialog(parent), state_(state) {
+  setTitle(QStringLiteral("Reset PIN"));
+  setContentWidth(400);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  auto* lead = new ui::Label(QStringLiteral("Set a new PIN for ") + state->member().name() +
+                             QStringLiteral(". Their current PIN is not needed."));
+  lead->setWordWrap(true);
+  layout->addWidget(lead);
+  auto* required = new ui::Label(QStringLiteral("Authorized Admin PIN required."), ui::text::errorLine);
+  layout->addWidget(required);
+  adminPin_ = obscuredPinField(QStringLiteral("YOUR Admin PIN"));
+  adminPin_->bind(state->adminPin());
+  layout->addWidget(adminPin_);
+  pin_ = obscuredPinField(QStringLiteral("New PIN"));
+  pin_->bind(state->pin());
+  layout->addWidget(pin_);
+  setContent(content);
+
+  auto* cancel = addAction(QStringLiteral("Cancel"));
+  connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+  reset_ = addAction(QStringLiteral("Reset PIN"), ui::ButtonKind::filled);
+  connect(reset_, &QAbstractButton::clicked, this, &ResetPinDialog::submit);
+  connect(adminPin_, &ui::TextField::submitted, this, [this] { pin_->editor()->setFocus(Qt::TabFocusReason); });
+  connect(pin_, &ui::TextField::submitted, this, &ResetPinDialog::submit);
+
+  connect(state, &ResetPinState::busyChanged, this, &ResetPinDialog::showState);
+  bindDialogState(this, state);
+  showState();
+  adminPin_->editor()->setFocus();
+}
+
+void ResetPinDialog::submit() {
+  if (state_) state_->launch(&ResetPinState::_reset);
+}
+
+void ResetPinDialog::showState() {
+  if (!state_) return;
+  reset_->setBusy(state_->isBusy());
+  reset_->setEnabled(!state_->isBusy());
+}
+
 // ---- the page ----
 
 StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbService& store, QWidget* parent)
@@ -142,13 +188,24 @@ StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbServi
         return QStringLiteral("Role: ") + member.role();
       case ui::card_role::avatarIcon:
         return static_cast<int>(ui::Icon::person);
-      case ui::card_role::actions:
-        if (!state->canRemove(member)) return {};
-        return QVariantList{static_cast<int>(ui::Icon::deleteOutline)};
-      case ui::card_role::actionTones:
-        return QVariantList{static_cast<int>(ui::RowTone::danger)};
-      case ui::card_role::actionTips:
-        return QStringList{QStringLiteral("Remove")};
+      case ui::card_role::actions: {
+        QVariantList icons;
+        if (state->canResetPin(member)) icons << static_cast<int>(ui::Icon::lockReset);
+        if (state->canRemove(member)) icons << static_cast<int>(ui::Icon::deleteOutline);
+        return icons.isEmpty() ? QVariant() : QVariant(icons);
+      }
+      case ui::card_role::actionTones: {
+        QVariantList tones;
+        if (state->canResetPin(member)) tones << static_cast<int>(ui::RowTone::normal);
+        if (state->canRemove(member)) tones << static_cast<int>(ui::RowTone::danger);
+        return tones;
+      }
+      case ui::card_role::actionTips: {
+        QStringList tips;
+        if (state->canResetPin(member)) tips << QStringLiteral("Reset PIN");
+        if (state->canRemove(member)) tips << QStringLiteral("Remove");
+        return tips;
+      }
       default:
         return {};
     }
@@ -164,9 +221,10 @@ StaffManagementScreen::StaffManagementScreen(ScreenContext& context, MockDbServi
   });
   whenRowsChange(model_, this, [this] { showRows(model_->size()); });
   showRows(model_->size());
-  connect(list_, &ui::CardListView::actionClicked, this, [this](const QModelIndex& index, int) { removeAt(index); });
+  connect(list_, &ui::CardListView::actionClicked, this, &StaffManagementScreen::actOn);
 
   connect(state_, &StaffManagementState::addStaffOpened, this, &StaffManagementScreen::openDialog);
+  connect(state_, &StaffManagementState::resetPinOpened, this, &StaffManagementScreen::openResetPinDialog);
   // The page takes the focus, so Esc leaves at once.
   setFocusPolicy(Qt::StrongFocus);
   setFocus();
@@ -177,6 +235,22 @@ void StaffManagementScreen::removeAt(const QModelIndex& index) {
   const Staff member = model_->at(index.row());
   if (!state_->canRemove(member)) return;
   state_->launch(&StaffManagementState::_remove, member);
+}
+
+void StaffManagementScreen::actOn(const QModelIndex& index, int action) {
+  if (!index.isValid() || index.row() >= model_->size()) return;
+  const Staff member = model_->at(index.row());
+  // The card's buttons are Reset PIN (when it may) and then Remove.
+  if (action == 0 && state_->canResetPin(member)) {
+    state_->_showResetPinDialog(member);
+    return;
+  }
+  removeAt(index);
+}
+
+void StaffManagementScreen::openResetPinDialog(ResetPinState* state) {
+  resetDialog_ = new ResetPinDialog(state, this);
+  resetDialog_->open();
 }
 
 void StaffManagementScreen::openDialog(AddStaffState* state) {

@@ -1,6 +1,7 @@
 #pragma once
 // The staff management page, pushed over the shell: the company's staff as
-// cards with a delete button for administrators, and the add-staff dialog.
+// cards with "Reset PIN" and a delete button for administrators, and the
+// add-staff and reset-PIN dialogs.
 #include <QPointer>
 #include <QWidget>
 
@@ -51,6 +52,28 @@ class AddStaffDialog : public ui::Dialog {
   ui::Button* add_;
 };
 
+// "Reset PIN" for one member; like the add-staff dialog, it ends its state
+// when it closes.
+class ResetPinDialog : public ui::Dialog {
+  Q_OBJECT
+ public:
+  ResetPinDialog(ResetPinState* state, QWidget* parent);
+
+  [[nodiscard]] ResetPinState* state() const { return state_; }
+  [[nodiscard]] ui::TextField* adminPinField() const { return adminPin_; }
+  [[nodiscard]] ui::TextField* pinField() const { return pin_; }
+  [[nodiscard]] ui::Button* resetButton() const { return reset_; }
+
+ private:
+  void showState();
+  void submit();
+
+  QPointer<ResetPinState> state_;
+  ui::TextField* adminPin_;
+  ui::TextField* pin_;
+  ui::Button* reset_;
+};
+
 class StaffManagementScreen : public ListPage {
   Q_OBJECT
  public:
@@ -63,6 +86,7 @@ class StaffManagementScreen : public ListPage {
   // Null for a member who is not an administrator.
   [[nodiscard]] ui::IconButton* addAction() const { return addAction_; }
   [[nodiscard]] AddStaffDialog* dialog() const { return dialog_; }
+  [[nodiscard]] ResetPinDialog* resetPinDialog() const { return resetDialog_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -70,6 +94,8 @@ class StaffManagementScreen : public ListPage {
  private:
   void openDialog(AddStaffState* state);
   void removeAt(const QModelIndex& index);
+  void actOn(const QModelIndex& index, int action);
+  void openResetPinDialog(ResetPinState* state);
 
   ScreenContext& context_;
   StaffManagementState* state_;
@@ -77,6 +103,7 @@ class StaffManagementScreen : public ListPage {
   ui::CardListView* list_;
   ui::IconButton* addAction_ = nullptr;
   QPointer<AddStaffDialog> dialog_;
+  QPointer<ResetPinDialog> resetDialog_;
 };
 
 }  // namespace venquil

@@ -24,6 +24,13 @@ bool StaffManagementState::canRemove(const Staff& member) const {
   return !me || me->id() != member.id();
 }
 
+bool StaffManagementState::canResetPin(const Staff& member) const {
+  if (!store_.isAdmin()) return false;
+  const std::optional<Staff>& me = store_.currentStaff();
+  if (me && me->id() == member.id()) return false;
+  return member.staffRole() != StaffRole::owner || store_.isOwner();
+}
+
 QCoro::Task<> StaffManagementState::_remove(Staff member) {
   MockDbService* store = &store_;
   const QString id = member.id();
@@ -40,6 +47,13 @@ AddStaffState* StaffManagementState::_showAddStaffDialog() {
   if (!isAdmin()) return nullptr;
   auto* dialog = new AddStaffState(*this);
   Q_EMIT addStaffOpened(dialog);
+  return dialog;
+}
+
+ResetPinState* StaffManagementState::_showResetPinDialog(const Staff& member) {
+  if (!canResetPin(member)) return nullptr;
+  auto* dialog = new ResetPinState(*this, member);
+  Q_EMIT resetPinOpened(dialog);
   return dialog;
 }
 
@@ -111,6 +125,59 @@ QCoro::Task<> AddStaffState::_add() {
   }
   finish();
   context->showNotice(QStringLiteral("Staff member added!"));
+}
+
+}  // namespace venquil
+
+namespace venquil {
+
+// ---- resetting a PIN ----
+
+ResetPinState::ResetPinState(StaffManagementState& screen, Staff member)
+    : DialogState(screen),
+      screen_(screen),
+      member_(std::move(member)),
+      adminPin_(new ui::TextController(this)),
+      pin_(new ui::TextController(this)) {}
+
+QCoro::Task<> ResetPinState::_reset() {
+  if (isBusy() || isClosed()) co_return;
+  QPointer<ResetPinState> self(this);
+  MockDbService* store = &screen_.store_;
+  ScreenContext* context = &this->context();
+  const QString entered = adminPin_->text();
+  const QString newPin = pin_->text();
+  const QString staffId = member_.id();
+  const QString name = member_.name();
+  if (newPin.size() < AddStaffState::kMinPinLength) {
+    context->showError(QStringLiteral("PIN must be at least 4 digits."));
+    co_return;
+  }
+  setBusy(true);
+  auto check = store->verifyPinOffThread(entered);
+  const bool authorized = co_await std::move(check);
+  if (!self || isClosed()) co_return;
+  if (!authorized) {
+    setBusy(false);
+    context->showError(QStringLiteral("Invalid Admin PIN"));
+    co_return;
+  }
+  Refusal refusal;
+  try {
+    auto resetting = store->resetPin(staffId, newPin);
+    Refusal answer = co_await std::move(resetting);
+    refusal = std::move(answer);
+  } catch (const std::exception& error) {
+    refusal = errorText(error);
+  }
+  if (!self || isClosed()) co_return;
+  setBusy(false);
+  if (refusal) {
+    context->showError(QStringLiteral("Error resetting PIN: ") + *refusal);
+    co_return;
+  }
+  finish();
+  context->showNotice(QStringLiteral("PIN reset for ") + name + u'.');
 }
 
 }  // namespace venquil

@@ -15,6 +15,7 @@
 namespace venquil {
 
 class AddStaffState;
+class ResetPinState;
 
 class StaffManagementState : public ScreenState {
   Q_OBJECT
@@ -31,6 +32,10 @@ class StaffManagementState : public ScreenState {
   // Whether the member's card has a delete button: administrators, on every
   // card but their own.
   [[nodiscard]] bool canRemove(const Staff& member) const;
+  // Whether the member's card has "Reset PIN": administrators, on every card
+  // but their own (they change their own), and the owner's card only for
+  // the owner.
+  [[nodiscard]] bool canResetPin(const Staff& member) const;
 
   // A card's delete button. There is no question first: the store refuses
   // what the member may not do.
@@ -38,14 +43,19 @@ class StaffManagementState : public ScreenState {
   // The add buttons: a fresh dialog state, also announced through
   // addStaffOpened; null for a member who may not add.
   AddStaffState* _showAddStaffDialog();
+  // A card's "Reset PIN": a fresh dialog state, also announced through
+  // resetPinOpened; null where canResetPin is false.
+  ResetPinState* _showResetPinDialog(const Staff& member);
 
  Q_SIGNALS:
   // Members came, went or changed.
   void staffChanged();
   void addStaffOpened(venquil::AddStaffState* dialog);
+  void resetPinOpened(venquil::ResetPinState* dialog);
 
  private:
   friend class AddStaffState;
+  friend class ResetPinState;
 
   MockDbService& store_;
   BoundRecordList<Staff>* model_;
@@ -84,6 +94,27 @@ class AddStaffState : public DialogState {
   ui::TextController* name_;
   ui::TextController* pin_;
   QString role_ = QStringLiteral("Staff");
+};
+
+// The reset-PIN dialog: the acting administrator's own PIN, then the
+// member's new one. isBusy() while either is worked on.
+class ResetPinState : public DialogState {
+  Q_OBJECT
+ public:
+  ResetPinState(StaffManagementState& screen, Staff member);
+
+  [[nodiscard]] const Staff& member() const { return member_; }
+  [[nodiscard]] ui::TextController* adminPin() const { return adminPin_; }
+  [[nodiscard]] ui::TextController* pin() const { return pin_; }
+
+  // "Reset PIN".
+  QCoro::Task<> _reset();
+
+ private:
+  StaffManagementState& screen_;
+  Staff member_;
+  ui::TextController* adminPin_;
+  ui::TextController* pin_;
 };
 
 }  // namespace venquil
