@@ -1,5 +1,6 @@
 #include "screens/invoices/dashboard_page.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 
 #include "services/invoice_pdf_service.h"
@@ -55,7 +56,7 @@ DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, Dashb
   statusFilter_ = new ui::DropDown(QStringLiteral("Status"));
   statusFilter_->setItems(DashboardPageState::statusFilterLabels());
   statusFilter_->setCurrentIndex(0);
-  statusFilter_->setFixedWidth(180);
+  statusFilter_->setFixedWidth(160);
   connect(statusFilter_, &ui::DropDown::activated, state_, [this](int index) {
     // The first entry is "All"; the others follow the statuses' order.
     const QList<InvoiceStatus> statuses = allInvoiceStatuses();
@@ -69,7 +70,13 @@ DashboardPage::DashboardPage(ScreenContext& context, MockDbService& store, Dashb
   connect(state_, &DashboardPageState::balancesChanged, unattached_, showUnattached);
   connect(state_, &DashboardPageState::invoicesChanged, unattached_, showUnattached);
   showUnattached();
-  titleBar()->addAction(statusFilter_);
+  // The field is taller than the bar's icons: held clear of the bar's top
+  // and right edges so its outline and label show whole.
+  auto* filterBox = new QWidget;
+  auto* filterLayout = new QHBoxLayout(filterBox);
+  filterLayout->setContentsMargins(0, 4, 16, 4);
+  filterLayout->addWidget(statusFilter_);
+  titleBar()->addAction(filterBox);
   // Amounts due and statuses are worked out when a row is painted.
   connect(state_, &DashboardPageState::balancesChanged, list()->viewport(), [this] { list()->viewport()->update(); });
   connect(state_, &DashboardPageState::paymentDialogOpened, this, &DashboardPage::openPaymentDialog);
