@@ -1,8 +1,8 @@
 // The invoices page and the invoice editor over a company with 10,000
-// invoices, clients and catalog items: the page and the editor from their
+// invoices, clients and catalog items and 20,000 payments: the page and the editor from their
 // making to their first picture, one keystroke in the client field and in an item field with the
-// suggestions shown, and the totals of a 200-line invoice after a quantity
-// changes.
+// suggestions shown, the totals of a 200-line invoice after a quantity
+// changes, a status filter, and a payment recorded.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,7 +63,18 @@ struct Workspace {
                    .amount = i * 10.5,
                    .date = QStringLiteral("2025-03-05T00:00:00.000"),
                    .description = QStringLiteral("Order %1").arg(i),
+                   .dueDate = QStringLiteral("2025-%1-15T00:00:00.000").arg(1 + i % 12, 2, 10, QLatin1Char('0')),
                    .items = {line(i), line(i + 1)}}));
+      // Two small payments each: most invoices partly paid, the cheapest
+      // ones paid.
+      for (int k = 0; k < 2; ++k) {
+        put(database, QStringLiteral("payments"),
+            Payment({.id = QStringLiteral("pay%1-%2").arg(i).arg(k),
+                     .companyId = kCompanyId,
+                     .invoiceId = QStringLiteral("inv%1").arg(i),
+                     .date = QStringLiteral("2025-03-06T00:00:00.000"),
+                     .amount = 1.5}));
+      }
     }
     test::await(store.loadCompanyData(kCompanyId));
     store.setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Acme")}));
@@ -135,6 +146,52 @@ void BM_DeleteOneOf10000(benchmark::State& state) {
   state.counters["rows"] = page.model().rowCount();
 }
 BENCHMARK(BM_DeleteOneOf10000)->Unit(benchmark::kMillisecond);
+
+// The status filter over 10,000 invoices and 20,000 payments, from the
+// choice to the page's next picture; it goes back and forth between two
+// statuses.
+void BM_StatusFilter(benchmark::State& state) {
+  Workspace& w = workspace();
+  DashboardPage page(w.context, w.store, [](Invoice, QString) -> QCoro::Task<> { co_return; });
+  page.resize(900, 700);
+  benchmark::DoNotOptimize(page.grab());
+  bool overdue = false;
+  for (auto _ : state) {
+    overdue = !overdue;
+    page.state()->setStatusFilter(overdue ? InvoiceStatus::overdue : InvoiceStatus::paid);
+    benchmark::DoNotOptimize(page.grab());
+  }
+  state.counters["rows"] = page.model().rowCount();
+}
+BENCHMARK(BM_StatusFilter)->Unit(benchmark::kMillisecond);
+
+// A payment recorded from the payment dialog with a status filter on, as
+// far as the window's thread goes: the store's checks and change, its
+// notice, the filtered list read again and the next picture. The payment
+// is taken out again outside the timing.
+void BM_RecordPayment(benchmark::State& state) {
+  Workspace& w = workspace();
+  DashboardPage page(w.context, w.store, [](Invoice, QString) -> QCoro::Task<> { co_return; });
+  page.resize(900, 700);
+  page.state()->setStatusFilter(InvoiceStatus::overdue);
+  benchmark::DoNotOptimize(page.grab());
+  const Invoice invoice = page.model().at(10);
+  for (auto _ : state) {
+    PaymentDialogState* dialog = page.state()->_showPaymentDialog(invoice);
+    dialog->amount()->setText(QStringLiteral("0.5"));
+    test::await(dialog->_save());
+    test::deliverQueued();
+    benchmark::DoNotOptimize(page.grab());
+    state.PauseTiming();
+    delete page.paymentDialog();
+    const QList<Payment> payments = w.store.getPaymentsForInvoice(invoice.id());
+    test::await(w.store.deletePayment(payments.last().id()));
+    test::deliverQueued();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = page.model().rowCount();
+}
+BENCHMARK(BM_RecordPayment)->Unit(benchmark::kMillisecond);
 
 // A new invoice from its making to its first picture: the suggestion
 // indexes over 10,000 clients and items are built here.

@@ -1,4 +1,4 @@
-// The seven kinds of record, each with the collection (and guest backup key)
+// The kinds of record, each with the collection (and guest backup key)
 // it is stored under. The order is the order of the guest backup and of the
 // workspace's lists; the document database, the store and the embedded engine
 // all read it from here so a new kind cannot be added in one place only.
@@ -16,16 +16,17 @@
 #include "models/company.h"
 #include "models/invoice.h"
 #include "models/journal_entry.h"
+#include "models/payment.h"
 #include "models/staff.h"
 
 namespace venquil {
 
-using RecordTypes = std::tuple<Company, Staff, Invoice, Client, CatalogItem, Account, JournalEntry>;
+using RecordTypes = std::tuple<Company, Staff, Invoice, Client, CatalogItem, Account, JournalEntry, Payment>;
 
 inline constexpr std::size_t kRecordKindCount = std::tuple_size_v<RecordTypes>;
 
 inline constexpr std::array<QStringView, kRecordKindCount> kCollectionNames = {
-    u"companies", u"staff", u"invoices", u"clients", u"catalogItems", u"accounts", u"journalEntries"};
+    u"companies", u"staff", u"invoices", u"clients", u"catalogItems", u"accounts", u"journalEntries", u"payments"};
 
 namespace detail {
 template <typename T, typename Tuple>

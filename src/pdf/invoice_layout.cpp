@@ -196,17 +196,23 @@ class InvoiceLayout {
 
     const InvoiceTotals totals = documentTotals(invoice_.items());
     const QString& symbol = values_.currencySymbol;
-    const std::pair<QString, QString> rows[4] = {
+    // What is owed is counted in cents, as the invoices page counts it, so
+    // the document and the page never disagree about a paid invoice.
+    const std::int64_t totalCents = toCents(totals.total);
+    const std::int64_t dueCents = totalCents > values_.paidCents ? totalCents - values_.paidCents : 0;
+    QList<std::pair<QString, QString>> rows = {
         {QStringLiteral("Sub Total"), moneyText(totals.subTotal, symbol)},
         {QStringLiteral("Tax"), moneyText(totals.tax, symbol)},
         {QStringLiteral("Total"), moneyText(totals.total, symbol)},
-        {QStringLiteral("Balance Due"), moneyText(totals.total, symbol)},
     };
+    rows.append({QStringLiteral("Balance Due"), moneyText(static_cast<double>(dueCents) / 100.0, symbol)});
+    // A settled invoice says so under its balance.
+    if (values_.paidCents > 0 && dueCents == 0) rows.append({QStringLiteral("Paid in full"), QString()});
     const qreal inner = boxWidth - 16;
     Block box;
     box.width = boxWidth;
     qreal y = 8;
-    for (int i = 0; i < 4; ++i) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
       const TextStyle& style = i >= 2 ? kSummaryBold : kSummary;
       if (i > 0) y += 4;
       const qreal ascent = measure_.ascent(style);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace venquil::pdf {
@@ -29,6 +30,9 @@ struct InvoiceValues {
   QString customerPhone;
   QString customerEmail;
   QString customerTaxId;
+  // What was paid against the invoice, in cents: "Balance Due" is the
+  // total less this.
+  std::int64_t paidCents = 0;
   bool operator==(const InvoiceValues&) const = default;
 };
 

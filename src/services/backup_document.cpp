@@ -15,6 +15,10 @@ std::string quotedText(const QString& text) {
   return json::toCompact(value);
 }
 
+// The Drive form ended with "timestamp" after the first seven lists; the
+// lists of later kinds follow it.
+constexpr std::size_t kKindsBeforeTimestamp = RecordKind<Payment>::index;
+
 std::string keyOf(std::size_t kind) { return '"' + kCollectionNames[kind].toString().toStdString() + '"'; }
 
 // One record pretty-printed at the depth of an array element inside the top
@@ -191,12 +195,13 @@ std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestam
   out.reserve(size);
   out += '{';
   for (std::size_t kind = 0; kind < kRecordKindCount; ++kind) {
+    if (kind == kKindsBeforeTimestamp) out += ",\"timestamp\":" + quotedText(timestamp);
     if (kind > 0) out += ',';
     out += keyOf(kind) + ':';
     out += arrays[kind];
     std::string().swap(arrays[kind]);
   }
-  out += ",\"timestamp\":" + quotedText(timestamp) + '}';
+  out += '}';
   return out;
 }
 

@@ -1,4 +1,4 @@
-// The backup document: the seven record lists as one JSON object, written in
+// The backup document: the record lists as one JSON object, written in
 // two forms (the file form, pretty, with "version" and "exportedAt" first; the
 // Drive form, compact, with "timestamp" last) and read back by one reader
 // that accepts either. Qt Core and the records only, so the reader can be
@@ -30,7 +30,8 @@ std::string encodeFileForm(const WorkspaceLists& lists, const QString& exportedA
 enum class Layout { pretty, compact };
 bool writeFileForm(const WorkspaceLists& lists, const QString& exportedAt,
                    const std::function<bool(std::string_view piece)>& sink, Layout layout = Layout::pretty);
-// Compact, the lists and then "timestamp".
+// Compact: the first seven lists, "timestamp", then the lists of the kinds
+// added since, so every key an older Drive backup had keeps its place.
 std::string encodeDriveForm(const WorkspaceLists& lists, const QString& timestamp);
 
 // A document as read. The lists are read in table order; the first element

@@ -95,6 +95,7 @@ QCoro::Task<bool> BackupService::downloadBackup() {
   lists.of<CatalogItem>() = store_.allCatalogItems();
   lists.of<Account>() = store_.allAccounts();
   lists.of<JournalEntry>() = store_.allJournalEntries();
+  lists.of<Payment>() = store_.allPayments();
   const QString name = proposedFileName();
   const auto encode = [lists, exportedAt] {
     QByteArray bytes;

@@ -87,6 +87,10 @@ QCoro::Task<QList<JournalEntry>> FirestoreService::getJournalEntriesForCompany(Q
   return byCompany<JournalEntry>(db_, std::move(companyId));
 }
 
+QCoro::Task<QList<Payment>> FirestoreService::getPaymentsForCompany(QString companyId) {
+  return byCompany<Payment>(db_, std::move(companyId));
+}
+
 QCoro::Task<> FirestoreService::saveCompany(const Company& company) { return save(company); }
 QCoro::Task<> FirestoreService::saveStaff(const Staff& staff) { return save(staff); }
 QCoro::Task<> FirestoreService::saveInvoice(const Invoice& invoice) { return save(invoice); }
@@ -101,6 +105,14 @@ QCoro::Task<> FirestoreService::deleteClient(QString id) { return remove<Client>
 QCoro::Task<> FirestoreService::deleteCatalogItem(QString id) { return remove<CatalogItem>(std::move(id)); }
 QCoro::Task<> FirestoreService::deleteAccount(QString id) { return remove<Account>(std::move(id)); }
 QCoro::Task<> FirestoreService::deleteJournalEntry(QString id) { return remove<JournalEntry>(std::move(id)); }
+
+QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds) {
+  backend::DeleteBatch batch;
+  for (const QString& id : paymentIds)
+    batch.remove(collections::of<Payment>(), id);
+  batch.remove(collections::of<Invoice>(), invoiceId);
+  return db_.commit(std::move(batch));
+}
 
 QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
   backend::DeleteBatch batch;

@@ -42,6 +42,7 @@ class FirestoreService {
   QCoro::Task<QList<CatalogItem>> getCatalogItemsForCompany(QString companyId);
   QCoro::Task<QList<Account>> getAccountsForCompany(QString companyId);
   QCoro::Task<QList<JournalEntry>> getJournalEntriesForCompany(QString companyId);
+  QCoro::Task<QList<Payment>> getPaymentsForCompany(QString companyId);
 
   // Each creates the record's document or replaces it as a whole. The record
   // is copied before the call returns.
@@ -71,6 +72,9 @@ class FirestoreService {
   QCoro::Task<> deleteCatalogItem(QString id);
   QCoro::Task<> deleteAccount(QString id);
   QCoro::Task<> deleteJournalEntry(QString id);
+
+  // The invoice and the payments recorded against it, in one batch.
+  QCoro::Task<> deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds);
 
   // The company and every record whose companyId names it, in one batch:
   // all are gone, or (when a query or the commit fails) none.

@@ -74,6 +74,7 @@ QCoro::Task<DriveOutcome> GoogleDriveService::backupToDrive() {
     lists.of<CatalogItem>() = store_.allCatalogItems();
     lists.of<Account>() = store_.allAccounts();
     lists.of<JournalEntry>() = store_.allJournalEntries();
+    lists.of<Payment>() = store_.allPayments();
     const auto encode = [lists, timestamp] {
       const std::string text = backup::encodeDriveForm(lists, timestamp);
       return QByteArray(text.data(), static_cast<qsizetype>(text.size()));

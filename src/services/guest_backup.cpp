@@ -128,7 +128,7 @@ struct Work {
   }
 };
 
-// The document of the seven encoded arrays, built once into `Out` (a
+// The document of the encoded arrays, built once into `Out` (a
 // std::string or the QByteArray the preference is written from).
 template <typename Out>
 Out joined(const Arrays& arrays) {
@@ -221,7 +221,7 @@ CopyResult writeCopy(const QString& folderPath, const std::string& text) {
 
 struct GuestBackup::Cache {
   std::tuple<EncodedList<Company>, EncodedList<Staff>, EncodedList<Invoice>, EncodedList<Client>,
-             EncodedList<CatalogItem>, EncodedList<Account>, EncodedList<JournalEntry>>
+             EncodedList<CatalogItem>, EncodedList<Account>, EncodedList<JournalEntry>, EncodedList<Payment>>
       lists;
   template <typename T>
   EncodedList<T>& of() {

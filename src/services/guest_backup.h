@@ -1,5 +1,5 @@
 // The guest's workspace kept on this machine: one compact JSON document in the
-// preferences, with the seven lists under their collection names in table
+// preferences, with the lists under their collection names in table
 // order. Saves encode only the lists that changed, run off the UI thread when
 // large, and land in the order they were asked for. A stored document that
 // does not read fully is copied aside before anything may replace it.

@@ -2,6 +2,7 @@
 
 #include "core/error_text.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/picture.h"
 #include "pdf/invoice_layout.h"
 #include "services/mock_db_service.h"
@@ -90,7 +91,10 @@ QCoro::Task<void> InvoicePdfService::generateAndPrintPdf(Invoice invoice, QStrin
   try {
     pdf::FontProvider& provider = parts.fonts ? *parts.fonts : pdf::BundledFonts::shared();
     const pdf::FontSet fonts = provider.fonts();
-    const pdf::InvoiceValues values = pdf::resolveInvoiceValues(invoice, parts.company, parts.clients);
+    pdf::InvoiceValues values = pdf::resolveInvoiceValues(invoice, parts.company, parts.clients);
+    for (const Payment& payment : std::as_const(parts.payments)) {
+      if (payment.invoiceId() == invoice.id()) values.paidCents += toCents(payment.amount());
+    }
     const std::optional<QString> logoValue = values.logo;
     QCoro::Task<QImage> loading = loadLogo(logoValue);
     const QImage logo = co_await std::move(loading);

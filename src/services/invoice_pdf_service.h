@@ -13,6 +13,7 @@
 #include "models/client.h"
 #include "models/company.h"
 #include "models/invoice.h"
+#include "models/payment.h"
 #include "pdf/fonts.h"
 #include "pdf/invoice_values.h"
 
@@ -45,6 +46,7 @@ class InvoicePdfService {
   struct Parts {
     std::optional<Company> company;
     QList<Client> clients;               // the current company's
+    QList<Payment> payments;             // any; those of the invoice count
     pdf::FontProvider* fonts = nullptr;  // the bundled faces when null
     PrintHandOver* printer = nullptr;    // the installed hand-over when null
   };

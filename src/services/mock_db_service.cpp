@@ -39,9 +39,10 @@ struct CompanyRecords {
   QList<CatalogItem> catalogItems;
   QList<Account> accounts;
   QList<JournalEntry> journalEntries;
+  QList<Payment> payments;
 };
 
-// The five queries go out together and are awaited together; any failure
+// The queries go out together and are awaited together; any failure
 // fails the whole fetch.
 QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString companyId) {
   auto invoicesTask = cloud.getInvoicesForCompany(companyId);
@@ -49,6 +50,7 @@ QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString
   auto itemsTask = cloud.getCatalogItemsForCompany(companyId);
   auto accountsTask = cloud.getAccountsForCompany(companyId);
   auto entriesTask = cloud.getJournalEntriesForCompany(companyId);
+  auto paymentsTask = cloud.getPaymentsForCompany(companyId);
   CompanyRecords records;
   QList<Invoice> invoices = co_await std::move(invoicesTask);
   records.invoices = std::move(invoices);
@@ -60,6 +62,8 @@ QCoro::Task<CompanyRecords> fetchCompanyRecords(FirestoreService& cloud, QString
   records.accounts = std::move(accounts);
   QList<JournalEntry> entries = co_await std::move(entriesTask);
   records.journalEntries = std::move(entries);
+  QList<Payment> payments = co_await std::move(paymentsTask);
+  records.payments = std::move(payments);
   co_return records;
 }
 
@@ -69,6 +73,7 @@ void assignCompanyRecords(Workspace& workspace, CompanyRecords records) {
   workspace.assign(std::move(records.catalogItems));
   workspace.assign(std::move(records.accounts));
   workspace.assign(std::move(records.journalEntries));
+  workspace.assign(std::move(records.payments));
 }
 
 }  // namespace
@@ -128,6 +133,16 @@ QList<Account> MockDbService::getAccountsForCompany(const QString& companyId) co
 }
 QList<JournalEntry> MockDbService::getJournalEntriesForCompany(const QString& companyId) const {
   return ofCompany(journalEntries_, companyId);
+}
+QList<Payment> MockDbService::getPaymentsForCompany(const QString& companyId) const {
+  return ofCompany(payments_, companyId);
+}
+QList<Payment> MockDbService::getPaymentsForInvoice(const QString& invoiceId) const {
+  QList<Payment> out;
+  for (const Payment& p : payments_) {
+    if (p.invoiceId() == invoiceId) out.append(p);
+  }
+  return out;
 }
 
 // ---- session ----
@@ -280,6 +295,7 @@ QCoro::Task<> MockDbService::loadCloudData(QString email) {
     workspace_->assign(QList<CatalogItem>());
     workspace_->assign(QList<Account>());
     workspace_->assign(QList<JournalEntry>());
+    workspace_->assign(QList<Payment>());
   } catch (const std::exception& error) {
     if (self) logLine(QStringLiteral("[MockDbService] loadCloudData Error: ") + errorText(error));
   }
@@ -579,6 +595,7 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
   workspace_->removeIf<CatalogItem>(ofThisCompany);
   workspace_->removeIf<Account>(ofThisCompany);
   workspace_->removeIf<JournalEntry>(ofThisCompany);
+  workspace_->removeIf<Payment>(ofThisCompany);
   workspace_->setCurrentCompany(std::nullopt);
   workspace_->setCurrentStaff(std::nullopt);
   // Its own tail: one batch for the company and every record of it, and the
@@ -719,10 +736,45 @@ QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
 
 QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
+  QStringList paymentIds;
+  for (const Payment& payment : payments_) {
+    if (payment.invoiceId() == invoiceId) paymentIds.append(payment.id());
+  }
   workspace_->remove<Invoice>(invoiceId);
-  auto write = writeThroughRemoval<Invoice>(invoiceId);
-  co_await std::move(write);
+  if (paymentIds.isEmpty()) {
+    auto write = writeThroughRemoval<Invoice>(invoiceId);
+    co_await std::move(write);
+    co_return std::nullopt;
+  }
+  workspace_->removeIf<Payment>([&invoiceId](const Payment& p) { return p.invoiceId() == invoiceId; });
+  QPointer<MockDbService> self(this);
+  if (!isGuest()) {
+    auto remove = cloud_.deleteInvoiceWithPayments(invoiceId, paymentIds);
+    co_await std::move(remove);
+    if (!self) co_return std::nullopt;
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
   co_return std::nullopt;
+}
+
+QCoro::Task<> MockDbService::restoreInvoice(Invoice invoice, QList<Payment> payments) {
+  QPointer<MockDbService> self(this);
+  workspace_->append(invoice);
+  for (const Payment& payment : std::as_const(payments))
+    workspace_->put(payment);
+  if (!isGuest()) {
+    auto save = cloud_.save(invoice);
+    co_await std::move(save);
+    if (!self) co_return;
+    if (!payments.isEmpty()) {
+      auto batch = cloud_.saveBatch(payments, 0, payments.size());
+      co_await std::move(batch);
+      if (!self) co_return;
+    }
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
 }
 
 // ---- clients ----
@@ -793,6 +845,36 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
   }
   workspace_->remove<CatalogItem>(itemId);
   auto write = writeThroughRemoval<CatalogItem>(itemId);
+  co_await std::move(write);
+  co_return std::nullopt;
+}
+
+// ---- payments ----
+
+QCoro::Task<Refusal> MockDbService::recordPayment(Payment payment) {
+  const qsizetype i = indexOfId(invoices_, payment.invoiceId());
+  if (i < 0) co_return QStringLiteral("Invoice not found.");
+  const Invoice& invoice = invoices_[i];
+  // Today does not matter for what is still owed.
+  const InvoiceBalance balance =
+      invoiceBalance(invoice, paidCentsOf(getPaymentsForInvoice(invoice.id())), localToday());
+  if (Refusal refusal = paymentRefusal(balance, payment.amount(), invoice.companyCurrencySymbolSnapshot())) {
+    co_return refusal;
+  }
+  Payment::Fields fields = payment.fields();
+  fields.companyId = invoice.companyId();
+  const Payment stored(std::move(fields));
+  workspace_->append(stored);
+  auto write = writeThrough(stored);
+  co_await std::move(write);
+  co_return std::nullopt;
+}
+
+QCoro::Task<Refusal> MockDbService::deletePayment(QString paymentId) {
+  if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
+  if (indexOfId(payments_, paymentId) < 0) co_return QStringLiteral("Payment not found.");
+  workspace_->remove<Payment>(paymentId);
+  auto write = writeThroughRemoval<Payment>(paymentId);
   co_await std::move(write);
   co_return std::nullopt;
 }

@@ -20,7 +20,9 @@
 #include "models/client.h"
 #include "models/company.h"
 #include "models/invoice.h"
+#include "models/invoice_balance.h"
 #include "models/journal_entry.h"
+#include "models/payment.h"
 #include "models/staff.h"
 #include "services/firestore_service.h"
 #include "services/guest_backup.h"
@@ -112,6 +114,7 @@ class MockDbService : public QObject {
   [[nodiscard]] QList<CatalogItem> allCatalogItems() const { return catalogItems_; }
   [[nodiscard]] QList<Account> allAccounts() const { return accounts_; }
   [[nodiscard]] QList<JournalEntry> allJournalEntries() const { return journalEntries_; }
+  [[nodiscard]] QList<Payment> allPayments() const { return payments_; }
 
   // Owner e-mail compared without regard to case.
   [[nodiscard]] QList<Company> getCompaniesForUser(const QString& email) const;
@@ -122,6 +125,9 @@ class MockDbService : public QObject {
   [[nodiscard]] QList<CatalogItem> getCatalogItemsForCompany(const QString& companyId) const;
   [[nodiscard]] QList<Account> getAccountsForCompany(const QString& companyId) const;
   [[nodiscard]] QList<JournalEntry> getJournalEntriesForCompany(const QString& companyId) const;
+  [[nodiscard]] QList<Payment> getPaymentsForCompany(const QString& companyId) const;
+  // The payments recorded against one invoice, in the store's order.
+  [[nodiscard]] QList<Payment> getPaymentsForInvoice(const QString& invoiceId) const;
 
   // ---- session and loading ----
   // Set when the guest's last load found a backup that did not read fully:
@@ -198,7 +204,11 @@ class MockDbService : public QObject {
   // ---- invoices, clients, catalog ----
   QCoro::Task<> addInvoice(Invoice invoice);
   QCoro::Task<Refusal> updateInvoice(Invoice invoice);
+  // The payments recorded against the invoice go with it, in one batch.
   QCoro::Task<Refusal> deleteInvoice(QString invoiceId);
+  // Puts a deleted invoice back with the payments that went with it, as
+  // they were (the undo of a delete).
+  QCoro::Task<> restoreInvoice(Invoice invoice, QList<Payment> payments);
   QCoro::Task<Refusal> addClient(Client client);
   struct ClientChanges {
     QString address;
@@ -214,6 +224,14 @@ class MockDbService : public QObject {
   QCoro::Task<> addCatalogItem(CatalogItem item);
   QCoro::Task<Refusal> deleteCatalogItem(QString itemId);
 
+  // ---- payments ----
+  // Any member may record one. Refused when the invoice is not there, when
+  // the amount is not above zero or is more than the invoice still owes
+  // (compared in cents, the payment in the invoice's currency).
+  QCoro::Task<Refusal> recordPayment(Payment payment);
+  // Owners and administrators only.
+  QCoro::Task<Refusal> deletePayment(QString paymentId);
+
   // ---- accounts and journal ----
   QCoro::Task<> addAccount(Account account);
   QCoro::Task<Refusal> deleteAccount(QString accountId);
@@ -222,7 +240,7 @@ class MockDbService : public QObject {
   QCoro::Task<Refusal> deleteJournalEntry(QString entryId);
 
   // ---- backups ----
-  // Replaces the seven lists with a backup document's (either form, as the
+  // Replaces the lists with a backup document's (either form, as the
   // UTF-8 bytes of a file or a download; a leading byte-order mark is
   // skipped), adopts its companies for the signed-in account and writes
   // everything through. None on success, else "Invalid backup format." or
@@ -297,6 +315,7 @@ class MockDbService : public QObject {
   const QList<CatalogItem>& catalogItems_ = workspace_->list<CatalogItem>();
   const QList<Account>& accounts_ = workspace_->list<Account>();
   const QList<JournalEntry>& journalEntries_ = workspace_->list<JournalEntry>();
+  const QList<Payment>& payments_ = workspace_->list<Payment>();
 
   std::unique_ptr<GuestBackup> backup_;
   QString safetyCopyFolder_;

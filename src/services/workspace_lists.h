@@ -1,4 +1,4 @@
-// The seven record lists of a workspace, one per record kind, reached by
+// The record lists of a workspace, one per record kind, reached by
 // record type. Copies share their data until one side changes (QList), which
 // the guest backup relies on to tell which lists changed.
 #pragma once
@@ -36,7 +36,7 @@ class WorkspaceLists {
 
  private:
   std::tuple<QList<Company>, QList<Staff>, QList<Invoice>, QList<Client>, QList<CatalogItem>, QList<Account>,
-             QList<JournalEntry>>
+             QList<JournalEntry>, QList<Payment>>
       lists_;
   static_assert(std::tuple_size_v<decltype(lists_)> == kRecordKindCount);
 };

@@ -157,10 +157,37 @@ void CardListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QString trailing = index.data(card_role::trailingText).toString();
   if (!trailing.isEmpty()) {
     const TextStyle amount = text::amount.textStyle(type);
-    const int w = textWidth(trailing, amount) + 1;
+    const QString note = index.data(card_role::trailingNote).toString();
+    const TextStyle noteStyle = text::mutedLine.textStyle(type);
+    const int w = qMax(textWidth(trailing, amount), note.isEmpty() ? 0 : textWidth(note, noteStyle)) + 1;
     const auto tone = static_cast<RowTone>(index.data(card_role::trailingTone).toInt());
-    paintText(*p, QRectF(textRight - w, card.top(), w, card.height()), Qt::AlignRight | Qt::AlignVCenter, trailing,
-              amount, tone == RowTone::normal ? c.onSurface : toneColor(tone));
+    const QColor color = tone == RowTone::normal ? c.onSurface : toneColor(tone);
+    if (note.isEmpty()) {
+      paintText(*p, QRectF(textRight - w, card.top(), w, card.height()), Qt::AlignRight | Qt::AlignVCenter, trailing,
+                amount, color);
+    } else {
+      const qreal top = card.center().y() - (amount.lineHeight + noteStyle.lineHeight) / 2.0;
+      paintText(*p, QRectF(textRight - w, top, w, amount.lineHeight), Qt::AlignRight | Qt::AlignVCenter, trailing,
+                amount, color);
+      paintText(*p, QRectF(textRight - w, top + amount.lineHeight, w, noteStyle.lineHeight),
+                Qt::AlignRight | Qt::AlignVCenter, note, noteStyle, text::mutedLine.color(c));
+    }
+    textRight -= w + 12;
+  }
+  const QString badge = index.data(card_role::badgeText).toString();
+  if (!badge.isEmpty()) {
+    // A pill in the tone's colour over a faint wash of it, readable in
+    // both themes.
+    const TextStyle label = text::badge.textStyle(type);
+    const auto tone = static_cast<RowTone>(index.data(card_role::badgeTone).toInt());
+    const QColor color = toneColor(tone);
+    const qreal w = textWidth(badge, label) + 20;
+    const qreal h = label.lineHeight + 6;
+    const QRectF pill(textRight - w, card.center().y() - h / 2.0, w, h);
+    p->setPen(Qt::NoPen);
+    p->setBrush(withAlpha(color, 0.16));
+    p->drawRoundedRect(pill, h / 2.0, h / 2.0);
+    paintText(*p, pill, Qt::AlignCenter, badge, label, color);
     textRight -= w + 12;
   }
 

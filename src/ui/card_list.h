@@ -31,6 +31,9 @@ enum : int {
   actionTones,   // QVariantList of int RowTone, parallel to actions
   actionTips,    // QStringList: tooltips, parallel to actions
   hasMenu,       // bool: a three-dot menu button at the end
+  trailingNote,  // QString: a short muted line under the trailing text
+  badgeText,     // QString: a small label in a pill before the trailing text
+  badgeTone,     // int: RowTone of the badge
 };
 }  // namespace card_role
 

@@ -76,6 +76,8 @@ inline constexpr NamedStyle moneyColumn{
 // A short warning in a form ("Account not selected").
 inline constexpr NamedStyle warningLine{
     .type = &Typography::labelLarge, .weight = QFont::Bold, .pixelSize = 13, .accentRole = &AccentColors::warning};
+// The word in a small pill on a card ("Overdue"); its colour comes from the screen.
+inline constexpr NamedStyle badge{.type = &Typography::labelMedium, .weight = QFont::DemiBold};
 // The product's name beside its logo in a title bar.
 inline constexpr NamedStyle brandName{.type = &Typography::titleLarge, .weight = QFont::Bold};
 // Initials in a small avatar (the account button) and in the large one of a profile.

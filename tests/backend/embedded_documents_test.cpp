@@ -53,7 +53,7 @@ class DocumentStore : public EmbeddedFixture {
     annUid_ =
         await(s.createUserWithEmailAndPassword(QStringLiteral("ann@example.com"), QStringLiteral("secret1"))).uid();
     put(*backend_, "companies", "cA", companyJson("cA", annUid_));
-    for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
+    for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries", "payments"}) {
       put(*backend_, c, (std::string(c) + "-a1").c_str(), R"({"companyId":"cA","n":1})");
     }
   }
@@ -274,7 +274,7 @@ TEST_F(DocumentStore, ABatchDeletesEverythingOrNothing) {
   // The company goes first in the batch; its records still count as Ann's.
   DeleteBatch all;
   all.remove(u"companies"_qs, u"cA"_qs);
-  for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"}) {
+  for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries", "payments"}) {
     all.remove(QString::fromUtf8(c), QString::fromUtf8(c) + u"-a1"_qs);
   }
   all.remove(u"clients"_qs, u"no-such-client"_qs);

@@ -77,7 +77,7 @@ TEST_F(MoveToCloud, EveryCompanyAndRecordIsCopiedInBatchesUnderTheCloudAccount) 
   EXPECT_EQ(lines.first(), u"2 companies to copy."_qs);
   EXPECT_EQ(lines.last(),
             u"Copied \"Acme c2\" (c2): 1 staff, 0 invoices, 0 clients, 0 catalogItems, 0 accounts, "
-            "25 journalEntries."_qs);
+            "25 journalEntries, 0 payments."_qs);
   // Run again (say after a stop): the same documents, replaced.
   move();
   EXPECT_EQ(fake.count(u"journalEntries"_qs), 50);

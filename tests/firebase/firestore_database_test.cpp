@@ -169,6 +169,13 @@ TEST_F(FirestoreDatabase, EveryOperationOfTheServiceRoundTrips) {
   await(service->saveCatalogItem(item));
   await(service->saveAccount(account));
   await(service->saveJournalEntry(entry(u"j1"_qs, u"c1"_qs)));
+  const Payment payment({.id = u"p1"_qs,
+                         .companyId = u"c1"_qs,
+                         .invoiceId = u"inv1"_qs,
+                         .date = u"2025-03-06T00:00:00.000"_qs,
+                         .amount = 10.5,
+                         .method = PaymentMethod::cheque});
+  await(service->save(payment));
 
   EXPECT_EQ(await(service->getCompaniesForUser(u"ann@example.com"_qs, u"u1"_qs)),
             QList<Company>{company(u"c1"_qs, u"u1"_qs)});
@@ -180,6 +187,7 @@ TEST_F(FirestoreDatabase, EveryOperationOfTheServiceRoundTrips) {
   EXPECT_EQ(await(service->getCatalogItemsForCompany(u"c1"_qs)), QList<CatalogItem>{item});
   EXPECT_EQ(await(service->getAccountsForCompany(u"c1"_qs)), QList<Account>{account});
   EXPECT_EQ(await(service->getJournalEntriesForCompany(u"c1"_qs)), QList<JournalEntry>{entry(u"j1"_qs, u"c1"_qs)});
+  EXPECT_EQ(await(service->getPaymentsForCompany(u"c1"_qs)), QList<Payment>{payment});
   // Cents travel as integers, reals as reals.
   const std::string stored = fake.plain(u"journalEntries"_qs, u"j1"_qs).value_or("");
   EXPECT_NE(stored.find("\"debitCents\":12345"), std::string::npos) << stored;
@@ -195,7 +203,8 @@ TEST_F(FirestoreDatabase, EveryOperationOfTheServiceRoundTrips) {
   await(service->deleteAccount(u"a1"_qs));
   await(service->deleteJournalEntry(u"j1"_qs));
   await(service->deleteJournalEntry(u"j1"_qs));  // not there: no error
-  for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries"})
+  await(service->remove<Payment>(u"p1"_qs));
+  for (const char* c : {"staff", "invoices", "clients", "catalogItems", "accounts", "journalEntries", "payments"})
     EXPECT_EQ(fake.count(QString::fromLatin1(c)), 0) << c;
   await(service->deleteCompany(u"c1"_qs));
   EXPECT_EQ(fake.count(u"companies"_qs), 0);

@@ -77,6 +77,7 @@ TEST(AnyJson, EveryKeyReplacedByAnyValue) {
   mutateEveryKey(test::sampleInvoice());
   mutateEveryKey(test::sampleAccount());
   mutateEveryKey(test::sampleJournalEntry());
+  mutateEveryKey(test::samplePayment());
   mutateEveryKey(test::sampleInvoice().items().front());
   mutateEveryKey(test::sampleJournalEntry().lines().front());
 }
@@ -155,6 +156,7 @@ TEST(AnyJson, RandomObjectsOverTheRecordsKeys) {
     expectReadsOrFailsCleanly<Invoice>(doc, label);
     expectReadsOrFailsCleanly<Account>(doc, label);
     expectReadsOrFailsCleanly<JournalEntry>(doc, label);
+    expectReadsOrFailsCleanly<Payment>(doc, label);
   }
   // Not an object at all.
   for (const char* odd : kOddValues) {

@@ -8,6 +8,7 @@
 #include "models/company.h"
 #include "models/invoice.h"
 #include "models/journal_entry.h"
+#include "models/payment.h"
 #include "models/staff.h"
 
 #include <rapidjson/document.h>
@@ -120,6 +121,16 @@ inline JournalEntry sampleJournalEntry() {
                                               .accountName = QStringLiteral("Equity"),
                                               .creditCents = 125000})},
                        .reference = QStringLiteral("REF-1")});
+}
+
+inline Payment samplePayment() {
+  return Payment({.id = QStringLiteral("pay1700000000007"),
+                  .companyId = QStringLiteral("c1700000000000"),
+                  .invoiceId = QStringLiteral("inv1700000000003"),
+                  .date = QStringLiteral("2025-03-20T10:00:00.000"),
+                  .amount = 20.5,
+                  .method = PaymentMethod::bankTransfer,
+                  .note = QStringLiteral("Ref 42")});
 }
 
 // The record's compact JSON text.

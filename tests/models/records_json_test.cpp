@@ -45,6 +45,25 @@ TEST(RecordJson, EveryKindSurvivesARoundTrip) {
   expectRoundTrip(JournalEntry(utcEntry));
 }
 
+TEST(RecordJson, PaymentsKeepTheirKeysAndReadUnknownMethodsAsOther) {
+  expectRoundTrip(test::samplePayment());
+  for (PaymentMethod method : allPaymentMethods()) {
+    auto f = test::samplePayment().fields();
+    f.method = method;
+    f.note = std::nullopt;
+    expectRoundTrip(Payment(f));
+  }
+  EXPECT_EQ(compactJson(test::samplePayment()),
+            R"({"id":"pay1700000000007","companyId":"c1700000000000","invoiceId":"inv1700000000003",)"
+            R"("date":"2025-03-20T10:00:00.000","amount":20.5,"method":"bankTransfer","note":"Ref 42"})");
+  const std::string head = R"("id":"p","companyId":"c","invoiceId":"i","date":"d","amount":5)";
+  EXPECT_EQ(readJson<Payment>("{" + head + R"(,"method":"crypto"})").method(), PaymentMethod::other);
+  EXPECT_EQ(readJson<Payment>("{" + head + "}").method(), PaymentMethod::other);
+  // A payment without its amount or its invoice is no payment.
+  EXPECT_NE(readError<Payment>(R"({"id":"p","companyId":"c","invoiceId":"i","date":"d"})"), "read");
+  EXPECT_NE(readError<Payment>(R"({"id":"p","companyId":"c","date":"d","amount":1})"), "read");
+}
+
 TEST(RecordJson, WritesEveryKeyInOrderWithNullForNone) {
   EXPECT_EQ(compactJson(Company()),
             R"({"id":"","name":"","ownerEmail":"","logoPath":null,"address":null,"phone":null,"currency":"USD",)"

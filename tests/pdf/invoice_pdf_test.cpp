@@ -140,6 +140,45 @@ TEST_F(InvoicePdfTest, OneLineInvoiceReadsBackAsLaidOut) {
   EXPECT_LT(text.indexOf(u"Balance Due"), text.indexOf(pdf::creditLine()));
 }
 
+TEST_F(InvoicePdfTest, BalanceDueIsTheTotalLessTheInvoicesPayments) {
+  const auto payment = [](const char* id, const char* invoiceId, double amount) {
+    return Payment({.id = QString::fromLatin1(id), .invoiceId = QString::fromLatin1(invoiceId), .amount = amount});
+  };
+  struct Case {
+    const char* what;
+    QList<Payment> payments;
+    const char* balance;
+    bool paidInFull;
+  };
+  const Case cases[] = {
+      {"none", {}, R"(Balance Due\s+\$21\.00)", false},
+      {"another invoice's only", {payment("p1", "inv-other", 21)}, R"(Balance Due\s+\$21\.00)", false},
+      {"part",
+       {payment("p1", "inv1741171391123", 5.5), payment("p2", "inv1741171391123", 0.5)},
+       R"(Balance Due\s+\$15\.00)",
+       false},
+      {"all of it",
+       {payment("p1", "inv1741171391123", 20.99), payment("p2", "inv1741171391123", 0.01)},
+       R"(Balance Due\s+\$0\.00)",
+       true},
+  };
+  for (const Case& c : cases) {
+    InvoicePdfService::Parts parts;
+    parts.company = currentCompany();
+    parts.clients = {acme()};
+    parts.payments = c.payments;
+    parts.printer = &handOver;
+    test::await(InvoicePdfService::generateAndPrintPdf(Invoice(oneLine()), QStringLiteral("Original Copy"), parts));
+    ASSERT_EQ(handOver.jobs.size(), 1u) << c.what;
+    const QString text = PdfFile(handOver.jobs.front().pdf).text();
+    handOver.jobs.clear();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(Total\s+\$21\.00)")).match(text).hasMatch()) << c.what;
+    EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.balance)).match(text).hasMatch()) << c.what << "\n"
+                                                                                           << text.toStdString();
+    EXPECT_EQ(text.contains(u"Paid in full"), c.paidInFull) << c.what;
+  }
+}
+
 TEST_F(InvoicePdfTest, DocumentIsA4WithTheThreeFacesEmbeddedAndPassesQpdf) {
   const PrintJob job = generate(oneLine());
   const PdfFile pdf(job.pdf);

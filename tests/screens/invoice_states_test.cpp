@@ -9,6 +9,7 @@
 #include "core/date_time.h"
 #include "screens/invoices/add_invoice_state.h"
 #include "screens/invoices/dashboard_page_state.h"
+#include "screens/invoices/payment_dialog_state.h"
 #include "support/async.h"
 #include "support/print.h"
 #include "support/recording_context.h"
@@ -698,6 +699,194 @@ TEST_F(InvoiceStatesTest, UndoDoesNothingOnceTheInvoiceIsBackOrTheWorkerHasChang
     QCoreApplication::processEvents();
     EXPECT_EQ(store.allInvoices().size(), before);
   }
+}
+
+// ---- payments ----
+
+// The clock reads 5 March 2025 in the afternoon.
+Invoice dueOn(const QString& id, std::optional<QString> due) {
+  return Invoice({.id = id,
+                  .companyId = kCompanyId,
+                  .customerName = QStringLiteral("ACME"),
+                  .amount = 21,
+                  .date = QStringLiteral("2025-02-01T00:00:00.000"),
+                  .dueDate = std::move(due),
+                  .items = {InvoiceItem({.name = QStringLiteral("Hours"), .qty = 2, .rate = 10, .taxRate = 5})},
+                  .companyCurrencySymbolSnapshot = QStringLiteral("\u20ac")});
+}
+
+Payment paid(const QString& id, const QString& invoiceId, double amount) {
+  return Payment({.id = id,
+                  .companyId = kCompanyId,
+                  .invoiceId = invoiceId,
+                  .date = QStringLiteral("2025-03-01T00:00:00.000"),
+                  .amount = amount});
+}
+
+TEST_F(InvoiceStatesTest, RowsShowStatusAndAmountDueAndTheFilterFollowsPayments) {
+  await(store.addInvoice(dueOn(QStringLiteral("late"), QStringLiteral("2025-03-04T00:00:00.000"))));
+  await(store.addInvoice(dueOn(QStringLiteral("today"), QStringLiteral("2025-03-05T00:00:00.000"))));
+  await(store.addInvoice(dueOn(QStringLiteral("part"), std::nullopt)));
+  await(store.addInvoice(dueOn(QStringLiteral("done"), QStringLiteral("2025-01-01T00:00:00.000"))));
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p1"), QStringLiteral("part"), 6))), std::nullopt);
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p2"), QStringLiteral("done"), 21))), std::nullopt);
+  DashboardPageState page(context, store);
+  struct Row {
+    const char* id;
+    InvoiceStatus status;
+    const char* due;
+  };
+  const Row rows[] = {{"late", InvoiceStatus::overdue, "Due \u20ac21.00"},
+                      {"today", InvoiceStatus::unpaid, "Due \u20ac21.00"},
+                      {"part", InvoiceStatus::partlyPaid, "Due \u20ac15.00"},
+                      {"done", InvoiceStatus::paid, ""}};
+  ASSERT_EQ(page.invoices().size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const Invoice& invoice = page.invoices()[i];
+    EXPECT_EQ(invoice.id(), str(rows[i].id));
+    EXPECT_EQ(page.balanceOf(invoice).status, rows[i].status) << rows[i].id;
+    EXPECT_EQ(page.dueText(invoice), str(rows[i].due)) << rows[i].id;
+  }
+  const auto shown = [&page] {
+    QStringList ids;
+    for (const Invoice& invoice : page.invoices())
+      ids << invoice.id();
+    return ids;
+  };
+  EXPECT_EQ(DashboardPageState::statusFilterLabels(), strs({"All", "Unpaid", "Partly paid", "Paid", "Overdue"}));
+  page.setStatusFilter(InvoiceStatus::overdue);
+  EXPECT_EQ(shown(), strs({"late"}));
+  // Paid off elsewhere: the row leaves the overdue list with the notice.
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p3"), QStringLiteral("late"), 21))), std::nullopt);
+  test::deliverQueued();
+  EXPECT_EQ(shown(), QStringList());
+  page.setStatusFilter(InvoiceStatus::paid);
+  EXPECT_EQ(shown(), strs({"late", "done"}));
+  page.setStatusFilter(std::nullopt);
+  EXPECT_EQ(shown().size(), 4);
+
+  // A payment whose invoice the company does not hold (as a backup may
+  // bring) is kept and listed.
+  EXPECT_TRUE(page.unattachedPayments().isEmpty());
+  await(store.restoreInvoice(dueOn(QStringLiteral("extra"), std::nullopt),
+                             {paid(QStringLiteral("p9"), QStringLiteral("gone"), 3)}));
+  ASSERT_EQ(page.unattachedPayments().size(), 1);
+  EXPECT_EQ(page.unattachedPayments()[0].id(), QStringLiteral("p9"));
+  await(page._showUnattachedPayments());
+  ASSERT_FALSE(context.navigations.empty());
+  const auto* message = std::get_if<routes::Message>(&context.navigations.back().route);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->title, QStringLiteral("Unattached payments"));
+  EXPECT_TRUE(message->text.endsWith(QStringLiteral("1/3/2025 \u00b7 Cash \u00b7 $3.00 \u00b7 invoice gone")))
+      << message->text.toStdString();
+}
+
+TEST_F(InvoiceStatesTest, EveryMemberRecordsAPaymentWithWhatIsDueProposed) {
+  await(store.addInvoice(dueOn(QStringLiteral("inv1"), std::nullopt)));
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p1"), QStringLiteral("inv1"), 1))), std::nullopt);
+  actAs(QStringLiteral("manager"));
+  DashboardPageState page(context, store);
+  PaymentDialogState* dialog = page._showPaymentDialog(page.invoices()[0]);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->amount()->text(), QStringLiteral("20.00"));
+  EXPECT_EQ(dialog->summaryText(), QStringLiteral("Total \u20ac21.00 \u00b7 Paid \u20ac1.00 \u00b7 Due \u20ac20.00"));
+  EXPECT_FALSE(dialog->mayDeletePayments());
+  bool finished = false;
+  QObject::connect(dialog, &PaymentDialogState::finished, [&finished] { finished = true; });
+
+  struct Try {
+    const char* typed;
+    const char* notice;
+  };
+  const Try refused[] = {
+      {"twelve", "Enter the amount received, for example 125.50."},
+      {"", "Enter the amount received, for example 125.50."},
+      {"0", "Enter a payment amount greater than zero."},
+      {"-3", "Enter a payment amount greater than zero."},
+      {"20.01", "The payment of \u20ac20.01 is more than the \u20ac20.00 still due on this invoice."},
+  };
+  for (const Try& t : refused) {
+    context.notices.clear();
+    typeInto(dialog->amount(), str(t.typed));
+    await(dialog->_save());
+    EXPECT_EQ(context.noticeTexts(), QStringList{str(t.notice)}) << t.typed;
+    EXPECT_FALSE(finished) << t.typed;
+    EXPECT_FALSE(dialog->isSaving()) << t.typed;
+  }
+  EXPECT_EQ(store.allPayments().size(), 1);
+
+  context.notices.clear();
+  typeInto(dialog->amount(), QStringLiteral("20"));
+  typeInto(dialog->note(), QStringLiteral("  wire 42 "));
+  dialog->setMethod(PaymentMethod::cheque);
+  await(dialog->_save());
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Payment recorded.")});
+  const QList<Payment> payments = store.getPaymentsForInvoice(QStringLiteral("inv1"));
+  ASSERT_EQ(payments.size(), 2);
+  EXPECT_EQ(payments[1].amount(), 20.0);
+  EXPECT_EQ(payments[1].method(), PaymentMethod::cheque);
+  EXPECT_EQ(payments[1].note(), QStringLiteral("wire 42"));
+  EXPECT_EQ(payments[1].date(), localIso());
+  test::deliverQueued();
+  EXPECT_EQ(page.balanceOf(page.invoices()[0]).status, InvoiceStatus::paid);
+}
+
+TEST_F(InvoiceStatesTest, OnlyAdministratorsDeleteAPaymentAndAreAskedFirst) {
+  await(store.addInvoice(dueOn(QStringLiteral("inv1"), std::nullopt)));
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p1"), QStringLiteral("inv1"), 5))), std::nullopt);
+  DashboardPageState page(context, store);
+  actAs(QStringLiteral("manager"));
+  PaymentDialogState* dialog = page._showPaymentDialog(page.invoices()[0]);
+  await(dialog->_deletePayment(dialog->payments()[0]));
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Unauthorized. Only Admins can delete records.")});
+  EXPECT_TRUE(context.navigations.empty());
+
+  actAs(QStringLiteral("admin"));
+  context.notices.clear();
+  context.dialogAnswers = {QVariant(false), QVariant(true)};
+  await(dialog->_deletePayment(dialog->payments()[0]));
+  EXPECT_EQ(store.allPayments().size(), 1);  // declined
+  await(dialog->_deletePayment(dialog->payments()[0]));
+  EXPECT_TRUE(store.allPayments().isEmpty());
+  ASSERT_EQ(context.navigations.size(), 2U);
+  const auto* asked = std::get_if<routes::Confirm>(&context.navigations[1].route);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->title, QStringLiteral("Delete Payment?"));
+  EXPECT_EQ(context.noticeTexts(), QStringList{QStringLiteral("Payment deleted.")});
+  EXPECT_EQ(dialog->summaryText(), QStringLiteral("Total \u20ac21.00 \u00b7 Paid \u20ac0.00 \u00b7 Due \u20ac21.00"));
+}
+
+TEST_F(InvoiceStatesTest, DeletingAnInvoiceWithPaymentsAsksAndUndoBringsThemBack) {
+  const Invoice invoice = dueOn(QStringLiteral("inv1"), std::nullopt);
+  await(store.addInvoice(invoice));
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p1"), QStringLiteral("inv1"), 5))), std::nullopt);
+  ASSERT_EQ(await(store.recordPayment(paid(QStringLiteral("p2"), QStringLiteral("inv1"), 6))), std::nullopt);
+  const QList<Payment> before = store.allPayments();
+  DashboardPageState page(context, store);
+
+  context.dialogAnswers = {QVariant(false)};
+  await(page._delete(invoice));
+  ASSERT_EQ(context.navigations.size(), 1U);
+  const auto* asked = std::get_if<routes::Confirm>(&context.navigations[0].route);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->text,
+            QStringLiteral("This invoice has 2 payments recorded against it. Deleting the invoice deletes them too."));
+  EXPECT_EQ(store.allInvoices().size(), 1);
+  EXPECT_EQ(store.allPayments(), before);
+
+  context.dialogAnswers = {QVariant(true)};
+  database.calls.clear();
+  await(page._delete(invoice));
+  EXPECT_TRUE(store.allInvoices().isEmpty());
+  EXPECT_TRUE(store.allPayments().isEmpty());
+  EXPECT_EQ(database.calls, QStringList{QStringLiteral("commit payments/p1 payments/p2 invoices/inv1")});
+  ASSERT_EQ(context.notices.size(), 1U);
+  context.notices[0].action->onPressed();
+  ASSERT_TRUE(waitUntil([&] { return store.allPayments().size() == 2; }));
+  EXPECT_EQ(store.allInvoices(), QList<Invoice>{invoice});
+  EXPECT_EQ(store.allPayments(), before);
+  EXPECT_TRUE(database.data.value(QStringLiteral("payments")).contains(QStringLiteral("p2")));
 }
 
 TEST_F(InvoiceStatesTest, EachPdfEntryPassesItsCopyWithoutWaiting) {

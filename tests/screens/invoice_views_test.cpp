@@ -8,6 +8,7 @@
 
 #include "screens/invoices/add_invoice_screen.h"
 #include "screens/invoices/dashboard_page.h"
+#include "screens/invoices/payment_dialog.h"
 #include "support/async.h"
 #include "support/recording_context.h"
 #include "support/store_fixture.h"
@@ -62,27 +63,56 @@ class InvoiceViewsTest : public ::testing::Test, public test::StoreOverFakes<> {
   QWidget window;
 };
 
-TEST_F(InvoiceViewsTest, RowsShowTheMenuToAdministratorsOnlyAndItsEntriesInOrder) {
+TEST_F(InvoiceViewsTest, EveryMemberRecordsAPaymentFromTheRowMenuAndAdministratorsAlsoEditAndDelete) {
+  await(store.addInvoice(Invoice({.id = QStringLiteral("inv2"),
+                                  .companyId = kCompanyId,
+                                  .customerName = QStringLiteral("Cedar Works"),
+                                  .amount = 10,
+                                  .date = QStringLiteral("2025-03-05T00:00:00.000"),
+                                  .items = {InvoiceItem({.name = QStringLiteral("Oak"), .qty = 1, .rate = 10})}})));
   for (const char* role : {"owner", "Staff"}) {
     SCOPED_TRACE(role);
     actAs(QString::fromUtf8(role));
     auto* page = show(new DashboardPage(context, store, [](Invoice, QString) -> QCoro::Task<> { co_return; }));
-    const QModelIndex row = page->model().index(0, 0);
+    const QModelIndex row = page->model().index(1, 0);
     const bool admin = store.isAdmin();
-    EXPECT_EQ(row.data(ui::card_role::hasMenu).toBool(), admin);
+    EXPECT_TRUE(row.data(ui::card_role::hasMenu).toBool());
     EXPECT_EQ(row.data(ui::card_role::actionTips).toStringList(), QStringList{QStringLiteral("Generate PDF")});
+    // Nothing paid and no due date: unpaid, all of it due.
+    EXPECT_EQ(row.data(ui::card_role::badgeText).toString(), QStringLiteral("Unpaid"));
+    EXPECT_EQ(row.data(ui::card_role::trailingNote).toString(), QStringLiteral("Due $10.00"));
     EXPECT_NE(page->addButton(), nullptr);
-    page->openRowMenu(0);
-    EXPECT_EQ(page->rowMenu()->isVisible(), admin);
+    page->openRowMenu(1);
+    ASSERT_TRUE(page->rowMenu()->isVisible());
+    const QList<ui::MenuEntry> entries = page->rowMenu()->entries();
+    ASSERT_EQ(entries.size(), admin ? 4 : 1);
+    EXPECT_EQ(entries[0].text, QStringLiteral("Record payment"));
     if (admin) {
-      const QList<ui::MenuEntry>& entries = page->rowMenu()->entries();
-      ASSERT_EQ(entries.size(), 3);
-      EXPECT_EQ(entries[0].text, QStringLiteral("Edit"));
-      EXPECT_EQ(entries[1].kind, ui::MenuEntry::Kind::divider);
-      EXPECT_EQ(entries[2].text, QStringLiteral("Delete"));
-      EXPECT_TRUE(entries[2].destructive);
-      page->rowMenu()->close();
+      EXPECT_EQ(entries[1].text, QStringLiteral("Edit"));
+      EXPECT_EQ(entries[2].kind, ui::MenuEntry::Kind::divider);
+      EXPECT_EQ(entries[3].text, QStringLiteral("Delete"));
+      EXPECT_TRUE(entries[3].destructive);
     }
+    page->rowMenu()->close();
+
+    // The dialog proposes what is due, and Enter in the amount records it.
+    page->state()->_showPaymentDialog(page->model().at(1));
+    QCoreApplication::processEvents();
+    PaymentDialog* dialog = page->paymentDialog();
+    ASSERT_NE(dialog, nullptr);
+    ui::TextField* amount = dialog->amountField();
+    EXPECT_EQ(amount->text(), QStringLiteral("10.00"));
+    amount->editor()->setFocus();
+    QTest::keyClick(amount->editor(), Qt::Key_Return);
+    for (int turn = 0; turn < 500 && store.allPayments().isEmpty(); ++turn)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(store.allPayments().size(), 1);
+    test::deliverQueued();
+    EXPECT_EQ(page->model().index(1, 0).data(ui::card_role::badgeText).toString(), QStringLiteral("Paid"));
+    EXPECT_EQ(page->model().index(1, 0).data(ui::card_role::trailingNote).toString(), QString());
+    // The next member starts from an unpaid invoice again.
+    actAs(QStringLiteral("owner"));
+    await(store.deletePayment(store.allPayments().first().id()));
     delete page;
   }
 }

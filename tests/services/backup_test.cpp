@@ -69,6 +69,9 @@ WorkspaceLists sampleLists(int invoices = 2) {
   lists.of<CatalogItem>() = {sampleCatalogItem()};
   lists.of<Account>() = {sampleAccount()};
   lists.of<JournalEntry>() = {sampleJournalEntry()};
+  Payment::Fields paid = samplePayment().fields();
+  paid.invoiceId = QStringLiteral("inv0000");
+  lists.of<Payment>() = {Payment(paid)};
   return lists;
 }
 
@@ -100,6 +103,7 @@ class BackupTest : public ::testing::Test {
     l.of<CatalogItem>() = store.allCatalogItems();
     l.of<Account>() = store.allAccounts();
     l.of<JournalEntry>() = store.allJournalEntries();
+    l.of<Payment>() = store.allPayments();
     return l;
   }
 
@@ -185,7 +189,8 @@ TEST_F(BackupTest, TheExportedTextOfASmallWorkspace) {
   ],
   "catalogItems": [],
   "accounts": [],
-  "journalEntries": []
+  "journalEntries": [],
+  "payments": []
 })";
   EXPECT_EQ(file.readAll(), expected);
 }
@@ -209,7 +214,11 @@ TEST_F(BackupTest, TheFileFormIsWhatAJsonWriterMakesOfTheWholeDocument) {
 
   const std::string drive = backup::encodeDriveForm(lists, QStringLiteral("2025-03-05T10:00:00.000"));
   whole.EraseMember(whole.MemberBegin(), whole.MemberBegin() + 2);
+  // The payments came after the Drive form's timestamp, and follow it.
+  json::Value payments(whole["payments"], alloc);
+  whole.RemoveMember("payments");
   whole.AddMember("timestamp", "2025-03-05T10:00:00.000", alloc);
+  whole.AddMember("payments", payments, alloc);
   EXPECT_EQ(drive, json::toCompact(whole));
 }
 
@@ -240,6 +249,34 @@ TEST_F(BackupTest, ExportAndImportOnTheSameAccountGiveTheSameListsAndNothingCurr
   // Every record is in the cloud under its id.
   EXPECT_EQ(database.data.value(QStringLiteral("invoices")).size(), 2);
   EXPECT_TRUE(database.data.value(QStringLiteral("journalEntries")).contains(sampleJournalEntry().id()));
+}
+
+TEST_F(BackupTest, ABackupWithoutPaymentsReadsAsNoneAndUnattachedOnesAreKept) {
+  signInAnn();
+  // Payments made in the workspace before do not outlive a restore of a
+  // backup written before payments existed.
+  ASSERT_EQ(restore(driveText(sampleLists())), std::nullopt);
+  ASSERT_EQ(store.allPayments().size(), 1);
+  WorkspaceLists older = sampleLists();
+  older.of<Payment>().clear();
+  QString text = driveText(older);
+  const qsizetype at = text.indexOf(QStringLiteral(",\"payments\":[]"));
+  ASSERT_GT(at, 0);
+  text.remove(at, QStringLiteral(",\"payments\":[]").size());
+  ASSERT_FALSE(text.contains(QStringLiteral("payments")));
+  ASSERT_EQ(restore(text), std::nullopt);
+  EXPECT_EQ(lists(), adoptedByAnn(older));
+  EXPECT_TRUE(store.allPayments().isEmpty());
+
+  // A payment whose invoice the backup does not hold is still money
+  // received: it is restored and sent to the cloud like any other.
+  WorkspaceLists orphan = sampleLists();
+  Payment::Fields f = samplePayment().fields();
+  f.invoiceId = QStringLiteral("inv-gone");
+  orphan.of<Payment>() = {Payment(f)};
+  ASSERT_EQ(restore(driveText(orphan)), std::nullopt);
+  EXPECT_EQ(store.allPayments(), orphan.of<Payment>());
+  EXPECT_TRUE(database.data.value(QStringLiteral("payments")).contains(f.id));
 }
 
 // The file's bytes go to the parser as they are: texts beyond ASCII (an
@@ -366,6 +403,7 @@ TEST_F(BackupTest, TheCloudGetsBatchesAndAFailureMidwayLeavesWhatWasDone) {
                                 QStringLiteral("batch 1 catalogItems/item1700000000002"),
                                 QStringLiteral("batch 1 accounts/1700000000004"),
                                 QStringLiteral("batch 1 journalEntries/1700000000005"),
+                                QStringLiteral("batch 1 payments/pay1700000000007"),
                             }));
 
   // The second invoice batch fails: the invoices read stay in memory, the

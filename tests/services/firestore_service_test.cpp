@@ -57,7 +57,7 @@ TEST_F(FirestoreCalls, CompaniesByAccountIdNeverFallBackToTheAddress) {
                                    u"query companies ownerEmail == ann@example.com"_qs}));
 }
 
-TEST_F(FirestoreCalls, DeleteCompanyQueriesTheSixCollectionsInOrderThenCommitsOneBatch) {
+TEST_F(FirestoreCalls, DeleteCompanyQueriesEveryRecordCollectionInOrderThenCommitsOneBatch) {
   await(service.saveStaff(Staff({.id = u"s1"_qs, .companyId = u"c1"_qs, .name = u"Ann"_qs})));
   await(service.saveInvoice(invoice(u"inv1"_qs, u"c1"_qs, 21)));
   await(service.saveInvoice(invoice(u"inv2"_qs, u"c2"_qs, 21)));
@@ -70,6 +70,7 @@ TEST_F(FirestoreCalls, DeleteCompanyQueriesTheSixCollectionsInOrderThenCommitsOn
                           u"query catalogItems companyId == c1"_qs,
                           u"query accounts companyId == c1"_qs,
                           u"query journalEntries companyId == c1"_qs,
+                          u"query payments companyId == c1"_qs,
                           u"commit companies/c1 staff/s1 invoices/inv1"_qs,
                       }));
   EXPECT_TRUE(db.data.value(u"invoices"_qs).contains(u"inv2"_qs));

@@ -114,13 +114,14 @@ TEST_F(DriveBackupTest, TheFirstBackupCreatesTheFileAndTheNextReplacesIt) {
   EXPECT_EQ(await(service.backupToDrive()), done(QStringLiteral("✅ New backup created on Google Drive!")));
   ASSERT_EQ(drive.files.size(), 1);
   EXPECT_EQ(drive.files[0].name, QStringLiteral("venquil_backup.json"));
-  // The Drive form: compact, the lists, then the time; no version.
+  // The Drive form: compact, the first seven lists, the time, then the
+  // payments, which came later; no version.
   const json::Document doc = json::parse(drive.files[0].content.toStdString());
   QStringList keys;
   for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
     keys << QString::fromUtf8(it->name.GetString());
   EXPECT_EQ(keys, (QStringList{u"companies"_qs, u"staff"_qs, u"invoices"_qs, u"clients"_qs, u"catalogItems"_qs,
-                               u"accounts"_qs, u"journalEntries"_qs, u"timestamp"_qs}));
+                               u"accounts"_qs, u"journalEntries"_qs, u"timestamp"_qs, u"payments"_qs}));
   EXPECT_FALSE(drive.files[0].content.contains('\n'));
 
   holds(workspace(3));

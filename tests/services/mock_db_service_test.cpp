@@ -139,6 +139,11 @@ class StoreTest : public ::testing::Test {
     await(cloud.saveAccount(
         Account({.id = QStringLiteral("a3"), .name = QStringLiteral("Parent"), .companyId = kCompany})));
     await(cloud.saveJournalEntry(entry(QStringLiteral("j1"), QStringLiteral("a1"), QStringLiteral("a2"), 500, 500)));
+    await(cloud.save(Payment({.id = QStringLiteral("p1"),
+                              .companyId = kCompany,
+                              .invoiceId = QStringLiteral("inv2"),
+                              .date = QStringLiteral("2025-03-06T00:00:00.000"),
+                              .amount = 4})));
     await(store->loadCloudData(kEmail));
     await(store->loadCompanyData(kCompany, false));
     store->setCurrentCompany(store->allCompanies().value(0));
@@ -162,12 +167,14 @@ class StoreTest : public ::testing::Test {
     QList<CatalogItem> items;
     QList<Account> accounts;
     QList<JournalEntry> entries;
+    QList<Payment> payments;
     QMap<QString, QString> prefs;
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snapshot() const {
-    return {store->allCompanies(),    store->allStaff(),    store->allInvoices(),       store->allClients(),
-            store->allCatalogItems(), store->allAccounts(), store->allJournalEntries(), prefs.values};
+    return {store->allCompanies(),      store->allStaff(),        store->allInvoices(),
+            store->allClients(),        store->allCatalogItems(), store->allAccounts(),
+            store->allJournalEntries(), store->allPayments(),     prefs.values};
   }
 
   QTemporaryDir damagedFolder;
@@ -213,6 +220,8 @@ TEST_F(StoreTest, RoleTableAgainstEveryCheckedOperation) {
        [](MockDbService& s) { return await(s.deleteInvoice(QStringLiteral("inv2"))); }},
       {"deleteClient", false, deleteRefusal,
        [](MockDbService& s) { return await(s.deleteClient(QStringLiteral("k2"))); }},
+      {"deletePayment", false, deleteRefusal,
+       [](MockDbService& s) { return await(s.deletePayment(QStringLiteral("p1"))); }},
       {"deleteCatalogItem", false, deleteRefusal,
        [](MockDbService& s) { return await(s.deleteCatalogItem(QStringLiteral("i2"))); }},
       {"deleteAccount", false, QStringLiteral("Unauthorized. Only Admins can delete accounts."),
@@ -614,10 +623,53 @@ TEST_F(StoreTest, OnlyAnOwnerPinDeletesACompanyWithAllItsRecords) {
   EXPECT_EQ(prefs.values.value(prefs_keys::kStaffId), QString());
   ASSERT_FALSE(db.calls.isEmpty());
   EXPECT_TRUE(db.calls.last().startsWith(u"commit companies/c1")) << db.calls.last().toStdString();
-  for (const QString& collection :
-       {QStringLiteral("staff"), QStringLiteral("invoices"), QStringLiteral("journalEntries")}) {
+  for (const QString& collection : {QStringLiteral("staff"), QStringLiteral("invoices"),
+                                    QStringLiteral("journalEntries"), QStringLiteral("payments")}) {
     EXPECT_TRUE(db.data.value(collection).isEmpty()) << collection.toStdString();
   }
+}
+
+// ---- payments ----
+
+TEST_F(StoreTest, EveryMemberRecordsPaymentsUpToWhatIsDue) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-mgr"));
+  EXPECT_EQ(store->getPaymentsForInvoice(QStringLiteral("inv2")).size(), 1);  // 4.00 of 10.00 paid
+  const auto pay = [&](const QString& id, double amount, const QString& invoiceId = QStringLiteral("inv2")) {
+    return await(store->recordPayment(Payment({.id = id,
+                                               .companyId = QStringLiteral("another company"),
+                                               .invoiceId = invoiceId,
+                                               .date = QStringLiteral("2025-03-07T00:00:00.000"),
+                                               .amount = amount,
+                                               .method = PaymentMethod::card})));
+  };
+  const Snapshot before = snapshot();
+  EXPECT_EQ(pay(QStringLiteral("p2"), 6.01),
+            QStringLiteral("The payment of $6.01 is more than the $6.00 still due on this invoice."));
+  EXPECT_EQ(pay(QStringLiteral("p2"), 0), QStringLiteral("Enter a payment amount greater than zero."));
+  EXPECT_EQ(pay(QStringLiteral("p2"), -1), QStringLiteral("Enter a payment amount greater than zero."));
+  EXPECT_EQ(pay(QStringLiteral("p2"), 1, QStringLiteral("inv-none")), QStringLiteral("Invoice not found."));
+  EXPECT_TRUE(snapshot() == before);
+  EXPECT_TRUE(db.calls.isEmpty());
+
+  EXPECT_EQ(pay(QStringLiteral("p2"), 2.5), std::nullopt);
+  EXPECT_EQ(pay(QStringLiteral("p3"), 3.5), std::nullopt);
+  EXPECT_EQ(pay(QStringLiteral("p4"), 0.01), QStringLiteral("This invoice is already paid in full."));
+  EXPECT_EQ(db.calls, (QStringList{QStringLiteral("set payments/p2"), QStringLiteral("set payments/p3")}));
+  // A payment belongs to its invoice's company, whatever it was handed.
+  const QList<Payment> payments = store->getPaymentsForInvoice(QStringLiteral("inv2"));
+  ASSERT_EQ(payments.size(), 3);
+  EXPECT_EQ(payments[1].companyId(), kCompany);
+  EXPECT_EQ(payments[1].method(), PaymentMethod::card);
+  EXPECT_EQ(store->getPaymentsForCompany(kCompany), payments);
+
+  // Deleting is for administrators (the role table checks the refusal).
+  logInAs(QStringLiteral("s-admin"));
+  EXPECT_EQ(await(store->deletePayment(QStringLiteral("p3"))), std::nullopt);
+  EXPECT_EQ(await(store->deletePayment(QStringLiteral("p3"))), QStringLiteral("Payment not found."));
+  EXPECT_EQ(db.calls.last(), QStringLiteral("remove payments/p3"));
+  EXPECT_FALSE(db.data.value(QStringLiteral("payments")).contains(QStringLiteral("p3")));
+  EXPECT_EQ(store->getPaymentsForInvoice(QStringLiteral("inv2")).size(), 2);
 }
 
 // ---- the guest ----
@@ -663,7 +715,7 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   EXPECT_TRUE(backupMatches());
   EXPECT_TRUE(db.calls.isEmpty()) << "the guest never reaches the cloud: " << db.calls.join(u", ").toStdString();
 
-  // The backup is the seven lists in order, compact.
+  // The backup is the lists in order, compact.
   const std::string text = prefs.values.value(prefs_keys::kGuestBackup).toStdString();
   EXPECT_EQ(text.find('\n'), std::string::npos);
   rapidjson::Document doc;
@@ -675,7 +727,7 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
     EXPECT_TRUE(member.value.IsArray()) << keys.back();
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"companies", "staff", "invoices", "clients", "catalogItems", "accounts",
-                                            "journalEntries"}));
+                                            "journalEntries", "payments"}));
 
   // Log out, restart: the same records are there for the next guest.
   Snapshot before = snapshot();
@@ -862,7 +914,7 @@ TEST_F(StoreTest, LazyLoadingSkipsStaffInMemoryAndReplacesTheRestLater) {
   db.holdQueries = true;
   await(store->loadCompanyData(kCompany, true));
   EXPECT_FALSE(db.calls.join(u'\n').contains(u"query staff")) << "staff of the company was in memory";
-  EXPECT_EQ(db.held, 5) << "the five other queries went out together";
+  EXPECT_EQ(db.held, 6) << "the six other queries went out together";
   EXPECT_TRUE(store->allInvoices().isEmpty());
 
   // A record added while the answers are on their way is overwritten by them.

@@ -111,21 +111,34 @@ struct Workspace {
                                                .unitPrice = g.price,
                                                .defaultTaxRate = g.tax})));
     }
+    // One of each status: overdue, partly paid, paid, and not yet due.
     const struct {
       const char* customer;
       const char* date;
       const char* description;
       QList<InvoiceItem> items;
+      const char* due;
+      double paid;
     } bills[] = {
         {"Birch & Sons",
          "2025-03-05T14:20:00.000",
          "Deck fittings",
-         {line("Galvanised Bolt M8", "BLT-M8", 40, 12.5, 18)}},
+         {line("Galvanised Bolt M8", "BLT-M8", 40, 12.5, 18)},
+         "2025-04-04T14:20:00.000",
+         0},
         {"Northwind Outfitters",
          "2025-03-11T09:00:00.000",
          "Rigging and labour",
-         {line("Rope, 10 m coil", "", 6, 24, 5), line("Installation (per hour)", "SVC-1", 3.5, 85, 0)}},
-        {"Quayside Café", "2025-04-02", "", {line("Deck Cleat", "CLT-200", 2, 1234.567, 12.5)}},
+         {line("Rope, 10 m coil", "", 6, 24, 5), line("Installation (per hour)", "SVC-1", 3.5, 85, 0)},
+         "2099-04-10T09:00:00.000",
+         200},
+        {"Quayside Café", "2025-04-02", "", {line("Deck Cleat", "CLT-200", 2, 1234.567, 12.5)}, nullptr, 2777.78},
+        {"Harbour Master's Office",
+         "2025-04-20T10:00:00.000",
+         "Mooring lines",
+         {line("Mooring Line", "RP-25", 4, 61, 5)},
+         "2099-05-20T10:00:00.000",
+         0},
     };
     n = 0;
     for (const auto& b : bills) {
@@ -138,7 +151,17 @@ struct Workspace {
                                        .amount = amount,
                                        .date = QString::fromUtf8(b.date),
                                        .description = QString::fromUtf8(b.description),
+                                       .dueDate = b.due ? std::optional(QString::fromUtf8(b.due)) : std::nullopt,
                                        .items = b.items})));
+      if (b.paid > 0) {
+        settle(store.recordPayment(Payment({.id = QStringLiteral("pay%1").arg(n),
+                                            .companyId = kCompanyId,
+                                            .invoiceId = QStringLiteral("inv17411713911%1").arg(n),
+                                            .date = QStringLiteral("2025-04-05T10:00:00.000"),
+                                            .amount = b.paid,
+                                            .method = PaymentMethod::bankTransfer,
+                                            .note = QStringLiteral("Ref 2231")})));
+      }
     }
   }
   QTemporaryDir dir;
@@ -182,6 +205,17 @@ void typeInto(QWidget* target, const QString& text) {
 }
 
 void openMenu(QWidget* content) { static_cast<RecordListPage*>(content)->openRowMenu(1); }
+
+void openPayment(QWidget* content) {
+  auto* page = static_cast<DashboardPage*>(content);
+  page->state()->_showPaymentDialog(page->model().at(1));
+}
+
+void filterOverdue(QWidget* content) {
+  auto* page = static_cast<DashboardPage*>(content);
+  page->statusFilter()->setCurrentIndex(4);
+  page->state()->setStatusFilter(InvoiceStatus::overdue);
+}
 
 void openPdfFormats(QWidget* content) {
   showRouteDialog(content, routes::PdfFormatChoice{}, workspace(true, true).context);
@@ -265,6 +299,8 @@ QList<Screen> invoiceScreens() {
       {QStringLiteral("invoices-menu-admin"), wide, [] { return page(true, true); }, openMenu},
       {QStringLiteral("invoices-staff"), wide, [] { return page(false, true); }},
       {QStringLiteral("invoices-pdf-format"), wide, [] { return page(true, true); }, openPdfFormats},
+      {QStringLiteral("invoices-payment"), wide, [] { return page(true, true); }, openPayment},
+      {QStringLiteral("invoices-overdue"), wide, [] { return page(true, true); }, filterOverdue},
       {QStringLiteral("invoice-new"), tall, [] { return editor(false); }},
       {QStringLiteral("invoice-client-suggestions"), tall, [] { return editor(false); }, pickClientAndSuggest},
       {QStringLiteral("invoice-item-suggestions"), tall, [] { return editor(false); }, suggestItems},

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/number_text.h"
+#include "screens/invoices/payment_dialog.h"
 #include "screens/kit/page.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -59,6 +60,14 @@ AddInvoiceScreen::AddInvoiceScreen(ScreenContext& context, MockDbService& store,
 
   auto* bar = backTitleBar(state_->title());
   connect(bar, &ui::TitleBar::backClicked, state_, &AddInvoiceState::leave);
+  if (state_->isEditing()) {
+    ui::IconButton* pay = bar->addIconAction(ui::Icon::receipt, QStringLiteral("Record payment"));
+    connect(pay, &QAbstractButton::clicked, state_, [this] { state_->_showPaymentDialog(); });
+    connect(state_, &AddInvoiceState::paymentDialogOpened, this, [this](PaymentDialogState* dialog) {
+      auto* shown = new PaymentDialog(dialog, this);
+      shown->open();
+    });
+  }
   scaffold->setTitleBar(bar);
 
   auto* body = new ui::ScrollColumn(600, 16);

@@ -121,6 +121,16 @@ QString AddInvoiceState::saveLabel() const {
   return isEditing() ? QStringLiteral("Update Invoice") : QStringLiteral("Create Invoice");
 }
 
+PaymentDialogState* AddInvoiceState::_showPaymentDialog() {
+  if (!invoice_) return nullptr;
+  // The stored invoice, not the fields as edited: what is owed is what was saved.
+  const std::optional<Invoice> stored = store_.workspace().find<Invoice>(invoice_->id());
+  if (!stored) return nullptr;
+  auto* dialog = new PaymentDialogState(*this, store_, *stored);
+  Q_EMIT paymentDialogOpened(dialog);
+  return dialog;
+}
+
 void AddInvoiceState::leave() { context().pop(); }
 
 QString AddInvoiceState::companyName() const {

@@ -13,6 +13,7 @@
 #include "models/catalog_item.h"
 #include "models/client.h"
 #include "models/invoice.h"
+#include "screens/invoices/payment_dialog_state.h"
 #include "screens/invoices/suggestion_index.h"
 #include "screens/screen_state.h"
 #include "services/mock_db_service.h"
@@ -39,6 +40,9 @@ class AddInvoiceState : public ScreenState {
                   QObject* parent = nullptr);
 
   [[nodiscard]] bool isEditing() const { return invoice_.has_value(); }
+  // The payment dialog of the invoice being edited, as it is stored; null
+  // for a new invoice, which has nothing to pay yet.
+  PaymentDialogState* _showPaymentDialog();
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString saveLabel() const;
   // The back arrow and Esc: the page goes without a result.
@@ -118,6 +122,8 @@ class AddInvoiceState : public ScreenState {
   void lineRemoved(int row);
   void lineChanged(int row);
   void totalsChanged();
+  // The view shows the dialog; it belongs to this state.
+  void paymentDialogOpened(venquil::PaymentDialogState* dialog);
 
  private:
   struct Row {

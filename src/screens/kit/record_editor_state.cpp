@@ -17,6 +17,8 @@ QString rowActionLabel(RowAction action) {
       return QStringLiteral("Edit");
     case RowAction::remove:
       return QStringLiteral("Delete");
+    case RowAction::recordPayment:
+      return QStringLiteral("Record payment");
     case RowAction::view:
       break;
   }

@@ -15,7 +15,8 @@ namespace venquil {
 enum class EditorMode { create, edit, view };
 
 // The actions of a record's row menu, in the order the menu shows them.
-enum class RowAction { edit, remove, view };
+// recordPayment is offered on invoices only.
+enum class RowAction { edit, remove, view, recordPayment };
 // Administrators may change and delete records; everyone may look at them.
 QList<RowAction> rowActionsFor(bool admin);
 QString rowActionLabel(RowAction action);

@@ -93,6 +93,8 @@ class RecordListStateOf : public RecordListState {
         co_await std::move(removing);
         break;
       }
+      case RowAction::recordPayment:
+        break;
     }
   }
 

@@ -37,7 +37,7 @@ QString contents(const BackupSummary& summary) {
       listed += QStringLiteral(" and %1 more").arg(summary.companyNames.size() - kNamedCompanies);
     companies += QStringLiteral(" (") + listed + u')';
   }
-  const QStringList parts{
+  QStringList parts{
       companies,
       counted(summary.count<Staff>(), "staff member", "staff members"),
       counted(summary.count<Invoice>(), "invoice", "invoices"),
@@ -46,6 +46,8 @@ QString contents(const BackupSummary& summary) {
       counted(summary.count<Account>(), "account", "accounts"),
       counted(summary.count<JournalEntry>(), "journal entry", "journal entries"),
   };
+  // Older backups hold none, and saying so would only add noise.
+  if (summary.count<Payment>() > 0) parts << counted(summary.count<Payment>(), "payment", "payments");
   QString text = parts.join(QStringLiteral(", "));
   if (summary.duplicatesDropped > 0) {
     text += QStringLiteral("; %1 left out, as a later record has the same id")
