@@ -29,9 +29,7 @@ DashboardPageState::DashboardPageState(ScreenContext& context, MockDbService& st
       store.workspace(), [this](const Invoice& invoice) { return shows(invoice); }, this);
   // An invoice is found by the texts its row shows.
   model_->setSearchText([this](const Invoice& invoice) {
-    return invoice.customerName() + QLatin1Char('
-') + subtitle(invoice) + QLatin1Char('
-') + amountText(invoice);
+    return invoice.customerName() + QLatin1Char('\n') + subtitle(invoice) + QLatin1Char('\n') + amountText(invoice);
   });
   whenRowsChange(model_, this, [this] { Q_EMIT invoicesChanged(); });
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
