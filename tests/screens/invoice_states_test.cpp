@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <functional>
 #include <initializer_list>
 
 #include "core/date_time.h"
@@ -19,6 +20,7 @@
 namespace venquil {
 namespace {
 
+using namespace Qt::StringLiterals;
 using test::await;
 using Kind = test::RecordingContext::Kind;
 
@@ -443,6 +445,75 @@ TEST_F(InvoiceStatesTest, TheOnlyLineCannotGoAndOthersGoWithTheirTexts) {
   EXPECT_EQ(editor.nameText(1)->text(), QStringLiteral("Third"));
   typeInto(editor.qtyText(1), QStringLiteral("2"));
   EXPECT_EQ(editor.lines()[1].qty() * editor.lines()[1].rate(), 8);
+}
+
+TEST_F(InvoiceStatesTest, EscLeavesAtOnceWithoutChangesAndAsksBeforeLosingThem) {
+  addClient(QStringLiteral("ACME Ltd"), QStringLiteral("Net 15"));
+  addClient(QStringLiteral("Birch Traders"), QStringLiteral("Net 30"));
+  addItem(QStringLiteral("Bolt"), QStringLiteral("B-1"), 2.5, 0);
+  const Invoice stored = addInvoice(QStringLiteral("inv1"), QStringLiteral("ACME Ltd"));
+  using Edit = std::function<void(AddInvoiceState&)>;
+  const struct {
+    const char* what;
+    Edit edit;
+    bool changes;
+  } cases[] = {
+      {"nothing", [](AddInvoiceState&) {}, false},
+      {"the same quantity written otherwise", [](AddInvoiceState& e) { typeInto(e.qtyText(0), u"2"_s); }, false},
+      // A search typed in the client field picks nobody.
+      {"a client searched for", [](AddInvoiceState& e) { typeInto(e.clientSearch(), u"bir"_s); }, false},
+      {"another client", [](AddInvoiceState& e) { pick(e, u"birch"_s); }, true},
+      {"the invoice date", [](AddInvoiceState& e) { e.pickInvoiceDate(QDate(2025, 3, 6)); }, true},
+      {"the due date", [](AddInvoiceState& e) { e.pickDueDate(QDate(2025, 4, 6)); }, true},
+      {"the terms", [](AddInvoiceState& e) { typeInto(e.terms(), u"Net 7"_s); }, true},
+      {"the notes", [](AddInvoiceState& e) { typeInto(e.description(), u"Thanks"_s); }, true},
+      {"a line's name", [](AddInvoiceState& e) { typeInto(e.nameText(0), u"Days"_s); }, true},
+      {"a rate", [](AddInvoiceState& e) { typeInto(e.rateText(0), u"11"_s); }, true},
+      {"an item picked",
+       [](AddInvoiceState& e) {
+         ASSERT_FALSE(e.itemSuggestions(0, u"bolt"_s).isEmpty());
+         e.pickItem(0, 0);
+       },
+       true},
+      {"a line added", [](AddInvoiceState& e) { e.addLine(); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    context.navigations.clear();
+    AddInvoiceState editor(context, store, stored);
+    c.edit(editor);
+    EXPECT_EQ(editor.hasChanges(), c.changes);
+    if (!c.changes) {
+      await(editor._leaveAsking());
+      ASSERT_EQ(context.navigations.size(), 1U);
+      EXPECT_EQ(context.navigations[0].kind, Kind::pop);
+      EXPECT_FALSE(context.navigations[0].result.isValid());
+      continue;
+    }
+    // "Keep Editing" stays; "Discard" leaves without a result, nothing stored.
+    context.dialogAnswers = {false};
+    await(editor._leaveAsking());
+    ASSERT_EQ(context.navigations.size(), 1U);
+    EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
+    const auto* question = std::get_if<routes::Confirm>(&context.navigations[0].route);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title, u"Discard changes?"_s);
+    EXPECT_EQ(question->confirmLabel, u"Discard"_s);
+    context.dialogAnswers = {true};
+    await(editor._leaveAsking());
+    ASSERT_EQ(context.navigations.size(), 3U);
+    EXPECT_EQ(context.navigations[2].kind, Kind::pop);
+    EXPECT_FALSE(context.navigations[2].result.isValid());
+    EXPECT_EQ(store.allInvoices(), QList<Invoice>{stored});
+  }
+
+  // A new invoice: a rate that does not read counts as 0, as the blank one
+  // did, but what was typed is lost all the same.
+  AddInvoiceState fresh(context, store, std::nullopt);
+  EXPECT_FALSE(fresh.hasChanges());
+  typeInto(fresh.rateText(0), u"ten"_s);
+  EXPECT_EQ(fresh.lines()[0], InvoiceItem({.qty = 1}));
+  EXPECT_TRUE(fresh.hasChanges());
 }
 
 TEST_F(InvoiceStatesTest, SavedInvoiceCarriesEveryFieldAndSnapshotUnrounded) {

@@ -117,7 +117,7 @@ TEST_F(InvoiceViewsTest, EveryMemberRecordsAPaymentFromTheRowMenuAndAdministrato
   }
 }
 
-TEST_F(InvoiceViewsTest, ArrowsAndEnterPickASuggestionAndEscLeavesOnceTheListIsClosed) {
+TEST_F(InvoiceViewsTest, ArrowsAndEnterPickASuggestionAndEscAsksOnceTheListIsClosed) {
   auto* editor = show(new AddInvoiceScreen(context, store, std::nullopt));
   ui::SuggestionField* client = editor->clientField();
   client->editor()->setFocus();
@@ -138,10 +138,13 @@ TEST_F(InvoiceViewsTest, ArrowsAndEnterPickASuggestionAndEscLeavesOnceTheListIsC
   EXPECT_TRUE(context.navigations.empty()) << "the first Esc only closes the list";
   // Typing alone never changed the client.
   EXPECT_EQ(editor->state()->selectedClient()->businessName(), QStringLiteral("Birchwood Marine"));
+  // A client was picked: Esc asks before it is lost, and "Discard" leaves.
+  context.dialogAnswers = {true};
   QTest::keyClick(client->editor(), Qt::Key_Escape);
-  ASSERT_EQ(context.navigations.size(), 1U);
-  EXPECT_EQ(context.navigations[0].kind, Kind::pop);
-  EXPECT_FALSE(context.navigations[0].result.isValid());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return context.navigations.size() == 2U; }, 2000));
+  EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
+  EXPECT_EQ(context.navigations[1].kind, Kind::pop);
+  EXPECT_FALSE(context.navigations[1].result.isValid());
 }
 
 TEST_F(InvoiceViewsTest, LineBlocksFollowTheirLinesWhenOneAboveGoes) {

@@ -2,6 +2,8 @@
 // that gate posting, and what reaches the store.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ledger_fixture.h"
 #include "screens/ledger/journal_entry_editor_state.h"
 
@@ -264,6 +266,72 @@ TEST_F(JournalEditorTest, RemovingEveryLineLeavesZeroTotals) {
   EXPECT_EQ(state->lineCount(), 0);
   EXPECT_TRUE(state->totals().isZero());
   EXPECT_EQ(state->totals().credits, 0);
+}
+
+TEST_F(JournalEditorTest, EscLeavesAtOnceWithoutChangesAndAsksBeforeLosingThem) {
+  const JournalEntry stored = entry(QStringLiteral("e1"), DateTime::local(2024, 1, 10));
+  await(store.addJournalEntry(stored));
+  using Edit = std::function<void(JournalEntryEditorState&)>;
+  const struct {
+    const char* what;
+    Edit edit;
+    bool changes;
+  } cases[] = {
+      {"nothing", [](JournalEntryEditorState&) {}, false},
+      {"the same amount written otherwise", [](JournalEntryEditorState& s) { s.debitText(0)->setText(u"25"_s); },
+       false},
+      {"a description typed and taken back",
+       [](JournalEntryEditorState& s) {
+         s.description()->setText(u"Sale!"_s);
+         s.description()->setText(u"Sale"_s);
+       },
+       false},
+      {"the description", [](JournalEntryEditorState& s) { s.description()->setText(u"Refund"_s); }, true},
+      {"the date", [](JournalEntryEditorState& s) { s.pickDate(QDate(2024, 1, 11)); }, true},
+      {"an account", [](JournalEntryEditorState& s) { s.chooseAccount(0, 1); }, true},
+      {"an amount", [](JournalEntryEditorState& s) { s.debitText(0)->setText(u"26"_s); }, true},
+      // It counts as 0, as the empty credit did, but what was typed is lost.
+      {"an amount that does not read", [](JournalEntryEditorState& s) { s.creditText(0)->setText(u"abc"_s); }, true},
+      {"a line added", [](JournalEntryEditorState& s) { s.addLine(); }, true},
+      {"a line removed", [](JournalEntryEditorState& s) { s.removeLine(1); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    context.navigations.clear();
+    auto state = editor(stored);
+    c.edit(*state);
+    EXPECT_EQ(state->hasChanges(), c.changes);
+    if (!c.changes) {
+      await(state->_leaveAsking());
+      ASSERT_EQ(context.navigations.size(), 1U);
+      EXPECT_TRUE(popped(QVariant()));
+      continue;
+    }
+    // "Keep Editing" stays; "Discard" leaves without a result, nothing stored.
+    context.dialogAnswers = {false};
+    await(state->_leaveAsking());
+    ASSERT_EQ(context.navigations.size(), 1U);
+    EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
+    const auto* question = std::get_if<routes::Confirm>(&context.navigations[0].route);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title, u"Discard changes?"_s);
+    context.dialogAnswers = {true};
+    await(state->_leaveAsking());
+    EXPECT_TRUE(popped(QVariant()));
+    EXPECT_EQ(store.allJournalEntries(), QList<JournalEntry>{stored});
+  }
+
+  // A new entry: the first change counts; one only shown never asks.
+  context.navigations.clear();
+  auto fresh = editor();
+  EXPECT_FALSE(fresh->hasChanges());
+  fill(*fresh, 0, 0, u"5"_s, QString());
+  EXPECT_TRUE(fresh->hasChanges());
+  auto shown = editor(stored, true);
+  shown->description()->setText(u"typed"_s);
+  await(shown->_leaveAsking());
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_TRUE(popped(QVariant()));
 }
 
 }  // namespace

@@ -122,6 +122,36 @@ TEST_F(LedgerViewsTest, TabWalksTheLinesInOrderAndANewLineTakesTheFocus) {
   }
 }
 
+TEST_F(LedgerViewsTest, InTheEditorEscAsksOnlyWhenSomethingChangedAndCtrlEnterPosts) {
+  using Kind = test::RecordingContext::Kind;
+  auto* untouched = show(new AddJournalEntryScreen(context, store, std::nullopt, false));
+  untouched->descriptionField()->editor()->setFocus();
+  QTest::keyClick(untouched->descriptionField()->editor(), Qt::Key_Escape);
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::pop);
+  delete untouched;
+
+  context.navigations.clear();
+  auto* editor = show(new AddJournalEntryScreen(context, store, std::nullopt, false));
+  QTest::keyClicks(editor->descriptionField()->editor(), u"Rent"_s);
+  // "Keep Editing": the page stays with what was typed.
+  context.dialogAnswers = {false};
+  QTest::keyClick(editor->descriptionField()->editor(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !context.navigations.empty(); }, 2000));
+  ASSERT_EQ(context.navigations.size(), 1U);
+  EXPECT_EQ(context.navigations[0].kind, Kind::dialog);
+  EXPECT_EQ(editor->descriptionField()->text(), u"Rent"_s);
+
+  editor->state()->chooseAccount(0, 0);
+  editor->state()->chooseAccount(1, 2);
+  QTest::keyClicks(editor->debitField(0)->editor(), u"5"_s);
+  QTest::keyClicks(editor->creditField(1)->editor(), u"5"_s);
+  QTest::keyClick(editor->creditField(1)->editor(), Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.allJournalEntries().size() == 1; }, 5000));
+  EXPECT_EQ(store.allJournalEntries().first().description(), u"Rent"_s);
+  delete editor;
+}
+
 TEST_F(LedgerViewsTest, ViewModeOffersNoWayToChangeTheEntry) {
   auto* editor = show(new AddJournalEntryScreen(context, store, entry(u"e1"_s, DateTime::local(2024, 1, 1)), true));
   EXPECT_EQ(editor->postButton(), nullptr);

@@ -464,11 +464,11 @@ void AddInvoiceScreen::pickDate(bool due) {
 }
 
 void AddInvoiceScreen::keyPressEvent(QKeyEvent* event) {
-  // What the fields leave alone comes up here: Esc leaves, Ctrl+Enter saves
-  // from anywhere.
+  // What the fields leave alone comes up here: Esc leaves (asking first when
+  // something was changed), Ctrl+Enter saves from anywhere.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    state_->leave();
+    state_->launch(&AddInvoiceState::_leaveAsking);
     return;
   }
   if (enter && (event->modifiers() & Qt::ControlModifier)) {

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "screens/kit/record_editor_state.h"
 #include "screens/kit/store_outcome.h"
 
 namespace venquil {
@@ -82,6 +83,7 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
   if (!invoice_) {
     followTerms();
     appendLine(blankLine());
+    opened_ = edits();
     return;
   }
   const std::optional<Company>& company = store_.currentCompany();
@@ -111,6 +113,7 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
   for (const InvoiceItem& line : invoice_->items())
     appendLine(line);
   if (lines_.isEmpty()) appendLine(blankLine());
+  opened_ = edits();
 }
 
 QString AddInvoiceState::title() const {
@@ -132,6 +135,41 @@ PaymentDialogState* AddInvoiceState::_showPaymentDialog() {
 }
 
 void AddInvoiceState::leave() { context().pop(); }
+
+AddInvoiceState::Edits AddInvoiceState::edits() const {
+  Edits now{
+      .clientId = client_ ? client_->id() : QString(),
+      .invoiceDate = invoiceDate_,
+      .dueDate = dueDate_,
+      .terms = terms_->text(),
+      .description = description_->text(),
+      .lines = lines_,
+      .unreadable = {},
+  };
+  // A number that reads is in the lines already.
+  for (const Row& row : rows_) {
+    for (const ui::TextController* number : {row.qty, row.rate, row.tax})
+      now.unreadable << (readNumber(number->text()) ? QString() : number->text());
+  }
+  return now;
+}
+
+bool AddInvoiceState::hasChanges() const { return edits() != opened_; }
+
+QCoro::Task<> AddInvoiceState::_leaveAsking() {
+  if (isBusy() || !hasChanges()) {
+    leave();
+    co_return;
+  }
+  if (asking_) co_return;
+  QPointer<AddInvoiceState> self(this);
+  asking_ = true;
+  auto asked = askToDiscardChanges(context());
+  const bool discard = co_await std::move(asked);
+  if (!self) co_return;
+  asking_ = false;
+  if (discard) leave();
+}
 
 QString AddInvoiceState::companyName() const {
   const std::optional<Company>& company = store_.currentCompany();

@@ -45,8 +45,12 @@ class AddInvoiceState : public ScreenState {
   PaymentDialogState* _showPaymentDialog();
   [[nodiscard]] QString title() const;
   [[nodiscard]] QString saveLabel() const;
-  // The back arrow and Esc: the page goes without a result.
+  // The back arrow: the page goes without a result, even while a save runs.
   void leave();
+  // Esc: leaves as leave() does, but asks first when anything was changed
+  // since the editor opened.
+  QCoro::Task<> _leaveAsking();
+  [[nodiscard]] bool hasChanges() const;
 
   // The company card: the name, then its address, "Ph: " and "Tax ID: "
   // lines for the values the company has (an empty one still gives its line).
@@ -134,6 +138,20 @@ class AddInvoiceState : public ScreenState {
     ui::TextController* tax;
     QList<int> matches;
   };
+  // What the person can change, as it stands. Numbers count by their value
+  // (2 and 2.0 are one), texts that do not read as numbers as typed. The
+  // client counts once picked: a search typed in its field changes nothing.
+  struct Edits {
+    QString clientId;
+    DateTime invoiceDate;
+    DateTime dueDate;
+    QString terms;
+    QString description;
+    QList<InvoiceItem> lines;
+    QStringList unreadable;
+    bool operator==(const Edits&) const = default;
+  };
+  [[nodiscard]] Edits edits() const;
   void appendLine(InvoiceItem line);
   [[nodiscard]] int rowOf(const ui::TextController* text) const;
   void setLine(int row, InvoiceItem line);
@@ -151,6 +169,8 @@ class AddInvoiceState : public ScreenState {
   DateTime invoiceDate_;
   DateTime dueDate_;
   bool duePicked_ = false;
+  Edits opened_;
+  bool asking_ = false;
   QList<const ui::TextController*> unreadable_;
   ui::TextController* clientSearch_;
   ui::TextController* terms_;

@@ -25,6 +25,17 @@ QString rowActionLabel(RowAction action) {
   return QStringLiteral("View Details");
 }
 
+QCoro::Task<bool> askToDiscardChanges(ScreenContext& context) {
+  const Route question = routes::Confirm{.title = QStringLiteral("Discard changes?"),
+                                         .text = QStringLiteral("The changes you made here will be lost."),
+                                         .confirmLabel = QStringLiteral("Discard"),
+                                         .cancelLabel = QStringLiteral("Keep Editing"),
+                                         .destructive = true};
+  auto asked = context.showDialog(question);
+  const QVariant answer = co_await std::move(asked);
+  co_return answer.toBool();
+}
+
 RecordEditorState::RecordEditorState(ScreenContext& context, MockDbService& store, EditorMode mode, QObject* parent)
     : ScreenState(context, parent), store_(store), mode_(mode) {}
 
@@ -61,18 +72,12 @@ QCoro::Task<> RecordEditorState::_leaveAsking() {
   }
   if (asking_) co_return;
   QPointer<RecordEditorState> self(this);
-  ScreenContext* context = &this->context();
   asking_ = true;
-  const Route question = routes::Confirm{.title = QStringLiteral("Discard changes?"),
-                                         .text = QStringLiteral("The changes you made here will be lost."),
-                                         .confirmLabel = QStringLiteral("Discard"),
-                                         .cancelLabel = QStringLiteral("Keep Editing"),
-                                         .destructive = true};
-  auto asked = context->showDialog(question);
-  const QVariant answer = co_await std::move(asked);
+  auto asked = askToDiscardChanges(context());
+  const bool discard = co_await std::move(asked);
   if (!self) co_return;
   asking_ = false;
-  if (answer.toBool()) leave();
+  if (discard) leave();
 }
 
 ui::TextController* RecordEditorState::makeField(const QString& text) {

@@ -20,6 +20,9 @@ enum class RowAction { edit, remove, view, recordPayment };
 // Administrators may change and delete records; everyone may look at them.
 QList<RowAction> rowActionsFor(bool admin);
 QString rowActionLabel(RowAction action);
+// Esc in an editor with unsaved changes asks this first; true when the
+// person chose to discard them. `context` must outlive the question.
+QCoro::Task<bool> askToDiscardChanges(ScreenContext& context);
 
 class RecordEditorState : public ScreenState {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -42,7 +43,7 @@ AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbServi
   auto* scaffold = pageScaffold(this);
 
   auto* bar = backTitleBar(state_->title());
-  connect(bar, &ui::TitleBar::backClicked, this, [&context] { context.pop(); });
+  connect(bar, &ui::TitleBar::backClicked, state_, &JournalEntryEditorState::leave);
   scaffold->setTitleBar(bar);
 
   auto* body = new QWidget;
@@ -96,6 +97,10 @@ AddJournalEntryScreen::AddJournalEntryScreen(ScreenContext& context, MockDbServi
   connect(state_, &JournalEntryEditorState::postRefusedAt, this, &AddJournalEntryScreen::goToAmount);
   showTotals();
   showSaving(false);
+  // The page takes the focus when none of its fields has it, so Esc still
+  // reaches it; the description starts with it, read-only or not.
+  setFocusPolicy(Qt::ClickFocus);
+  description_->editor()->setFocus();
 }
 
 QWidget* AddJournalEntryScreen::makeHeader() {
@@ -291,6 +296,21 @@ bool AddJournalEntryScreen::focusNextPrevChild(bool next) {
     }
   }
   return QWidget::focusNextPrevChild(next);
+}
+
+void AddJournalEntryScreen::keyPressEvent(QKeyEvent* event) {
+  // What the fields leave alone comes up here: Esc leaves (asking first when
+  // something was changed), Ctrl+Enter posts from anywhere.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    state_->launch(&JournalEntryEditorState::_leaveAsking);
+    return;
+  }
+  if (enter && (event->modifiers() & Qt::ControlModifier) && post_ != nullptr) {
+    state_->launch(&JournalEntryEditorState::_post);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AddJournalEntryScreen::showAccounts() {

@@ -42,6 +42,7 @@ class AddJournalEntryScreen : public QWidget {
 
  protected:
   bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Row {

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "screens/kit/record_editor_state.h"
 #include "screens/kit/store_outcome.h"
 
 namespace venquil {
@@ -44,12 +45,14 @@ JournalEntryEditorState::JournalEntryEditorState(ScreenContext& context, MockDbS
     date_ = DateTime::now();
     appendRow(JournalLine());
     appendRow(JournalLine());
+    opened_ = edits();
     return;
   }
   description_->setText(entry_->description());
   date_ = entry_->date();
   for (const JournalLine& line : entry_->lines())
     appendRow(line);
+  opened_ = edits();
 }
 
 QString JournalEntryEditorState::title() const {
@@ -62,6 +65,35 @@ QString JournalEntryEditorState::title() const {
       break;
   }
   return QStringLiteral("Journal Entry Details");
+}
+
+void JournalEntryEditorState::leave() { context_.pop(); }
+
+JournalEntryEditorState::Edits JournalEntryEditorState::edits() const {
+  Edits now{.description = description_->text(), .date = date_, .lines = lines_, .unreadable = {}};
+  // An amount that reads is in the lines already.
+  for (const Row& row : rows_) {
+    for (const ui::TextController* amount : {row.debit, row.credit})
+      now.unreadable << (readNumber(amount->text()) ? QString() : amount->text());
+  }
+  return now;
+}
+
+bool JournalEntryEditorState::hasChanges() const { return edits() != opened_; }
+
+QCoro::Task<> JournalEntryEditorState::_leaveAsking() {
+  if (isReadOnly() || isSaving() || !hasChanges()) {
+    leave();
+    co_return;
+  }
+  if (asking_) co_return;
+  QPointer<JournalEntryEditorState> self(this);
+  asking_ = true;
+  auto asked = askToDiscardChanges(context_);
+  const bool discard = co_await std::move(asked);
+  if (!self) co_return;
+  asking_ = false;
+  if (discard) leave();
 }
 
 void JournalEntryEditorState::pickDate(QDate day) {

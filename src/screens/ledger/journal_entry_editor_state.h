@@ -48,6 +48,12 @@ class JournalEntryEditorState : public ScreenState {
   [[nodiscard]] bool isReadOnly() const { return mode_ == Mode::view; }
   [[nodiscard]] QString title() const;
   [[nodiscard]] bool isSaving() const { return isBusy(); }
+  // The back arrow: the page goes without a result, even while a post runs.
+  void leave();
+  // Esc: leaves as leave() does, but asks first when anything was changed
+  // since the editor opened.
+  QCoro::Task<> _leaveAsking();
+  [[nodiscard]] bool hasChanges() const;
 
   [[nodiscard]] ui::TextController* description() const { return description_; }
   [[nodiscard]] const DateTime& date() const { return date_; }
@@ -112,6 +118,16 @@ class JournalEntryEditorState : public ScreenState {
     ui::TextController* debit;
     ui::TextController* credit;
   };
+  // What the person can change, as it stands. Amounts count by their value
+  // (5 and 5.00 are one), texts that do not read as numbers as typed.
+  struct Edits {
+    QString description;
+    DateTime date;
+    QList<JournalLine> lines;
+    QStringList unreadable;
+    bool operator==(const Edits&) const = default;
+  };
+  [[nodiscard]] Edits edits() const;
   void appendRow(JournalLine line);
   int rowOf(const ui::TextController* controller) const;
   void setLine(int row, JournalLine line);
@@ -128,6 +144,8 @@ class JournalEntryEditorState : public ScreenState {
   QList<Row> rows_;
   QList<Account> accounts_;
   QList<const ui::TextController*> unreadable_;
+  Edits opened_;
+  bool asking_ = false;
 };
 
 }  // namespace venquil
