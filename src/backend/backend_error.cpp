@@ -12,4 +12,13 @@ bool isPermissionDenied(const std::exception& error) {
   return errorText(error).contains(u"permission-denied");
 }
 
+BackendError alreadyExists(const QString& collection, const QString& id) {
+  return {codes::kAlreadyExists, QStringLiteral("A \"%1\" document \"%2\" already exists.").arg(collection, id)};
+}
+
+bool isAlreadyExists(const std::exception& error) {
+  const auto* backendError = dynamic_cast<const BackendError*>(&error);
+  return backendError != nullptr && backendError->code() == codes::kAlreadyExists;
+}
+
 }  // namespace venquil::backend

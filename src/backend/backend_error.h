@@ -22,6 +22,8 @@ inline constexpr QStringView kDataLoss = u"data-loss";                    // dam
 inline constexpr QStringView kResourceExhausted = u"resource-exhausted";  // disk full
 inline constexpr QStringView kReadOnly = u"read-only";
 inline constexpr QStringView kInternal = u"internal";
+// A create found a document with that id already there, whoever holds it.
+inline constexpr QStringView kAlreadyExists = u"already-exists";
 // Sign-in refusals.
 inline constexpr QStringView kEmailAlreadyInUse = u"email-already-in-use";
 inline constexpr QStringView kUserNotFound = u"user-not-found";
@@ -49,6 +51,10 @@ class BackendError : public std::runtime_error {
 // Whether the failure is an access refusal of the document database; the
 // code settles it even when a backend's sentence leaves it out.
 bool isPermissionDenied(const std::exception& error);
+
+// The refusal of a create whose id is taken (codes::kAlreadyExists).
+BackendError alreadyExists(const QString& collection, const QString& id);
+bool isAlreadyExists(const std::exception& error);
 
 }  // namespace venquil::backend
 

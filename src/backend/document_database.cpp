@@ -46,6 +46,21 @@ QCoro::Task<> DocumentDatabase::set(const QString& collection, const QString& id
   return setDocument(collection, id, json::toCompact(data));
 }
 
+QCoro::Task<> DocumentDatabase::create(const QString& collection, const QString& id, const json::Value& data) {
+  if (!data.IsObject()) {
+    return refuse(BackendError(codes::kInvalidArgument, QStringLiteral("A document must be a JSON object.")));
+  }
+  return createDocument(collection, id, json::toCompact(data));
+}
+
+QCoro::Task<> DocumentDatabase::createDocument(QString collection, QString id, std::string data) {
+  auto looking = get(collection, id);
+  const Documents found = co_await std::move(looking);
+  if (!found.isEmpty()) throw alreadyExists(collection, id);
+  auto writing = setDocument(std::move(collection), std::move(id), std::move(data));
+  co_await std::move(writing);
+}
+
 QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter, std::shared_ptr<DocumentSink> sink) {
   auto query = this->query(std::move(collection), std::move(filter));
   const Documents documents = co_await std::move(query);

@@ -113,6 +113,10 @@ class DocumentDatabase {
   // Creates the document, or replaces it as a whole. `data` must be a JSON
   // object; it is copied before this returns, so it need not outlive the call.
   QCoro::Task<> set(const QString& collection, const QString& id, const json::Value& data);
+  // Creates the document only if no document has that id, whichever account
+  // holds it; otherwise throws BackendError with codes::kAlreadyExists and
+  // changes nothing. `data` as for set().
+  QCoro::Task<> create(const QString& collection, const QString& id, const json::Value& data);
   // Deleting a document that does not exist is no error.
   virtual QCoro::Task<> remove(QString collection, QString id) = 0;
   virtual QCoro::Task<> commit(DeleteBatch batch) = 0;
@@ -124,6 +128,9 @@ class DocumentDatabase {
  protected:
   // `data` is the compact JSON text of an object.
   virtual QCoro::Task<> setDocument(QString collection, QString id, std::string data) = 0;
+  // This fallback looks before it writes, so a writer in between is not
+  // seen; a database that can make the check and the write one step does.
+  virtual QCoro::Task<> createDocument(QString collection, QString id, std::string data);
 };
 
 }  // namespace venquil::backend

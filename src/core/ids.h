@@ -19,5 +19,9 @@ inline constexpr QStringView kNoPrefix = u"";
 QString make(QStringView prefix, std::int64_t msSinceEpoch);
 // With the current time of clock::nowMs().
 QString make(QStringView prefix);
+// Another id of the same form for a record whose id turned out to be taken:
+// the same prefix, and a time later than the taken one's, so that trying
+// again cannot meet the same id.
+QString renewed(QStringView takenId);
 
 }  // namespace venquil::ids

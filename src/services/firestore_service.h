@@ -55,6 +55,11 @@ class FirestoreService {
   QCoro::Task<> saveCatalogItem(const CatalogItem& item);
   QCoro::Task<> saveAccount(const Account& account);
   QCoro::Task<> saveJournalEntry(const JournalEntry& entry);
+  // Creates the record's document only if no document has its id; throws
+  // BackendError with codes::kAlreadyExists otherwise (see
+  // DocumentDatabase::create).
+  template <typename T>
+  QCoro::Task<> create(const T& record);
   // Records [from, from + count) of the list in one round trip, together on
   // a database that can write them so. The records are copied before the
   // call returns.
@@ -90,6 +95,14 @@ QCoro::Task<> FirestoreService::save(const T& record) {
   json::Document holder;
   const json::Value data = record.toJson(holder.GetAllocator());
   return db_.set(collections::of<T>(), record.id(), data);
+}
+
+// Not a coroutine either, for the same reason.
+template <typename T>
+QCoro::Task<> FirestoreService::create(const T& record) {
+  json::Document holder;
+  const json::Value data = record.toJson(holder.GetAllocator());
+  return db_.create(collections::of<T>(), record.id(), data);
 }
 
 // Not a coroutine either, for the same reason.

@@ -24,6 +24,13 @@ qsizetype indexOfId(const QList<T>& list, const QString& id) {
 }
 
 template <typename T>
+T withId(const T& record, QString id) {
+  auto fields = record.fields();
+  fields.id = std::move(id);
+  return T(std::move(fields));
+}
+
+template <typename T>
 QList<T> ofCompany(const QList<T>& list, const QString& companyId) {
   QList<T> out;
   for (const T& r : list) {
@@ -522,6 +529,42 @@ QCoro::Task<> MockDbService::writeThroughRemoval(QString id) {
   co_await std::move(local);
 }
 
+template <typename T>
+QCoro::Task<T> MockDbService::createThrough(T record, bool toCloud) {
+  QPointer<MockDbService> self(this);
+  const QList<T>& list = workspace_->list<T>();
+  while (indexOfId(list, record.id()) >= 0)
+    record = withId(record, ids::renewed(record.id()));
+  workspace_->append(record);
+  if (toCloud && !isGuest()) {
+    for (int tries = 1;; ++tries) {
+      bool taken = false;
+      try {
+        auto create = cloud_.create(record);
+        co_await std::move(create);
+      } catch (const std::exception& error) {
+        if (!self || !backend::isAlreadyExists(error) || tries == kCreateTries) throw;
+        taken = true;
+      }
+      if (!self) co_return record;
+      if (!taken) break;
+      logLine(QStringLiteral("[MockDbService] The id %1 is taken; trying another").arg(record.id()));
+      T renamed = withId(record, ids::renewed(record.id()));
+      while (indexOfId(list, renamed.id()) >= 0)
+        renamed = withId(renamed, ids::renewed(renamed.id()));
+      // Edited or deleted here meanwhile: that change stands, under the new id.
+      const qsizetype i = indexOfId(list, record.id());
+      if (i >= 0) renamed = withId(list[i], renamed.id());
+      workspace_->remove<T>(record.id());
+      if (i >= 0) workspace_->append(renamed);
+      record = std::move(renamed);
+    }
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
+  co_return record;
+}
+
 // ---- companies ----
 
 QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEmail) {
@@ -533,16 +576,10 @@ QCoro::Task<Company> MockDbService::createCompany(QString name, QString ownerEma
       .ownerEmail = owner,
       .ownerUid = user ? std::optional<QString>(user->uid()) : std::nullopt,
   });
-  workspace_->append(company);
   // The guest's company never goes to the cloud, whoever is current.
-  if (isGuestEmail(owner)) {
-    auto local = _saveLocalBackup();
-    co_await std::move(local);
-  } else {
-    auto write = writeThrough(company);
-    co_await std::move(write);
-  }
-  co_return company;
+  auto create = createThrough(company, !isGuestEmail(owner));
+  const Company made = co_await std::move(create);
+  co_return made;
 }
 
 QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChanges changes) {
@@ -620,10 +657,9 @@ QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
   auto hashing = pins::withHashedPin(staff);
   const Staff stored = co_await std::move(hashing);
   if (!self) co_return stored;
-  workspace_->append(stored);
-  auto write = writeThrough(stored);
-  co_await std::move(write);
-  co_return stored;
+  auto create = createThrough(stored);
+  const Staff made = co_await std::move(create);
+  co_return made;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteStaff(QString staffId) {
@@ -719,9 +755,8 @@ QCoro::Task<Refusal> MockDbService::resetPin(QString staffId, QString newPin) {
 // ---- invoices ----
 
 QCoro::Task<> MockDbService::addInvoice(Invoice invoice) {
-  workspace_->append(invoice);
-  auto write = writeThrough(invoice);
-  co_await std::move(write);
+  auto create = createThrough(std::move(invoice));
+  co_await std::move(create);
 }
 
 QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
@@ -780,9 +815,8 @@ QCoro::Task<> MockDbService::restoreInvoice(Invoice invoice, QList<Payment> paym
 // ---- clients ----
 
 QCoro::Task<Refusal> MockDbService::addClient(Client client) {
-  workspace_->put(client);
-  auto write = writeThrough(client);
-  co_await std::move(write);
+  auto create = createThrough(std::move(client));
+  co_await std::move(create);
   co_return std::nullopt;
 }
 
@@ -825,9 +859,15 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
 // ---- catalog ----
 
 QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
-  workspace_->put(item);
-  auto write = writeThrough(item);
-  co_await std::move(write);
+  // The editor saves a changed product through here too, under its id.
+  if (indexOfId(catalogItems_, item.id()) >= 0) {
+    workspace_->put(item);
+    auto write = writeThrough(item);
+    co_await std::move(write);
+    co_return;
+  }
+  auto create = createThrough(std::move(item));
+  co_await std::move(create);
 }
 
 QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
@@ -863,10 +903,8 @@ QCoro::Task<Refusal> MockDbService::recordPayment(Payment payment) {
   }
   Payment::Fields fields = payment.fields();
   fields.companyId = invoice.companyId();
-  const Payment stored(std::move(fields));
-  workspace_->append(stored);
-  auto write = writeThrough(stored);
-  co_await std::move(write);
+  auto create = createThrough(Payment(std::move(fields)));
+  co_await std::move(create);
   co_return std::nullopt;
 }
 
@@ -882,9 +920,15 @@ QCoro::Task<Refusal> MockDbService::deletePayment(QString paymentId) {
 // ---- accounts and journal ----
 
 QCoro::Task<> MockDbService::addAccount(Account account) {
-  workspace_->put(account);
-  auto write = writeThrough(account);
-  co_await std::move(write);
+  // The chart saves a changed account through here too, under its id.
+  if (indexOfId(accounts_, account.id()) >= 0) {
+    workspace_->put(account);
+    auto write = writeThrough(account);
+    co_await std::move(write);
+    co_return;
+  }
+  auto create = createThrough(std::move(account));
+  co_await std::move(create);
 }
 
 QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
@@ -905,9 +949,8 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
 QCoro::Task<Refusal> MockDbService::addJournalEntry(JournalEntry entry) {
   if (!entry.isBalanced())
     co_return QStringLiteral("Error: Journal entry is not balanced (Debits must equal Credits).");
-  workspace_->append(entry);
-  auto write = writeThrough(entry);
-  co_await std::move(write);
+  auto create = createThrough(std::move(entry));
+  co_await std::move(create);
   co_return std::nullopt;
 }
 

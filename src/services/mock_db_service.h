@@ -296,6 +296,15 @@ class MockDbService : public QObject {
   QCoro::Task<> writeThrough(T record);
   template <typename T>
   QCoro::Task<> writeThroughRemoval(QString id);
+  // The tail of a creation: the record is added with an id nothing in memory
+  // has, and created in the cloud only if no document there has the id
+  // (another program may have made one in the same millisecond, or another
+  // account taken it); a taken id is made anew and tried again, in memory
+  // too. Gives the record as stored. `toCloud` false keeps it local.
+  template <typename T>
+  QCoro::Task<T> createThrough(T record, bool toCloud = true);
+  // Times a creation tries new ids before it gives the refusal to its caller.
+  static constexpr int kCreateTries = 10;
 
   [[nodiscard]] bool isGuestEmail(const QString& email) const;
 

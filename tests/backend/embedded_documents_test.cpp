@@ -98,6 +98,34 @@ TEST_F(DocumentStore, SetReplacesTheWholeDocumentAndDeletingAMissingOneIsNoError
   EXPECT_NO_THROW(await(backend_->documents().remove(QStringLiteral("clients"), QStringLiteral("never"))));
 }
 
+TEST_F(DocumentStore, ACreateOverAnyTakenIdIsRefusedAsTakenAndChangesNothing) {
+  auto& db = backend_->documents();
+  const json::Document first = json::parse(R"({"companyId":"cA","name":"first"})");
+  const json::Document second = json::parse(R"({"companyId":"cA","name":"second"})");
+  await(db.create(u"clients"_qs, u"k1"_qs, first));
+  const auto refusedCode = [&](const QString& collection, const QString& id, const json::Value& data) {
+    try {
+      await(db.create(collection, id, data));
+    } catch (const backend::BackendError& e) {
+      return e.code();
+    }
+    return QStringLiteral("created");
+  };
+  EXPECT_EQ(refusedCode(u"clients"_qs, u"k1"_qs, second), codes::kAlreadyExists);
+  EXPECT_EQ(text(await(db.get(u"clients"_qs, u"k1"_qs)).data(0)), R"({"companyId":"cA","name":"first"})");
+
+  // Another account's id is taken too: the id is judged before the rules,
+  // so the creator can pick another rather than be refused for good.
+  signInAs("bob@example.com");
+  const json::Document bobs = json::parse(R"({"companyId":"cB","name":"bob"})");
+  EXPECT_EQ(refusedCode(u"clients"_qs, u"clients-a1"_qs, bobs), codes::kAlreadyExists);
+  // A free id still goes through the rules.
+  EXPECT_EQ(refusedCode(u"clients"_qs, u"k2"_qs, first), codes::kPermissionDenied);
+  EXPECT_EQ(refusedCode(u"clients"_qs, u"k2"_qs, bobs), u"created"_qs);
+  signInAs("ann@example.com");
+  EXPECT_EQ(text(await(db.get(u"clients"_qs, u"clients-a1"_qs)).data(0)), R"({"companyId":"cA","n":1})");
+}
+
 TEST_F(DocumentStore, QueriesByEqualityAndByAnyNumberOfValuesInIdOrder) {
   QStringList owned;
   for (int i = 0; i < 45; ++i) {  // more values than one cloud query takes

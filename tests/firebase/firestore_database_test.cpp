@@ -417,6 +417,64 @@ TEST_F(FirestoreDatabase, AnExpiredTokenIsRefreshedOnceAndTheRequestRepeated) {
 
 // The workspace store over the cloud: a failed read or write leaves what it
 // holds in memory as it was, and says why in words.
+TEST_F(FirestoreDatabase, ACreateNeverReplacesADocumentAndARepeatedTryFindsItsOwn) {
+  seedStranger();
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  await(service->create(invoice(u"inv1"_qs, u"c1"_qs, 1)));
+  json::Document holder;
+  const struct {
+    const char* name;
+    Invoice invoice;
+  } taken[] = {
+      {"one's own", invoice(u"inv1"_qs, u"c1"_qs, 2)},
+      {"another account's", invoice(u"xinv"_qs, u"c1"_qs, 2)},
+  };
+  for (const auto& c : taken) {
+    const BackendError e = refusal([&] { await(service->create(c.invoice)); });
+    EXPECT_EQ(e.code(), backend::codes::kAlreadyExists) << c.name << " " << e.text().toStdString();
+  }
+  EXPECT_EQ(fake.plain(u"invoices"_qs, u"inv1"_qs),
+            compact(invoice(u"inv1"_qs, u"c1"_qs, 1).toJson(holder.GetAllocator())));
+  EXPECT_EQ(fake.plain(u"invoices"_qs, u"xinv"_qs),
+            compact(invoice(u"xinv"_qs, u"x1"_qs, 5).toJson(holder.GetAllocator())));
+
+  // The first answer is lost, so the create goes again and meets the
+  // document it made itself: done, not taken.
+  fake.inject(Fault::slow, 1, "PATCH");
+  EXPECT_NO_THROW(await(service->create(invoice(u"inv2"_qs, u"c1"_qs, 3))));
+  EXPECT_EQ(fake.plain(u"invoices"_qs, u"inv2"_qs),
+            compact(invoice(u"inv2"_qs, u"c1"_qs, 3).toJson(holder.GetAllocator())));
+}
+
+TEST_F(FirestoreDatabase, TwoProgramsMakingTheSameIdBothKeepTheirRecords) {
+  seedStranger();
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  ScriptedSignInService signIn;
+  MemoryPreferences preferences;
+  MockDbService first{signIn, *service, preferences};
+  MockDbService second{signIn, *service, preferences};
+  const LogCapture quiet;
+  for (MockDbService* store : {&first, &second})
+    store->setCurrentUserEmail(u"ann@example.com"_qs);
+  await(first.addInvoice(invoice(u"inv1766000000000"_qs, u"c1"_qs, 1)));
+  await(second.addInvoice(invoice(u"inv1766000000000"_qs, u"c1"_qs, 2)));
+  // An id another account took first is no dead end either.
+  json::Document holder;
+  fake.put(u"invoices"_qs, u"inv1766000000001"_qs,
+           invoice(u"inv1766000000001"_qs, u"x1"_qs, 5).toJson(holder.GetAllocator()));
+  await(second.addInvoice(invoice(u"inv1766000000001"_qs, u"c1"_qs, 3)));
+
+  ASSERT_EQ(second.allInvoices().size(), 2);
+  EXPECT_EQ(fake.count(u"invoices"_qs), 5);
+  for (const Invoice& made : second.allInvoices()) {
+    EXPECT_TRUE(made.id().startsWith(u"inv"_qs)) << made.id().toStdString();
+    EXPECT_FALSE(made.id().startsWith(u"inv176600000000"_qs)) << made.id().toStdString();
+    EXPECT_EQ(fake.plain(u"invoices"_qs, made.id()), compact(made.toJson(holder.GetAllocator())));
+  }
+  EXPECT_EQ(fake.plain(u"invoices"_qs, u"inv1766000000000"_qs),
+            compact(invoice(u"inv1766000000000"_qs, u"c1"_qs, 1).toJson(holder.GetAllocator())));
+}
+
 TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
   ScriptedSignInService signIn;
   MemoryPreferences preferences;

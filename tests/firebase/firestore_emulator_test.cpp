@@ -71,6 +71,13 @@ T sample(const QString& id, const QString& companyId, int variant = 0) {
     return CatalogItem({.id = id, .companyId = companyId, .name = name, .unitPrice = 12.5});
   } else if constexpr (std::is_same_v<T, Account>) {
     return Account({.id = id, .code = u"1020"_qs, .name = name, .companyId = companyId});
+  } else if constexpr (std::is_same_v<T, Payment>) {
+    return Payment({.id = id,
+                    .companyId = companyId,
+                    .invoiceId = u"inv1"_qs,
+                    .date = u"2025-03-05T10:00:00.000"_qs,
+                    .amount = 10.5,
+                    .note = name});
   } else {
     return JournalEntry({.id = id,
                          .companyId = companyId,
@@ -97,6 +104,8 @@ QCoro::Task<QList<T>> listAsTheAppDoes(FirestoreService& service, QString compan
     return service.getCatalogItemsForCompany(companyId);
   } else if constexpr (std::is_same_v<T, Account>) {
     return service.getAccountsForCompany(companyId);
+  } else if constexpr (std::is_same_v<T, Payment>) {
+    return service.getPaymentsForCompany(companyId);
   } else {
     return service.getJournalEntriesForCompany(companyId);
   }
@@ -497,6 +506,34 @@ TEST_F(RealFirestore, TheAttacksAreRefusedAndWriteNothing) {
     EXPECT_TRUE(await(admin->get(u"invoices"_qs, id)).isEmpty());
 }
 
+// Ids are the time in milliseconds: another account can make one first, and
+// the server answers a create over it as taken (not as forbidden), so the
+// store makes another id and the owner's record is stored all the same.
+TEST_F(RealFirestore, ACreateOverAnIdAnotherAccountHoldsGetsANewIdAndSucceeds) {
+  const LogCapture quiet;
+  await(adminService->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  await(adminService->saveCompany(company(u"x1"_qs, u"u2"_qs)));
+  const Invoice theirs = sample<Invoice>(u"inv1766000000000"_qs, u"x1"_qs);
+  await(bo->service->create(theirs));
+  const BackendError taken = refusal([&] { await(ann->service->create(sample<Invoice>(theirs.id(), u"c1"_qs))); });
+  EXPECT_EQ(taken.code(), backend::codes::kAlreadyExists) << taken.text().toStdString();
+
+  ScriptedSignInService signIn;
+  MemoryPreferences preferences;
+  MockDbService store{signIn, *ann->service, preferences};
+  store.setCurrentUserEmail(u"u1@example.com"_qs);
+  await(store.addInvoice(sample<Invoice>(theirs.id(), u"c1"_qs)));
+  await(store.addInvoice(sample<Invoice>(theirs.id(), u"c1"_qs)));  // the same millisecond again
+  ASSERT_EQ(store.allInvoices().size(), 2);
+  for (const Invoice& made : store.allInvoices()) {
+    EXPECT_TRUE(made.id().startsWith(u"inv"_qs)) << made.id().toStdString();
+    EXPECT_NE(made.id(), theirs.id());
+    EXPECT_TRUE(stored(made)) << made.id().toStdString();
+  }
+  EXPECT_NE(store.allInvoices()[0].id(), store.allInvoices()[1].id());
+  EXPECT_TRUE(stored(theirs));
+}
+
 // An account with two companies in a data file, moved into the real cloud
 // under another account id.
 class MoveToRealCloud : public EmbeddedFixture {
@@ -555,7 +592,7 @@ TEST_F(MoveToRealCloud, EveryCompanyAndRecordIsCopiedUnderTheCloudAccountAndARer
   EXPECT_EQ(entries[0].lines()[0].debitCents(), 100);
   EXPECT_EQ(lines.last(),
             u"Copied \"Acme c2\" (c2): 1 staff, 0 invoices, 0 clients, 0 catalogItems, 0 accounts, "
-            "25 journalEntries."_qs);
+            "25 journalEntries, 0 payments."_qs);
   // Run again (say after a stop): the same documents, replaced.
   ASSERT_EQ(move().size(), 2);
   EXPECT_EQ(countOf(u"journalEntries"_qs, u"c1"_qs) + countOf(u"journalEntries"_qs, u"c2"_qs), 50);

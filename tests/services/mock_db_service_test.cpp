@@ -373,7 +373,12 @@ TEST_F(StoreTest, JournalEntriesMustBalance) {
                 .businessName = QStringLiteral("Bo Ltd."),
             }))),
             std::nullopt);
-  EXPECT_EQ(store->allClients().value(0).businessName(), QStringLiteral("Bo Ltd.")) << "same id: replaced in place";
+  // A new record never replaces one that has its id: it gets another.
+  const QList<Client> clients = store->getClientsForCompany(kCompany);
+  ASSERT_EQ(clients.size(), 3);
+  EXPECT_EQ(clients.value(0).businessName(), QStringLiteral("Bo Ltd"));
+  EXPECT_EQ(clients.last().businessName(), QStringLiteral("Bo Ltd."));
+  EXPECT_NE(clients.last().id(), QStringLiteral("k1"));
   await(store->addInvoice(invoice(QStringLiteral("inv1"), QStringLiteral("Bo Ltd"), QStringLiteral("W"), QString())));
   EXPECT_EQ(store->getInvoicesForCompany(kCompany).size(), 3) << "same id: a second record";
 }

@@ -9,6 +9,7 @@
 #include "support/event_loop_checker.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace venquil::test {
 namespace {
@@ -153,6 +154,48 @@ TEST_F(StoreOnEmbeddedEngine, TheGuestsChangesStartedTogetherAreAllKeptAcrossARe
   auto program = start();
   await(program->store.loadCloudData(guest));
   EXPECT_EQ(program->store.getClientsForCompany(QStringLiteral("c1")).size(), 6);
+}
+
+// Ids are the time in milliseconds: two programs, or one fast one, can make
+// the same id, and neither record may overwrite the other.
+TEST_F(StoreOnEmbeddedEngine, RecordsMadeWithTheSameIdAreAllKept) {
+  auto first = start();
+  await(first->backend->signIn().createUserWithEmailAndPassword(QStringLiteral("ann@example.com"),
+                                                                QStringLiteral("secret1")));
+  await(first->store.loadCloudData(QStringLiteral("ann@example.com")));
+  const Company company = await(first->store.createCompany(QStringLiteral("Acme"), QStringLiteral("ann@example.com")));
+  auto second = start();
+  await(second->store.loadCloudData(QStringLiteral("ann@example.com")));
+  const auto invoiceFor = [&](const char* customer) {
+    return Invoice({.id = QStringLiteral("inv1766000000000"),
+                    .companyId = company.id(),
+                    .customerName = QString::fromLatin1(customer),
+                    .amount = 1,
+                    .date = QStringLiteral("2025-03-05T00:00:00.000")});
+  };
+  await(first->store.addInvoice(invoiceFor("Bo")));
+  await(second->store.addInvoice(invoiceFor("Cy")));
+  await(second->store.addInvoice(invoiceFor("Di")));  // the same id again, in the same program
+
+  auto reader = start();
+  await(reader->store.loadCompanyData(company.id()));
+  QStringList customers;
+  QSet<QString> ids;
+  for (const Invoice& invoice : reader->store.allInvoices()) {
+    customers << invoice.customerName();
+    ids << invoice.id();
+    EXPECT_TRUE(invoice.id().startsWith(u"inv")) << invoice.id().toStdString();
+  }
+  customers.sort();
+  EXPECT_EQ(customers, (QStringList{QStringLiteral("Bo"), QStringLiteral("Cy"), QStringLiteral("Di")}));
+  EXPECT_EQ(ids.size(), 3);
+  // Each program holds its records under the ids they were stored with.
+  QStringList secondIds;
+  for (const Invoice& invoice : second->store.allInvoices())
+    secondIds << invoice.id();
+  for (const QString& id : secondIds)
+    EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+  EXPECT_EQ(secondIds.size(), 2);
 }
 
 TEST_F(StoreOnEmbeddedEngine, AnotherAccountSeesNoneOfIt) {

@@ -245,7 +245,8 @@ void FakeFirestore::respond(QTcpSocket* socket, const QByteArray& method, const 
                           QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(maxRequestBytes))};
     } else {
       const QString decoded = QUrl::fromPercentEncoding(path);
-      answer = handle(method, decoded, body, uid.value_or(QString()));
+      const QByteArray query = target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1);
+      answer = handle(method, decoded, query, body, uid.value_or(QString()));
     }
   }
 
@@ -272,8 +273,8 @@ void FakeFirestore::respond(QTcpSocket* socket, const QByteArray& method, const 
   }
 }
 
-FakeFirestore::Answer FakeFirestore::handle(const QByteArray& method, const QString& path, const QByteArray& body,
-                                            const QString& uid) {
+FakeFirestore::Answer FakeFirestore::handle(const QByteArray& method, const QString& path, const QByteArray& query,
+                                            const QByteArray& body, const QString& uid) {
   const QString prefix = QStringLiteral("/v1/") + root();
   if (!path.startsWith(prefix)) return {404, errorBody(404, "NOT_FOUND", QStringLiteral("No such database."))};
   const QString rest = path.mid(prefix.size());
@@ -318,6 +319,10 @@ FakeFirestore::Answer FakeFirestore::handle(const QByteArray& method, const QStr
     const auto fields = request.IsObject() ? request.FindMember("fields") : request.MemberEnd();
     if (!request.IsObject() || fields == request.MemberEnd() || !fields->value.IsObject()) {
       return {400, errorBody(400, "INVALID_ARGUMENT", QStringLiteral("A document needs fields."))};
+    }
+    // As Firestore does, the precondition comes before the rules.
+    if (existing != nullptr && query.split('&').contains("currentDocument.exists=false")) {
+      return {409, errorBody(409, "ALREADY_EXISTS", QStringLiteral("Document already exists: ") + path)};
     }
     Stored incoming = stored(fields->value);
     // Only a company write changes what the rules look up, and the rules of

@@ -103,7 +103,9 @@ class FakeFirestore : public QObject {
   void read(QTcpSocket* socket);
   void respond(QTcpSocket* socket, const QByteArray& method, const QByteArray& target, const QByteArray& body,
                const QByteArray& authorization);
-  Answer handle(const QByteArray& method, const QString& path, const QByteArray& body, const QString& uid);
+  // `query` is the request's query string, without the "?".
+  Answer handle(const QByteArray& method, const QString& path, const QByteArray& query, const QByteArray& body,
+                const QString& uid);
   Answer runQuery(const json::Value& request, const QString& uid);
   Answer commit(const json::Value& request, const QString& uid);
 

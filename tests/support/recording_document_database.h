@@ -86,6 +86,15 @@ class RecordingDocumentDatabase : public backend::DocumentDatabase {
     co_return;
   }
 
+  // Written down as a set: what callers look at is what was written. The
+  // line is there for a create refused because the id is taken, too.
+  QCoro::Task<> createDocument(QString collection, QString id, std::string text) override {
+    record(QStringLiteral("set %1/%2").arg(collection, id));
+    if (data.value(collection).contains(id)) throw backend::alreadyExists(collection, id);
+    data[collection][id] = text;
+    co_return;
+  }
+
  private:
   void record(const QString& line) {
     calls << line;

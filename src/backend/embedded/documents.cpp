@@ -247,6 +247,27 @@ void setDocumentIn(Connection& c, const QString& uid, const QString& collection,
   transaction.commit();
 }
 
+// Any account's document holds the id: as a cloud database does, the id is
+// checked before the rules, so the caller learns to pick another.
+void createDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
+                      const std::string& data) {
+  Transaction transaction(c);
+  Statement& taken = c.prepare("SELECT 1 FROM documents WHERE collection = ?1 AND id = ?2");
+  taken.bind(1, collection).bind(2, id);
+  if (taken.step()) {
+    taken.reset();
+    throw alreadyExists(collection, id);
+  }
+  Rules rules(c, uid);
+  checkWrite(c, rules, collection, id, data);
+  c.prepare("INSERT INTO documents(collection, id, data) VALUES (?1, ?2, ?3)")
+      .bind(1, collection)
+      .bind(2, id)
+      .bind(3, std::string_view(data))
+      .run();
+  transaction.commit();
+}
+
 void setDocumentsIn(Connection& c, const QString& uid, const QList<WriteBatch::Write>& writes) {
   Transaction transaction(c);
   Rules rules(c, uid);
@@ -337,6 +358,16 @@ QCoro::Task<> EmbeddedDocumentDatabase::setDocument(QString collection, QString 
   checkDocumentId(id);
   auto work = [uid, collection, id, data = std::move(data)](Connection& c) {
     setDocumentIn(c, uid, collection, id, data);
+  };
+  co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<> EmbeddedDocumentDatabase::createDocument(QString collection, QString id, std::string data) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  checkDocumentId(id);
+  auto work = [uid, collection, id, data = std::move(data)](Connection& c) {
+    createDocumentIn(c, uid, collection, id, data);
   };
   co_await engine_.run(std::move(work));
 }

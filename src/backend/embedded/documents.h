@@ -27,6 +27,8 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
 
  protected:
   QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;
+  // The check and the insert in one transaction.
+  QCoro::Task<> createDocument(QString collection, QString id, std::string data) override;
 
  private:
   [[nodiscard]] QString callerUid() const;

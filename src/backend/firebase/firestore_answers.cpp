@@ -82,6 +82,9 @@ BackendError errorOf(const Refusal& r) {
             QStringLiteral("permission-denied: the cloud database did not accept the sign-in; sign in again%1.")
                 .arg(detail)};
   }
+  if (r.status == u"ALREADY_EXISTS") {
+    return {codes::kAlreadyExists, QStringLiteral("A document with that id already exists%1.").arg(detail)};
+  }
   if (r.status == u"NOT_FOUND") return {codes::kNotFound, QStringLiteral("The document is not there%1.").arg(detail)};
   if (r.status == u"RESOURCE_EXHAUSTED") {
     return {codes::kResourceExhausted,

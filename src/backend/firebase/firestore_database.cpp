@@ -369,6 +369,44 @@ QCoro::Task<> FirestoreDocumentDatabase::setDocument(QString collection, QString
   expectObject(answer);
 }
 
+QCoro::Task<> FirestoreDocumentDatabase::createDocument(QString collection, QString id, std::string data) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  json::Document body(rapidjson::kObjectType);
+  json::Document object;
+  try {
+    object = json::parse(data);
+    body.AddMember("fields", encodeFields(object, body.GetAllocator()), body.GetAllocator());
+  } catch (const json::Error& e) {
+    throw BackendError(codes::kInvalidArgument, e.text());
+  }
+  // Firestore checks the precondition before its rules: an id another
+  // account holds is refused as taken, not as forbidden.
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id)) +
+                       QStringLiteral("?currentDocument.exists=false");
+  const QByteArray text = bytesOf(json::toCompact(body));
+  std::optional<BackendError> taken;
+  try {
+    auto request = call("PATCH", path, text);
+    const QByteArray answer = co_await std::move(request);
+    expectObject(answer);
+    co_return;
+  } catch (const BackendError& error) {
+    if (error.code() != codes::kAlreadyExists) throw;
+    taken = error;
+  }
+  // A try whose answer was lost and that was sent again finds its own
+  // document there: that is this create done, not a taken id.
+  try {
+    auto reading = get(collection, id);
+    const Documents found = co_await std::move(reading);
+    if (found.size() == 1 && found.data(0) == object) co_return;
+  } catch (const BackendError&) {
+    // Another account's document cannot be read: the id is taken.
+  }
+  throw *taken;
+}
+
 QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
   if (batch.size() == 0) co_return;
   QList<QByteArray> children;

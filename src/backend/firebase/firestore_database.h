@@ -70,6 +70,8 @@ class FirestoreDocumentDatabase : public DocumentDatabase {
 
  protected:
   QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;
+  // A write with the precondition that no document has the id.
+  QCoro::Task<> createDocument(QString collection, QString id, std::string data) override;
 
  private:
   using Clock = std::chrono::steady_clock;
