@@ -23,9 +23,9 @@ QList<T> ofCompany(const QList<T>& all, const QString& companyId) {
 }  // namespace
 
 Books booksOf(const QString& companyId, const QList<Account>& accounts, const QList<JournalEntry>& entries,
-              const QList<Invoice>& invoices, const QString& currencySymbol) {
-  return {ofCompany(accounts, companyId), ofCompany(entries, companyId), ofCompany(invoices, companyId),
-          currencySymbol};
+              const QList<Invoice>& invoices, const QString& currencySymbol, const QList<Payment>& payments) {
+  return {ofCompany(accounts, companyId), ofCompany(entries, companyId), ofCompany(invoices, companyId), currencySymbol,
+          ofCompany(payments, companyId)};
 }
 
 bool isDebitNormal(AccountType type) { return type == AccountType::asset || type == AccountType::expense; }
@@ -596,18 +596,33 @@ Report receivablesAgeing(const Books& books, QDate asOf) {
       {QStringLiteral("31-60"), ColumnKind::amount, 1.3},   {QStringLiteral("61-90"), ColumnKind::amount, 1.3},
       {QStringLiteral("Over 90"), ColumnKind::amount, 1.3}, {QStringLiteral("Total"), ColumnKind::amount, 1.4}};
   using Buckets = std::array<Cents, 6>;  // five ages and the total
+  // Payments made by the day, in the invoice's currency as they are kept.
+  // One whose date does not read is counted as made: it was recorded, and
+  // leaving it out would show money owed that was paid.
+  QHash<QString, Cents> paid;
+  int undated = 0;
+  for (const Payment& payment : books.payments) {
+    const std::optional<QDate> day = readDay(payment.date());
+    if (!day) ++undated;
+    if (!day || *day <= asOf) paid[payment.invoiceId()] += toCents(payment.amount());
+  }
   ByCurrency<Buckets> groups;
   for (const ReadInvoice& read : readInvoices(books, report.notes, true)) {
     if (read.day > asOf) continue;
     const Invoice& invoice = *read.invoice;
+    // Paid in full (or more) by then: nothing is owed on it.
+    const Cents owed = invoiceTotalCents(invoice) - paid.value(invoice.id());
+    if (owed <= 0) continue;
     auto& group = groups[invoice.companyCurrencySnapshot()];
     if (group.first.isEmpty()) group.first = invoice.companyCurrencySymbolSnapshot();
     Buckets& buckets = group.second[invoice.customerName()];
     const qint64 late = read.due.daysTo(asOf);
     const int age = late <= 0 ? 0 : late <= 30 ? 1 : late <= 60 ? 2 : late <= 90 ? 3 : 4;
-    const Cents total = invoiceTotalCents(invoice);
-    buckets[static_cast<std::size_t>(age)] += total;
-    buckets[5] += total;
+    buckets[static_cast<std::size_t>(age)] += owed;
+    buckets[5] += owed;
+  }
+  if (undated > 0) {
+    report.notes << QStringLiteral("%1 payment(s) with a date that cannot be read are counted as made.").arg(undated);
   }
   const auto row = [](RowStyle style, const QString& currency, const QString& client, const Buckets& b,
                       const QString& symbol) {
@@ -626,7 +641,7 @@ Report receivablesAgeing(const Books& books, QDate asOf) {
     }
     report.rows.append(row(RowStyle::subtotal, currency, QStringLiteral("Total ") + currency, all, symbol));
   }
-  report.check = QStringLiteral("Every invoice counts as unpaid.");
+  report.check = QStringLiteral("Each invoice counts at its total less the payments made by %1.").arg(dayText(asOf));
   return report;
 }
 

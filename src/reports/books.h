@@ -9,6 +9,7 @@
 #include "models/account.h"
 #include "models/invoice.h"
 #include "models/journal_entry.h"
+#include "models/payment.h"
 #include "reports/periods.h"
 #include "reports/report.h"
 
@@ -24,12 +25,14 @@ struct Books {
   QList<JournalEntry> entries;
   QList<Invoice> invoices;
   QString currencySymbol = QStringLiteral("$");  // the company's, for the ledger's reports
+  QList<Payment> payments;                       // against the invoices, for what is still owed
 };
 
 // The records of one company out of lists that may hold others'. Meant for
 // a worker: it filters there instead of on the window's thread.
 Books booksOf(const QString& companyId, const QList<Account>& accounts, const QList<JournalEntry>& entries,
-              const QList<Invoice>& invoices, const QString& currencySymbol = QStringLiteral("$"));
+              const QList<Invoice>& invoices, const QString& currencySymbol = QStringLiteral("$"),
+              const QList<Payment>& payments = {});
 
 // Asset and expense accounts normally hold a debit balance; liability,
 // equity and revenue accounts a credit one.
@@ -67,7 +70,7 @@ Report journal(const Books& books, const Period& period);
 // Invoices dated in the period, per client, one group per currency.
 Report salesByClient(const Books& books, const Period& period);
 // What each client owes on `asOf` for the invoices issued by then, by days
-// past the due date; every invoice counts as unpaid.
+// past the due date: each invoice's total less its payments made by then.
 Report receivablesAgeing(const Books& books, QDate asOf);
 
 }  // namespace venquil::reports

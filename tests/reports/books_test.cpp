@@ -318,6 +318,44 @@ TEST(Reports, ReceivablesAgeByDaysPastTheDueDate) {
   EXPECT_EQ(report.notes.size(), 1);
 }
 
+// Payments come off what is owed when they are made by the day: in part,
+// in full (the invoice leaves the report), after the day (not yet), and
+// with a date that does not read (counted, and said so).
+TEST(Reports, ReceivablesAreTheTotalsLessThePaymentsMadeByTheDay) {
+  Books books = invoiceBooks();
+  const auto payment = [](const char* id, const char* invoiceId, const char* date, double amount) {
+    return Payment({.id = QString::fromLatin1(id),
+                    .companyId = kCompany,
+                    .invoiceId = QString::fromLatin1(invoiceId),
+                    .date = QString::fromLatin1(date),
+                    .amount = amount});
+  };
+  books.payments = {
+      payment("pay1", "inv1", "2026-02-01T10:00:00.000", 10.17),  // 33.67 less 10.17: 23.50 left
+      payment("pay2", "inv2", "2026-03-31T23:00:00.000", 100),    // on the day itself: paid in full
+      payment("pay3", "inv6", "2026-04-02T00:00:00.000", 40),     // after the day: still owed
+      payment("pay4", "inv7", "someday", 7),                      // unreadable: counted as made
+  };
+  const Report report = receivablesAgeing(books, kQuarterEnd);
+  const auto usdRow = [](RowStyle style, const char* client, std::array<Cents, 6> amounts) {
+    Row r{style, {QStringLiteral("USD"), QString::fromLatin1(client)}};
+    for (Cents a : amounts)
+      r.cells.append(Money{a, QStringLiteral("$")});
+    return r;
+  };
+  const QList<Row> usd{
+      usdRow(RowStyle::line, "Acme Ltd", {0, 0, 2'350, 4'000, 0, 6'350}),
+      usdRow(RowStyle::line, "Beta, Inc.", {5'000, 0, 0, 0, 0, 5'000}),
+      usdRow(RowStyle::subtotal, "Total USD", {5'000, 0, 2'350, 4'000, 0, 11'350}),
+  };
+  ASSERT_EQ(report.rows.size(), 5);
+  EXPECT_EQ(report.rows.mid(2), usd);
+  EXPECT_TRUE(
+      report.notes.contains(QStringLiteral("1 payment(s) with a date that cannot be read are counted as made.")))
+      << report.notes.join(u'\n').toStdString();
+  EXPECT_EQ(report.check, QStringLiteral("Each invoice counts at its total less the payments made by 31 Mar 2026."));
+}
+
 TEST(Reports, CsvOfSalesByClientExactly) {
   const QByteArray csv = toCsv(salesByClient(invoiceBooks(), kQ1));
   EXPECT_EQ(csv, QByteArray("Currency,Client,Invoices,Total\r\n"

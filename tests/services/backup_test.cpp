@@ -434,7 +434,9 @@ TEST_F(BackupTest, ARestoreReportsItsProgressAndACancelStopsItAtTheNextStep) {
     inClear.pin = QStringLiteral("4321");
     large.of<Staff>().append(Staff(inClear));
   }
-  const qsizetype total = 1 + 7 + 1200 + 4;
+  // A company, its staff (one, and six with PINs in clear), the invoices, a
+  // client, an item, an account, an entry and a payment.
+  const qsizetype total = 1 + 7 + 1200 + 4 + 1;
   struct Case {
     const char* name;
     RestoreProgress::Step cancelAt;

@@ -1,16 +1,20 @@
 // Writes sample invoice PDFs, as the print preview would receive them, so
 // scripts/screenshot can render their pages beside the screens:
 //   venquil_pdf_samples <folder>
-// gives one-page.pdf, long.pdf (60 lines), both.pdf (both copies) and
-// emoji.pdf (emoji, one newer than the bundled face, and right-to-left text).
+// gives one-page.pdf, long.pdf (60 lines), both.pdf (both copies),
+// emoji.pdf (emoji, one newer than the bundled face, and right-to-left text)
+// and report.pdf (a small company's profit and loss over a quarter).
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
+#include "pdf/report_layout.h"
+#include "reports/books.h"
 #include "services/invoice_pdf_service.h"
 
 namespace {
@@ -93,6 +97,60 @@ bool write(const QString& path, const Invoice& inv, const QString& copy, const p
   return file.open(QIODevice::WriteOnly) && file.write(job.pdf) == job.pdf.size();
 }
 
+// A quarter of a small trading company's books.
+reports::Report sampleReport() {
+  reports::Books books;
+  books.currencySymbol = QStringLiteral("\u00a3");
+  const auto account = [](const char* id, const char* code, const char* name, AccountType type) {
+    return Account({.id = QString::fromLatin1(id),
+                    .code = QString::fromLatin1(code),
+                    .name = QString::fromLatin1(name),
+                    .type = type,
+                    .companyId = QStringLiteral("c1")});
+  };
+  books.accounts = {account("bank", "1010", "Harbour Bank Checking", AccountType::asset),
+                    account("sales", "4000", "Chandlery Sales", AccountType::revenue),
+                    account("fees", "4100", "Mooring Fees", AccountType::revenue),
+                    account("rent", "6100", "Dock Rent", AccountType::expense),
+                    account("fuel", "6200", "Fuel", AccountType::expense),
+                    account("wages", "6300", "Wages", AccountType::expense)};
+  const auto entry = [&books](int n, int month, int day, const char* other, std::int64_t cents, bool income) {
+    const Account& a = *std::find_if(books.accounts.begin(), books.accounts.end(),
+                                     [other](const Account& x) { return x.id() == QLatin1String(other); });
+    const JournalLine bank({.accountId = QStringLiteral("bank"),
+                            .accountName = QStringLiteral("Harbour Bank Checking"),
+                            .debitCents = income ? cents : 0,
+                            .creditCents = income ? 0 : cents});
+    const JournalLine line({.accountId = a.id(),
+                            .accountName = a.name(),
+                            .debitCents = income ? 0 : cents,
+                            .creditCents = income ? cents : 0});
+    return JournalEntry({.id = QStringLiteral("e%1").arg(n),
+                         .companyId = QStringLiteral("c1"),
+                         .date = DateTime::local(2025, month, day),
+                         .description = QStringLiteral("Entry %1").arg(n),
+                         .lines = {bank, line}});
+  };
+  int n = 0;
+  for (int month = 1; month <= 3; ++month) {
+    books.entries.append(entry(++n, month, 3, "sales", 412'050 + month * 1'735, true));
+    books.entries.append(entry(++n, month, 5, "fees", 96'000, true));
+    books.entries.append(entry(++n, month, 1, "rent", 90'000, false));
+    books.entries.append(entry(++n, month, 18, "fuel", 6'420 + month * 310, false));
+    books.entries.append(entry(++n, month, 28, "wages", 210'000, false));
+  }
+  return reports::profitAndLoss(books, {QDate(2025, 1, 1), QDate(2025, 3, 31)});
+}
+
+bool writeReport(const QString& path, const QString& companyName, const QImage& logo) {
+  const pdf::FontSet fonts = pdf::BundledFonts::shared().fonts();
+  const reports::Report report = sampleReport();
+  const pdf::Document document = pdf::layoutReport(report, {.companyName = companyName, .logo = logo}, fonts);
+  const QByteArray bytes = pdf::writePdf(document, fonts, report.title);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +181,9 @@ int main(int argc, char** argv) {
               logo) &&
         write(dir.filePath(QStringLiteral("long.pdf")), invoice(60), QStringLiteral("Customer Copy"), values, logo) &&
         write(dir.filePath(QStringLiteral("both.pdf")), invoice(3), QStringLiteral("Both"), values, logo) &&
-        write(dir.filePath(QStringLiteral("emoji.pdf")), emojiInvoice(), QStringLiteral("Original Copy"), values, logo);
+        write(dir.filePath(QStringLiteral("emoji.pdf")), emojiInvoice(), QStringLiteral("Original Copy"), values,
+              logo) &&
+        writeReport(dir.filePath(QStringLiteral("report.pdf")), company.name, logo);
     if (!ok) {
       std::fputs("venquil_pdf_samples: could not write the files\n", stderr);
       return 1;

@@ -73,7 +73,8 @@ ReportsState::ReportsState(ScreenContext& context, MockDbService& store, FileDia
         Q_EMIT choiceChanged();
       }
     }
-    if (notice.companyChanged || notice.of<Account>() || notice.of<JournalEntry>() || notice.of<Invoice>()) {
+    if (notice.companyChanged || notice.of<Account>() || notice.of<JournalEntry>() || notice.of<Invoice>() ||
+        notice.of<Payment>()) {
       refresh();
     }
   });
@@ -172,14 +173,16 @@ void ReportsState::refresh() {
   const QList<Account> accounts = workspace.list<Account>();
   const QList<JournalEntry> entries = workspace.list<JournalEntry>();
   const QList<Invoice> invoices = workspace.list<Invoice>();
+  const QList<Payment> payments = workspace.list<Payment>();
   const ReportChoice choice = choice_;
   const reports::Period period = this->period();
   if (!computing_) {
     computing_ = true;
     Q_EMIT computingChanged(true);
   }
-  QFuture<reports::Report> working = QtConcurrent::run(
-      [=] { return compute(choice, period, reports::booksOf(companyId, accounts, entries, invoices, symbol)); });
+  QFuture<reports::Report> working = QtConcurrent::run([=] {
+    return compute(choice, period, reports::booksOf(companyId, accounts, entries, invoices, symbol, payments));
+  });
   computed_ = whenDone(working, this, [this, round](reports::Report report) {
     if (round != round_) return;
     report_ = std::move(report);
