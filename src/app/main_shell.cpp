@@ -12,6 +12,8 @@
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/palette/command_palette.h"
 #include "screens/settings/settings_screen.h"
+#include "services/mock_db_service.h"
+#include "services/workspace.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/theme.h"
@@ -72,7 +74,7 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
   titleBar_->setStyle(ui::TitleBarStyle::elevated);
   titleBar_->setCentered(true);
   titleBar_->setTitleWidget(productTitle());
-  // The avatar is made anew at every rebuild; its place in the bar stays.
+  // The avatar is made anew when what it shows changes; its place in the bar stays.
   avatarHolder_ = new QWidget;
   auto* avatarLayout = new QHBoxLayout(avatarHolder_);
   avatarLayout->setContentsMargins(0, 0, 0, 0);
@@ -100,9 +102,13 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
   MainShellState* state = state_.data();
   connect(rail_, &ui::Navigation::currentChanged, state, &MainShellState::select);
   connect(bar_, &ui::Navigation::currentChanged, state, &MainShellState::select);
-  // Choosing an area builds the shell again, like coming back from a pushed page.
-  connect(state, &MainShellState::selectedIndexChanged, this, &MainShell::rebuild);
-  connect(state, &MainShellState::rebuildRequested, this, &MainShell::rebuild);
+  // Choosing an area makes its page afresh.
+  connect(state, &MainShellState::selectedIndexChanged, this, &MainShell::showSelected);
+  // The avatar shows the member's picture and name and the company's: a
+  // settings page, a PIN login or a restore may change them.
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.companyChanged || notice.staffChanged) replaceAvatar();
+  });
 
   // The window's keys while the shell is the page on top: a page pushed
   // over it hides it, and a hidden widget's shortcuts do not fire.

@@ -16,23 +16,16 @@ void MainShellState::select(int index) {
   Q_EMIT selectedIndexChanged(index);
 }
 
-QCoro::Task<> MainShellState::pushAndRebuild(Route route) {
-  QPointer<MainShellState> self(this);
-  auto closed = context_.push(std::move(route));
-  co_await std::move(closed);
-  // Gone when the pushed screen replaced the whole stack (a deleted company).
-  if (!self) co_return;
-  Q_EMIT rebuildRequested();
-}
-
 QCoro::Task<> MainShellState::onProfile() {
-  const Route route = routes::ProfileSettings{};
-  return pushAndRebuild(route);
+  // The avatar and the pages follow what the pushed page saves through the
+  // workspace's notices: nothing is rebuilt when it closes.
+  auto closed = context_.push(routes::ProfileSettings{});
+  co_await std::move(closed);
 }
 
 QCoro::Task<> MainShellState::onCompanySettings() {
-  const Route route = routes::CompanySettings{};
-  return pushAndRebuild(route);
+  auto closed = context_.push(routes::CompanySettings{});
+  co_await std::move(closed);
 }
 
 QCoro::Task<> MainShellState::onLogout() {

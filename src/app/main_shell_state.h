@@ -41,11 +41,8 @@ class MainShellState : public ScreenState {
 
  Q_SIGNALS:
   void selectedIndexChanged(int index);
-  void rebuildRequested();
 
  private:
-  QCoro::Task<> pushAndRebuild(Route route);
-
   ScreenContext& context_;
   AuthService auth_;
   MockDbService& store_;

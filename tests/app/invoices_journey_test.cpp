@@ -160,8 +160,7 @@ TEST(InvoicesJourney, TheOwnerWritesChangesPrintsDeletesAndRestoresAnInvoice) {
     const QString companyId = store.currentCompany()->id();
     // The rest of the company's records load behind the shell.
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.getInvoicesForCompany(companyId).size() == 1; }, 10000));
-    // The page took its list when the shell first showed it.
-    shown<MainShell>(app.nav())->rebuild();
+    // The page shown before the records arrived follows them.
     DashboardPage* page = openArea<DashboardPage>(app, kInvoicesArea);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->model().rowCount(), 1);

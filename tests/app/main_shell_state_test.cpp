@@ -52,7 +52,7 @@ TEST_F(MainShellStateTest, TheSelectionStartsAtInvoicesAndTakesOnlyTheFiveAreas)
   EXPECT_EQ(changes, (QList<int>{4, 2})) << "out of range and unchanged choices are ignored";
 }
 
-TEST_F(MainShellStateTest, ProfileAndCompanySettingsRebuildTheShellOnlyOnceTheirPageCloses) {
+TEST_F(MainShellStateTest, ProfileAndCompanySettingsPushTheirPageAndKeepTheSelection) {
   struct Case {
     const char* name;
     QCoro::Task<> (MainShellState::*open)();
@@ -69,18 +69,13 @@ TEST_F(MainShellStateTest, ProfileAndCompanySettingsRebuildTheShellOnlyOnceTheir
     context.navigations.clear();
     MainShellState state(context, auth(), store);
     state.select(3);
-    int rebuilds = 0;
-    QObject::connect(&state, &MainShellState::rebuildRequested, [&] { ++rebuilds; });
-
     QCoro::Task<> running = (state.*c.open)();
     ASSERT_EQ(context.navigations.size(), 1U);
     EXPECT_EQ(context.navigations[0].kind, Kind::push);
     EXPECT_TRUE(c.isRoute(context.navigations[0].route));
-    EXPECT_EQ(rebuilds, 0) << "not while the page is open";
 
     context.closePage();
     await(std::move(running));
-    EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(state.selectedIndex(), 3) << "the selection survives the pushed page";
   }
 }

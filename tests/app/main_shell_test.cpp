@@ -106,7 +106,7 @@ TEST_F(MainShellView, TheRailFromSixHundredPixelsTheBarBelowAndTheSelectionCross
   }
 }
 
-TEST_F(MainShellView, AccountMenuPagesRebuildTheShellAndLogOutBringsTheLoginBack) {
+TEST_F(MainShellView, AccountMenuPagesChangeTheAvatarAtOnceAndLogOutBringsTheLoginBack) {
   test::WindowDriver driver;
   test::AppRun& app = driver.app();
   AppBackend& backend = app.backend;

@@ -162,7 +162,7 @@ TEST(SettingsJourney, TheOwnerChangesTheCompanyAndProfileThenDeletesTheCompany) 
     EXPECT_TRUE(profile->pinFields()[0]->text().isEmpty());
     ASSERT_NO_FATAL_FAILURE(goBack(app, profile));
     shell = shown<MainShell>(app.nav());
-    // The shell builds its avatar again once the profile has closed.
+    // The shell's avatar follows the saved profile.
     EXPECT_TRUE(waitFor([&] { return !shell->avatar()->content().image.isNull(); }));
 
     // Out and in again with the new PIN.

@@ -16,6 +16,8 @@
 #include "core/log.h"
 #include "screens/invoices/dashboard_page_state.h"
 #include "screens/kit/record_list_model.h"
+#include "screens/ledger/chart_of_accounts_screen_state.h"
+#include "screens/ledger/journal_entries_screen_state.h"
 #include "screens/ledger/journal_entry_editor_state.h"
 #include "screens/records/clients_screen_state.h"
 #include "services/guest_backup.h"
@@ -220,18 +222,30 @@ TEST(RestoredSession, ThePagesShowTheyAreLoadingUntilTheCompanysRecordsArrive) {
   test::RecordingContext context;
   ClientsScreenState clients(context, store);
   DashboardPageState invoices(context, store);
+  JournalEntriesState journal(context, store);
+  ChartOfAccountsState chart(context, store);
   EXPECT_TRUE(clients.isLoading());
   EXPECT_TRUE(invoices.isLoading());
+  EXPECT_TRUE(journal.isLoading());
+  EXPECT_TRUE(chart.isLoading());
   EXPECT_TRUE(clients.clients().isEmpty());
 
   QSignalSpy changed(&clients, &ClientsScreenState::recordsChanged);
+  // The journal and the chart have no records either way: only the notice
+  // tells their pages to trade the loading line for the empty text.
+  QSignalSpy journalTold(&journal, &JournalEntriesState::entriesChanged);
+  QSignalSpy chartTold(&chart, &ChartOfAccountsState::changed);
   database.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !clients.isLoading(); }, 10000));
   test::deliverQueued();
   ASSERT_EQ(clients.clients().size(), 1);
   EXPECT_EQ(clients.clients().first().businessName(), u"Dogwood"_s);
   EXPECT_FALSE(invoices.isLoading());
+  EXPECT_FALSE(journal.isLoading());
+  EXPECT_FALSE(chart.isLoading());
   EXPECT_GE(changed.count(), 1);
+  EXPECT_GE(journalTold.count(), 1);
+  EXPECT_GE(chartTold.count(), 1);
 }
 
 TEST_F(BoundListsTest, TheJournalEditorKeepsTheChosenAccountWhenTheListChangesUnderIt) {

@@ -162,6 +162,8 @@ class SettingsTest : public ::testing::Test, public test::StoreOverFakes<> {
     store.setCurrentStaff(Staff({.id = u"s1"_s, .companyId = u"c1"_s, .name = u"Corin Halvey"_s, .role = role}));
   }
   std::unique_ptr<SettingsState> page() {
+    // What the fixture set up before the page opened is no news to it.
+    test::deliverQueued();
     auto state = std::make_unique<SettingsState>(context, store, &files, &backups, &drive);
     state->setRestartPause(std::chrono::milliseconds(20));
     return state;
@@ -235,6 +237,16 @@ TEST_F(SettingsTest, TheRowsAndTheTeamSectionFollowWhoIsWorking) {
   }
   store.setCurrentCompany(std::nullopt);
   EXPECT_EQ(page()->activeCompany(), u"None"_s);
+}
+
+TEST_F(SettingsTest, TheRowsFollowACompanyOrMemberRenamedWhileThePageIsOpen) {
+  logIn(u"owner"_s);
+  auto state = page();
+  QSignalSpy changed(state.get(), &SettingsState::changed);
+  store.setCurrentCompany(Company({.id = u"c1"_s, .name = u"Harbour & Sons"_s}));
+  test::deliverQueued();
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_EQ(state->activeCompany(), u"Harbour & Sons"_s);
 }
 
 TEST_F(SettingsTest, ManageTeamPushesStaffManagementAndReadsTheRowsAgainAfter) {

@@ -10,7 +10,9 @@ RecordListState::RecordListState(ScreenContext& context, MockDbService& store, Q
 void RecordListState::watch(QAbstractItemModel* model) {
   whenRowsChange(model, this, [this] { Q_EMIT recordsChanged(); });
   connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
-    if (notice.loadingChanged) Q_EMIT recordsChanged();
+    // Rows may show the company's currency symbol: a change made in the
+    // company's settings shows at once.
+    if (notice.loadingChanged || notice.companyChanged) Q_EMIT recordsChanged();
   });
 }
 

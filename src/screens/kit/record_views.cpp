@@ -226,6 +226,8 @@ void RecordListPage::addFilter(std::function<void(const QString& typed)> filter)
 void RecordListPage::showRows(bool loading) {
   const QAbstractItemModel* model = list_->model();
   ListPage::showRows(model != nullptr ? model->rowCount() : 0, loading);
+  // Rows are described when painted: what they read may have changed.
+  list_->viewport()->update();
 }
 
 void RecordListPage::openRowMenu(int row) {

@@ -228,7 +228,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(ScreenContext& context, MockDbServi
 
 void ChartOfAccountsScreen::rebuild() {
   model_->update(state_->rows(), [](const ChartRow& a, const ChartRow& b) { return a.isSameRowAs(b); });
-  showRows(model_->size());
+  showRows(model_->size(), state_->isLoading());
   list_->viewport()->update();
 }
 

@@ -18,10 +18,14 @@ ChartOfAccountsState::ChartOfAccountsState(ScreenContext& context, MockDbService
     if (notice.companyChanged || notice.of<Account>() != nullptr || notice.of<JournalEntry>() != nullptr) {
       refreshBalances();
     }
-    if (notice.companyChanged || notice.staffChanged || notice.of<Account>() != nullptr) Q_EMIT changed();
+    if (notice.companyChanged || notice.staffChanged || notice.loadingChanged || notice.of<Account>() != nullptr) {
+      Q_EMIT changed();
+    }
   });
   refreshBalances();
 }
+
+bool ChartOfAccountsState::isLoading() const { return store_.workspace().isCurrentCompanyLoading(); }
 
 void ChartOfAccountsState::refreshBalances() {
   const int round = ++balanceRound_;

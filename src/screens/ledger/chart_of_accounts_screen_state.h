@@ -58,6 +58,8 @@ class ChartOfAccountsState : public ScreenState {
   void setFilter(const QString& typed);
   [[nodiscard]] const search::Query& filter() const { return filter_; }
   [[nodiscard]] bool isAdmin() const { return store_.isAdmin(); }
+  // While a restored company's records are still being read.
+  [[nodiscard]] bool isLoading() const;
   // Balances are summed on a worker whenever the accounts, the entries or
   // the company change; rows() carries them once they are back. Finishes
   // when the latest sum is in and shown (for tests and benchmarks).

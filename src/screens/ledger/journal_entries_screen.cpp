@@ -244,7 +244,7 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
   connect(list_, &JournalTreeView::menuRequested, this,
           [this](const QModelIndex& index, const QPoint& pos) { openMenu(index.row(), pos); });
   connect(state_, &JournalEntriesState::entriesChanged, this, &JournalEntriesScreen::showEntries);
-  const auto showPage = [this] { showRows(static_cast<int>(state_->entries().size())); };
+  const auto showPage = [this] { showRows(static_cast<int>(state_->entries().size()), state_->isLoading()); };
   connect(state_, &JournalEntriesState::entryRemoved, this, showPage);
   connect(state_, &JournalEntriesState::entryInserted, this, showPage);
   showEntries();
@@ -253,7 +253,7 @@ JournalEntriesScreen::JournalEntriesScreen(ScreenContext& context, MockDbService
 void JournalEntriesScreen::showEntries() {
   // The model reads the state's list in place: a reset is all it needs.
   model_->reset();
-  showRows(static_cast<int>(state_->entries().size()));
+  showRows(static_cast<int>(state_->entries().size()), state_->isLoading());
 }
 
 ui::PopupMenu* JournalEntriesScreen::openMenu(int row, const QPoint& globalPos) {

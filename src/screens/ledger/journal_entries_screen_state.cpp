@@ -133,6 +133,8 @@ bool JournalEntriesState::found(const JournalEntry& entry) const {
   return filter_.matches(*folded);
 }
 
+bool JournalEntriesState::isLoading() const { return store_.workspace().isCurrentCompanyLoading(); }
+
 void JournalEntriesState::apply(const WorkspaceNotice& notice) {
   // Above this many changes one reading costs less than moving entries one
   // by one (each finds its row by a scan).
@@ -146,8 +148,9 @@ void JournalEntriesState::apply(const WorkspaceNotice& notice) {
   if (notice.companyChanged) folded_.clear();
   const WorkspaceChange* change = notice.of<JournalEntry>();
   if (change == nullptr) {
-    // Amounts show in the company's symbol.
-    if (notice.companyChanged) Q_EMIT entriesChanged();
+    // Amounts show in the company's symbol; the loading line gives way to
+    // the empty text once a restored company's records are all read.
+    if (notice.companyChanged || notice.loadingChanged) Q_EMIT entriesChanged();
     return;
   }
   if (change->reset || change->size() > kRowByRowLimit) {

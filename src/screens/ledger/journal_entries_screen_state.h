@@ -27,6 +27,8 @@ class JournalEntriesState : public ScreenState {
 
   // The entries shown: all of them, or those the filter finds.
   [[nodiscard]] const QList<JournalEntry>& entries() const { return entries_; }
+  // While a restored company's records are still being read.
+  [[nodiscard]] bool isLoading() const;
   // Shows only the entries `typed` finds (in the description, the
   // reference, the date as shown, the lines' accounts and amounts); blank
   // shows them all. Typing on looks among the entries shown.

@@ -8,6 +8,7 @@
 #include "core/date_time.h"
 #include "screens/auth/login_screen_state.h"
 #include "services/backup_service.h"
+#include "services/workspace.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -144,6 +145,11 @@ SettingsState::SettingsState(ScreenContext& context, MockDbService& store, FileD
     : ScreenState(context, parent), store_(store), files_(files), backups_(backups), drive_(drive) {
   connect(&ui::themeNotifier(), &ui::ThemeModeNotifier::modeChanged, this, &SettingsState::themeModeChanged);
   connect(this, &ScreenState::busyChanged, this, &SettingsState::changed);
+  // The active company and member show by name; the settings pages opened
+  // from here may rename them.
+  connect(&store_.workspace(), &Workspace::changed, this, [this](const WorkspaceNotice& notice) {
+    if (notice.companyChanged || notice.staffChanged) Q_EMIT changed();
+  });
 }
 
 QString SettingsState::activeCompany() const {
