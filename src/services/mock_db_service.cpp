@@ -8,6 +8,7 @@
 #include "core/coro_rules.h"
 #include "core/ids.h"
 #include "core/log.h"
+#include "core/pin_hash.h"
 #include "services/pin_checks.h"
 
 namespace venquil {
@@ -704,6 +705,8 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
   if (i < 0) co_return QStringLiteral("Staff not found.");
   QPointer<MockDbService> self(this);
   const QString storedPin = staff_[i].pin();
+  // Such a hash is never checked, whatever was typed: only a reset mends it.
+  if (pinHashAboveCap(storedPin)) co_return kPinMustBeResetText;
   auto check = pins::matchesOffThread(storedPin, currentPin);
   const bool matches = co_await std::move(check);
   if (!self) co_return std::nullopt;

@@ -545,6 +545,9 @@ TEST_F(StoreTest, AnAdministratorResetsAMembersPinButOnlyTheOwnerResetsTheOwners
   ASSERT_EQ(await(store->verifyStaffPin(QStringLiteral("s-mgr"), QStringLiteral("3333"))), PinLogin::mustBeReset);
 
   logInAs(QStringLiteral("s-mgr"));
+  // Changing it needs the current PIN, which cannot be checked.
+  EXPECT_EQ(await(store->changePin(QStringLiteral("s-mgr"), QStringLiteral("3333"), QStringLiteral("5678"))),
+            QStringLiteral("This PIN must be reset by an administrator."));
   EXPECT_EQ(await(store->resetPin(QStringLiteral("s-mgr"), QStringLiteral("5678"))),
             QStringLiteral("Unauthorized. Only Admins can reset PINs."));
   logInAs(QStringLiteral("s-admin"));
