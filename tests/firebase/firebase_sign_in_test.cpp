@@ -193,6 +193,45 @@ TEST_F(FirebaseSignIn, ARestartFindsTheAccountSignedInAtOnceAndRefreshesItsToken
   EXPECT_FALSE(third->currentUser());
 }
 
+// A credential store that cannot write (a full disk under the keyring, or
+// none running): what it had stays readable.
+class UnwritableSecretStore : public backend::SecretStore {
+ public:
+  QCoro::Task<std::optional<QString>> readSecret(QString key) override { co_return kept_.value(key); }
+  QCoro::Task<bool> writeSecret(QString /*key*/, QString /*secret*/) override { co_return false; }
+  QCoro::Task<> deleteSecret(QString key) override {
+    kept_.remove(key);
+    co_return;
+  }
+
+ private:
+  QHash<QString, QString> kept_;
+};
+
+TEST_F(FirebaseSignIn, ASignInTheCredentialStoreCannotKeepStandsForThisRunAndSaysSo) {
+  AuthOptions options = AuthOptions::emulator(emulatorHost(), u"test-key"_qs);
+  UnwritableSecretStore unwritable;
+  User ann;
+  {
+    FirebaseSignInService auth(network, unwritable, options);
+    ann = await(auth.createUserWithEmailAndPassword(u"ann@example.com"_qs, u"secret1"_qs));
+    EXPECT_EQ(auth.currentUser(), ann);
+    ASSERT_TRUE(auth.sessionNotice().has_value());
+    EXPECT_TRUE(auth.sessionNotice()->contains(u"will not be remembered"_qs));
+    EXPECT_FALSE(await(auth.idToken(false)).isEmpty()) << "the session works for this run";
+    await(auth.signOut());
+    EXPECT_FALSE(auth.sessionNotice().has_value());
+  }
+  FirebaseSignInService restarted(network, unwritable, options);
+  await(restarted.restore());
+  EXPECT_FALSE(restarted.currentUser()) << "nothing was remembered";
+
+  // A store that keeps it: no notice.
+  auto kept = service();
+  EXPECT_EQ(await(kept->signInWithEmailAndPassword(u"ann@example.com"_qs, u"secret1"_qs)), ann);
+  EXPECT_FALSE(kept->sessionNotice().has_value());
+}
+
 TEST_F(FirebaseSignIn, NoServerIsAReadableErrorAndLeavesTheStateAlone) {
   AuthOptions options = AuthOptions::emulator(u"127.0.0.1:1"_qs, u"test-key"_qs);
   FirebaseSignInService auth(network, secrets, options);

@@ -20,6 +20,10 @@ QString text(const QJsonObject& o, const char* key) { return o.value(QString::fr
 
 QByteArray jsonBytes(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+const QString kNotRemembered = QStringLiteral(
+    "This sign-in could not be kept in the system's credential store, so it will not be remembered: you will be "
+    "asked to sign in again next time.");
+
 }  // namespace
 
 AuthOptions AuthOptions::emulator(const QString& hostAndPort, QString apiKey) {
@@ -109,10 +113,11 @@ QCoro::Task<User> FirebaseSignInService::begin(QJsonObject answer) {
   kept.insert(QStringLiteral("refreshToken"), refreshToken);
   const QString secret = QString::fromUtf8(jsonBytes(kept));
   const QString key = options_.secretKey;
-  // Not kept (no credential store): signed in for this run only; the store
-  // printed why.
+  // Not kept (no credential store, or it could not write): signed in for
+  // this run only; the store printed why, and the user is told.
   auto writing = secrets_.writeSecret(key, secret);
-  co_await std::move(writing);
+  const bool remembered = co_await std::move(writing);
+  sessionNotice_ = remembered ? std::nullopt : std::optional(kNotRemembered);
   co_return started.user;
 }
 
@@ -174,6 +179,7 @@ QCoro::Task<User> FirebaseSignInService::signInWithGoogle(QString accessToken, Q
 QCoro::Task<> FirebaseSignInService::endSession() {
   ++generation_;
   session_ = {};
+  sessionNotice_.reset();
   user_.reset();
   announceSignInState(std::nullopt);
   const QString key = options_.secretKey;

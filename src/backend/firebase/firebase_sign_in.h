@@ -51,6 +51,7 @@ class FirebaseSignInService : public SignInService, public IdTokenSource {
   QCoro::Task<> sendPasswordResetEmail(QString email) override;
   QCoro::Task<User> signInWithGoogle(QString accessToken, QString idToken) override;
   QCoro::Task<> signOut() override;
+  [[nodiscard]] std::optional<QString> sessionNotice() const override { return sessionNotice_; }
 
   // Refreshes when the token is about to expire or `forceRefresh`. A refresh
   // token the server no longer takes (account disabled or deleted, password
@@ -81,6 +82,7 @@ class FirebaseSignInService : public SignInService, public IdTokenSource {
   SecretStore& secrets_;
   AuthOptions options_;
   std::optional<User> user_;
+  std::optional<QString> sessionNotice_;
   Session session_;
   // Counts sign-ins and sign-outs, so an answer for an earlier session is
   // dropped.
