@@ -23,6 +23,10 @@ using test::openArea;
 using test::openNewCompany;
 using test::shown;
 
+// How long a page may take to answer a key. Only a failure waits this
+// long; beside the emulators' start the window was once starved for seconds.
+constexpr int kArrives = 30000;
+
 // A key pressed where the focus is, or with none to the active window, as
 // a person at the keyboard does.
 void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -68,16 +72,16 @@ TEST(KeyboardJourney, FindAClientMakeAnInvoiceAndFindItAgainByKeysAlone) {
         palette = app.window.findChild<CommandPalette*>();
         return palette != nullptr && palette->isVisible();
       },
-      5000));
+      kArrives));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == palette->field()->editor(); }, 2000));
   ASSERT_NO_FATAL_FAILURE(typeHere(QStringLiteral("birch")));
   ASSERT_FALSE(palette->state()->results().isEmpty());
   EXPECT_EQ(palette->state()->results().first().title, QStringLiteral("Birch Traders"));
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddClientScreen>(app.nav()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddClientScreen>(app.nav()) != nullptr; }, kArrives));
   // Nothing changed: Esc leaves without asking.
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, kArrives));
 
   // Ctrl+1 for the invoices, Ctrl+N for a new one.
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_1, Qt::ControlModifier));
@@ -87,7 +91,7 @@ TEST(KeyboardJourney, FindAClientMakeAnInvoiceAndFindItAgainByKeysAlone) {
   // Nobody has moved through the rows yet: no row shows a focus ring.
   EXPECT_FALSE(ui::showsFocus(invoices->list()));
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_N, Qt::ControlModifier));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddInvoiceScreen>(app.nav()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddInvoiceScreen>(app.nav()) != nullptr; }, kArrives));
   AddInvoiceScreen* editor = shown<AddInvoiceScreen>(app.nav());
   // The editor starts in its client field.
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor->clientField()->editor(); }, 2000));
@@ -124,10 +128,10 @@ TEST(KeyboardJourney, FindAClientMakeAnInvoiceAndFindItAgainByKeysAlone) {
   EXPECT_EQ(QApplication::focusWidget(), invoices->list());
   EXPECT_TRUE(ui::showsFocus(invoices->list()));
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddInvoiceScreen>(app.nav()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<AddInvoiceScreen>(app.nav()) != nullptr; }, kArrives));
   EXPECT_EQ(shown<AddInvoiceScreen>(app.nav())->clientField()->text(), QStringLiteral("Birch Traders"));
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, kArrives));
   // The filter is still there after the editor.
   EXPECT_EQ(invoices->filterText(), QStringLiteral("birch"));
 }
