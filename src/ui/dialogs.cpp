@@ -294,13 +294,31 @@ void Dialog::placeCard() {
   }
 }
 
+void Dialog::setVisible(bool visible) {
+  // Where the user was, taken before showing: a field the content focused
+  // while it was being built takes the focus as soon as it shows.
+  if (visible && host_ != nullptr && !isVisible()) {
+    QWidget* before = QApplication::focusWidget();
+    if (!isAncestorOf(before)) returnFocus_ = before;
+  }
+  // Back to where the user was, before hiding: a hidden child that holds the
+  // focus hands it to the next widget of the window's chain (often its
+  // first button), and that would look like a move the user made. Not when
+  // the place went meanwhile or the focus has already moved outside.
+  if (!visible && host_ != nullptr && isVisible()) {
+    const QPointer<QWidget> back = std::exchange(returnFocus_, nullptr);
+    QWidget* now = QApplication::focusWidget();
+    const bool inside = now == nullptr || now == this || isAncestorOf(now);
+    if (inside && back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
+  }
+  QDialog::setVisible(visible);
+}
+
 void Dialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!host_) return;
   placeCard();
   raise();
-  QWidget* before = QApplication::focusWidget();
-  if (!isAncestorOf(before)) returnFocus_ = before;
   // Focus the default action, or else the first thing the user can act on,
   // as a window would.
   if (!card_->isAncestorOf(QApplication::focusWidget())) {
@@ -312,17 +330,6 @@ void Dialog::showEvent(QShowEvent* event) {
     else
       setFocus(Qt::OtherFocusReason);
   }
-}
-
-void Dialog::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!host_) return;
-  // Back to where the user was, unless that went meanwhile or the focus has
-  // already moved on to something outside the dialog.
-  const QPointer<QWidget> back = std::exchange(returnFocus_, nullptr);
-  QWidget* now = QApplication::focusWidget();
-  if (now != nullptr && now != this && !isAncestorOf(now)) return;
-  if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
 }
 
 void Dialog::paintEvent(QPaintEvent* event) {

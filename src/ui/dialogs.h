@@ -68,6 +68,7 @@ class Dialog : public QDialog {
   bool isOverlay() const { return host_ != nullptr; }
   // The card holding title, content and actions.
   QWidget* card() const { return card_; }
+  void setVisible(bool visible) override;
 
   // A question with a cancel and a confirm button; Accepted means yes.
   static Dialog* confirm(QWidget* parent, const QString& title, const QString& text, const QString& cancelText,
@@ -80,7 +81,6 @@ class Dialog : public QDialog {
   void setPlacement(Placement placement);
 
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -43,8 +45,14 @@ class RouteDialogs : public testing::Test {
     window.resize(900, 700);
     nav = new ui::Navigator(&window);
     nav->setGeometry(window.rect());
+    // The focus is on the page's second button: a dialog that closes must
+    // bring it back there, not to the first one the window's chain offers.
+    auto* screen = new QWidget;
+    auto* row = new QHBoxLayout(screen);
+    row->addWidget(new ui::Button(QStringLiteral("Back")));
     page = new ui::Button(QStringLiteral("Delete"));
-    (void)nav->push(page);
+    row->addWidget(page);
+    (void)nav->push(screen);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -120,6 +128,21 @@ TEST_F(RouteDialogs, EveryKindCoversTheWindowAndAnswersEscAClickOutsideAndEnter)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
   }
+}
+
+TEST_F(RouteDialogs, TheFocusComesBackWhenTheContentTookItWhileBeingBuilt) {
+  // As a picker with a search field does.
+  auto* dialog = new ui::Dialog(page);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setTitle(QStringLiteral("Choose"));
+  auto* search = new QLineEdit;
+  dialog->setContent(search);
+  search->setFocus();
+  dialog->open();
+  ASSERT_TRUE(search->hasFocus());
+  QTest::keyClick(search, Qt::Key_Escape);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(page->hasFocus()) << "not the page's first button";
 }
 
 TEST_F(RouteDialogs, ThePdfFormatChoiceHasACancel) {
