@@ -236,15 +236,17 @@ TEST_F(StoreOnRealEmulators, EverythingWrittenReadsBackEqualAfterSigningOutAndIn
     EXPECT_EQ(await(run->cloud.getStaffForCompany(company.id())), QList<Staff>{owner});
   }
   {
-    // The same machine again: signed in from the kept session, back in the
-    // company as the owner.
+    // The first machine again: signed out, so nobody until the password
+    // is given; the PIN login keeps the session.
     std::unique_ptr<ProgramRun> run = start(secrets, preferences);
     await(run->signIn.restore());
-    EXPECT_FALSE(run->signIn.currentUser().has_value()) << "signed out before";
+    EXPECT_FALSE(run->signIn.currentUser().has_value());
     run->signInAs(email);
     run->logIn(company, owner.id(), u"2468"_qs);
   }
   {
+    // A restart: signed in from the kept session and back in the company as
+    // the owner, its records loaded.
     std::unique_ptr<ProgramRun> run = start(secrets, preferences);
     await(run->signIn.restore());
     ASSERT_TRUE(run->signIn.currentUser().has_value());
