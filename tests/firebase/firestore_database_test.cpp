@@ -366,6 +366,11 @@ TEST_F(FirestoreDatabase, FaultsEndInARetryOrAReadableError) {
       {"dropped for good", Fault::dropped, 100, "Could not reach the cloud database: "},
       {"401 for good", Fault::unauthenticated, 100, "permission-denied: the cloud database did not accept the sign-in"},
       {"malformed", Fault::malformed, 1, "The cloud database sent an answer that could not be read."},
+      {"429 quota twice", Fault::quotaExceeded, 2, nullptr},
+      {"429 quota for good", Fault::quotaExceeded, 100, "The cloud database is over its quota; try again later"},
+      // Refused once only: a retry would have succeeded.
+      {"429 for the size", Fault::messageTooLarge, 1,
+       "The cloud database refused the request as too large (gRPC message exceeds maximum size 4194304: "},
   };
   await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
   int n = 0;

@@ -302,6 +302,38 @@ TEST_F(RealFirestore, BatchesOverTenMiBGoInCommitsTheServerAccepts) {
     EXPECT_TRUE(await(admin->get(u"invoices"_qs, i.id())).isEmpty()) << i.id().toStdString();
 }
 
+// A request over the emulator's size limit (4 MiB) is answered with
+// RESOURCE_EXHAUSTED, the status of a spent quota, and a message naming the
+// size: taken for what it is, it fails at once with a clear error. (A retry
+// would wait an hour here, past the test's bound.)
+TEST_F(RealFirestore, ARequestOverTheSizeLimitFailsAtOnceAsTooLarge) {
+  newProject([](FirestoreOptions& o) {
+    o.http.retry.firstDelay = std::chrono::hours(1);
+    o.http.retry.maxDelay = std::chrono::hours(1);
+  });
+  await(ann->service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  // Each value under the 1 MiB a value may hold, together over 4 MiB.
+  Invoice::Fields f = sample<Invoice>(u"inv1"_qs, u"c1"_qs).fields();
+  for (int i = 0; i < 5; ++i)
+    f.items.append(InvoiceItem({.name = u"Page"_qs, .description = QString(900 * 1000, QChar(u'a' + i)), .qty = 1}));
+  const Invoice large(f);
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } writes[] = {
+      {"a save", [&] { await(ann->service->saveInvoice(large)); }},
+      {"a batch", [&] { await(ann->service->saveBatch(QList<Invoice>{large}, 0, 1)); }},
+  };
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.name);
+    const BackendError e = refusal(w.write);
+    EXPECT_EQ(e.code(), backend::codes::kInvalidArgument) << e.text().toStdString();
+    EXPECT_TRUE(e.text().startsWith(u"The cloud database refused the request as too large (gRPC message exceeds"_qs))
+        << e.text().toStdString();
+  }
+  EXPECT_TRUE(await(admin->get(u"invoices"_qs, u"inv1"_qs)).isEmpty());
+}
+
 // The rules read the company of every record a request touches, and one
 // request may read at most ten documents so. With more companies than that,
 // the staff list is asked for ten companies at a time, and a restore writes

@@ -225,6 +225,11 @@ void FakeFirestore::respond(QTcpSocket* socket, const QByteArray& method, const 
   } else if (fault == Fault::unauthenticated) {
     answer = {401,
               errorBody(401, "UNAUTHENTICATED", QStringLiteral("Request had invalid authentication credentials."))};
+  } else if (fault == Fault::quotaExceeded) {
+    answer = {429, errorBody(429, "RESOURCE_EXHAUSTED", QStringLiteral("Quota exceeded."))};
+  } else if (fault == Fault::messageTooLarge) {
+    answer = {429, errorBody(429, "RESOURCE_EXHAUSTED",
+                             QStringLiteral("gRPC message exceeds maximum size 4194304: %1").arg(body.size()))};
   } else if (fault == Fault::malformed) {
     answer = {200, "<html>Proxy"};
   } else {

@@ -51,6 +51,8 @@ class FakeFirestore : public QObject {
     unauthenticated,  // 401 UNAUTHENTICATED
     malformed,        // 200 with a body that is no JSON
     dropped,          // the connection closed half-way through the answer
+    quotaExceeded,    // 429 RESOURCE_EXHAUSTED, a spent quota
+    messageTooLarge,  // 429 RESOURCE_EXHAUSTED for the request's size, as the emulator answers over 4 MiB
   };
 
   explicit FakeFirestore(QString projectId = QStringLiteral("demo-test"));

@@ -64,7 +64,19 @@ Refusal readRefusal(int httpStatus, const QByteArray& body) {
   return r;
 }
 
+bool isTooLarge(const Refusal& r) {
+  // gRPC answers a message over its size limit with RESOURCE_EXHAUSTED, the
+  // status of a spent quota; only the message tells them apart (the
+  // emulator: "gRPC message exceeds maximum size 4194304: 4300104"; gRPC's
+  // own servers: "Received message larger than max (... vs. ...)").
+  return r.status == u"RESOURCE_EXHAUSTED" &&
+         (r.message.contains(QStringLiteral("exceeds maximum size"), Qt::CaseInsensitive) ||
+          r.message.contains(QStringLiteral("larger than max"), Qt::CaseInsensitive));
+}
+
 bool isTransient(const Refusal& r) {
+  // The same request would be refused the same way however long one waits.
+  if (isTooLarge(r)) return false;
   static const QStringList transient = {QStringLiteral("UNAVAILABLE"), QStringLiteral("DEADLINE_EXCEEDED"),
                                         QStringLiteral("RESOURCE_EXHAUSTED"), QStringLiteral("ABORTED"),
                                         QStringLiteral("INTERNAL")};
@@ -86,6 +98,10 @@ BackendError errorOf(const Refusal& r) {
     return {codes::kAlreadyExists, QStringLiteral("A document with that id already exists%1.").arg(detail)};
   }
   if (r.status == u"NOT_FOUND") return {codes::kNotFound, QStringLiteral("The document is not there%1.").arg(detail)};
+  if (isTooLarge(r)) {
+    return {codes::kInvalidArgument,
+            QStringLiteral("The cloud database refused the request as too large%1.").arg(detail)};
+  }
   if (r.status == u"RESOURCE_EXHAUSTED") {
     return {codes::kResourceExhausted,
             QStringLiteral("The cloud database is over its quota; try again later%1.").arg(detail)};

@@ -30,6 +30,8 @@ struct Refusal {
 
 // Never throws: a body that is no Status leaves the HTTP status to speak.
 Refusal readRefusal(int httpStatus, const QByteArray& body);
+// A request refused for its size: no retry or wait changes the answer.
+bool isTooLarge(const Refusal& r);
 // Worth another try after a pause: the server is busy or was cut off, not
 // refusing the request itself.
 bool isTransient(const Refusal& r);
