@@ -346,6 +346,15 @@ TEST_F(FirestoreDatabase, BatchedWritesGoInFewRequestsWithTheCompaniesFirst) {
   EXPECT_GT(fake.countOf(":commit"), 1);
 }
 
+TEST_F(FirestoreDatabase, ACommitHoldsAtMostItsNumberOfWritesHoweverSmallTheyAre) {
+  open([](FirestoreOptions& o) { o.maxWritesPerCommit = 7; });
+  backend::DeleteBatch batch;
+  for (int i = 0; i < 30; ++i)
+    batch.remove(u"invoices"_qs, u"inv%1"_qs.arg(i));
+  await(db->commit(batch));
+  EXPECT_EQ(fake.countOf(":commit"), 5);  // 7 + 7 + 7 + 7 + 2
+}
+
 // Each fault, met by a save and by a read: a passing fault ends in a retry
 // that succeeds, a lasting one in a readable error, and either way the data
 // on the server is whole.

@@ -461,8 +461,9 @@ QCoro::Task<> FirestoreDocumentDatabase::commitParts(QList<QByteArray> writes) {
     const bool last = i == writes.size();
     // A write too large to share a request goes alone; Firestore words the
     // refusal if it is too large even then.
-    const bool full =
-        !last && inBody > 0 && body.size() + 1 + writes[i].size() + kClose.size() > options_.maxCommitBytes;
+    const bool full = !last && inBody > 0 &&
+                      (inBody >= options_.maxWritesPerCommit ||
+                       body.size() + 1 + writes[i].size() + kClose.size() > options_.maxCommitBytes);
     if ((last || full) && inBody > 0) {
       body += kClose;
       auto sending = call("POST", QStringLiteral(":commit"), body);

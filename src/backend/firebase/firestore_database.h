@@ -43,6 +43,11 @@ struct FirestoreOptions {
   // emulator (what the rules are checked on) refuses over 4 MiB; the binary
   // form it measures is no larger than this JSON.
   qsizetype maxCommitBytes = 3584 * 1024;
+  // Writes per commit. Firestore checks the rules of every write in a
+  // commit within one request's deadline: its emulator takes about 10 ms a
+  // deletion, so a company's 24,000 deletions in one commit ran out of time,
+  // and the retry then waited on the first attempt's locks until it failed.
+  int maxWritesPerCommit = 500;
 };
 
 class FirestoreDocumentDatabase : public DocumentDatabase {
