@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/coro_rules.h"
@@ -122,7 +123,7 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
 
 CommandPalette* MainShell::openPalette() {
   if (!state_ || !store_.currentCompany()) return nullptr;
-  auto* state = new CommandPaletteState(context_, store_, paletteActions(), recents_);
+  auto* state = new CommandPaletteState(context_, store_, paletteActions(), recents_, paletteIndex_);
   const QPointer<MainShell> self(this);
   state->setOpenAccount([self](const Account& account) {
     if (!self || !self->state_) return;
@@ -270,6 +271,9 @@ void MainShell::resizeEvent(QResizeEvent* event) {
 void MainShell::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   chooseLayout();
+  // The palette's records are made on a worker once the first picture is
+  // out, so that the palette opens at once when asked.
+  QTimer::singleShot(0, &paletteIndex_, &PaletteIndex::warm);
 }
 
 }  // namespace venquil
