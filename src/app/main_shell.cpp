@@ -9,10 +9,12 @@
 #include "core/coro_rules.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/login_screen_state.h"
+#include "screens/invoices/dashboard_page.h"
 #include "screens/kit/page.h"
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/palette/command_palette.h"
 #include "screens/settings/settings_screen.h"
+#include "ui/card_list.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/theme.h"
@@ -161,6 +163,20 @@ QList<CommandPaletteState::Action> MainShell::paletteActions() {
       {QStringLiteral("journal"), QStringLiteral("Journal Entries"), QStringLiteral("Ledger"), false,
        push(routes::JournalEntries{})},
   };
+  // The invoice marked in the invoices' list, where that list shows.
+  if (auto* invoices = qobject_cast<DashboardPage*>(page_)) {
+    const QModelIndex marked = invoices->list()->currentIndex();
+    if (marked.isValid() && marked.row() < invoices->model().rowCount()) {
+      const Invoice invoice = invoices->model().at(marked.row());
+      const QPointer<DashboardPage> page(invoices);
+      actions.append({QStringLiteral("record-payment"), rowActionLabel(RowAction::recordPayment),
+                      CommandPaletteState::kindText(CommandPaletteState::Kind::invoice) + QStringLiteral(" \u2022 ") +
+                          invoice.customerName(),
+                      false, [page, invoice] {
+                        if (page) page->state()->_showPaymentDialog(invoice);
+                      }});
+    }
+  }
   for (int i = 0; i < MainShellState::kDestinationCount; ++i) {
     actions.append({QStringLiteral("area-") + QString::number(i),
                     QStringLiteral("Go to ") + QString::fromUtf8(kAreas[i].label),
