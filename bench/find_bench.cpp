@@ -90,7 +90,7 @@ BENCHMARK(BM_InvoiceFilterKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillise
 // The journal's search texts are made on a worker as the page opens.
 void waitForIndex(const JournalEntriesState& journal) {
   while (!journal.isIndexed())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Opening the journal, and its search texts made on a worker: the time is
@@ -188,7 +188,7 @@ void BM_PaletteIndexOnWorker(benchmark::State& state) {
     auto index = std::make_unique<PaletteIndex>(c.store);
     index->warm();
     while (!index->isMade())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.PauseTiming();
     index.reset();
     state.ResumeTiming();
