@@ -1,11 +1,13 @@
 // Finding things in the generated large company (10,000 invoices, 1,000
 // clients and products, 200 accounts, 100,000 journal entries): a keystroke
 // in the invoices' and the journal's filter, and in the command palette,
-// on the states and on the pages with their next picture. The folded texts
-// are made at the first keystroke of a list (the "first" cases) and kept.
+// on the states and on the pages with their next picture. The invoices'
+// folded texts are made at the first keystroke (the "first" case) and kept;
+// the journal's are made on a worker as it opens.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <memory>
 
 #include "screens/invoices/dashboard_page.h"
 #include "screens/ledger/journal_entries_screen.h"
@@ -85,19 +87,61 @@ void BM_InvoiceFilterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_InvoiceFilterKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The journal's search texts are made on a worker as the page opens.
+void waitForIndex(const JournalEntriesState& journal) {
+  while (!journal.isIndexed())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Opening the journal, and its search texts made on a worker: the time is
+// the whole, the CPU time the window's thread's share.
+void BM_JournalOpenAndIndex(benchmark::State& state) {
+  LargeCompany& c = company();
+  for (auto _ : state) {
+    auto journal = std::make_unique<JournalEntriesState>(c.context, c.store);
+    waitForIndex(*journal);
+    state.PauseTiming();
+    journal.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_JournalOpenAndIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A keystroke before the worker is done: the entries' texts are made on
+// the spot.
+void BM_JournalFilterKeystrokeAtOpen(benchmark::State& state) {
+  LargeCompany& c = company();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<JournalEntriesState>(c.context, c.store);
+    state.ResumeTiming();
+    fresh->setFilter(QStringLiteral("e"));
+    state.PauseTiming();
+    waitForIndex(*fresh);
+    fresh.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_JournalFilterKeystrokeAtOpen)->Unit(benchmark::kMillisecond);
+
 void BM_JournalFilterKeystroke(benchmark::State& state) {
   LargeCompany& c = company();
   const QString text = QStringLiteral("entry 12");
   if (static_cast<Step>(state.range(0)) == firstKey) {
     for (auto _ : state) {
       state.PauseTiming();
-      JournalEntriesState fresh(c.context, c.store);
+      auto fresh = std::make_unique<JournalEntriesState>(c.context, c.store);
+      waitForIndex(*fresh);
       state.ResumeTiming();
-      fresh.setFilter(text.left(1));
+      fresh->setFilter(text.left(1));
+      state.PauseTiming();
+      fresh.reset();
+      state.ResumeTiming();
     }
     return;
   }
   JournalEntriesState journal(c.context, c.store);
+  waitForIndex(journal);
   keystroke(
       state, [&](const QString& typed) { journal.setFilter(typed); }, text);
   state.counters["shown"] = static_cast<double>(journal.entries().size());
@@ -130,11 +174,35 @@ PaletteRecents& recents() {
   return kept;
 }
 
-// Opening the palette reads and folds every record of the company.
-void BM_PaletteOpen(benchmark::State& state) {
+// The palette's index, made once for the shell and kept.
+PaletteIndex& paletteIndex() {
+  static PaletteIndex made(company().store);
+  return made;
+}
+
+// Making the palette's index on a worker, as the shell does after its
+// first picture: the time is the whole, the CPU time the window's thread's.
+void BM_PaletteIndexOnWorker(benchmark::State& state) {
   LargeCompany& c = company();
   for (auto _ : state) {
-    CommandPaletteState palette(c.context, c.store, {}, recents());
+    auto index = std::make_unique<PaletteIndex>(c.store);
+    index->warm();
+    while (!index->isMade())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.PauseTiming();
+    index.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PaletteIndexOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the palette over an index already made.
+void BM_PaletteOpen(benchmark::State& state) {
+  LargeCompany& c = company();
+  (void)paletteIndex().records(PaletteKind::client);
+  for (auto _ : state) {
+    CommandPaletteState palette(c.context, c.store, {}, recents(), paletteIndex());
+    palette.setOpenAccount([](const Account&) {});
     benchmark::DoNotOptimize(palette.results().size());
   }
 }
@@ -143,7 +211,7 @@ BENCHMARK(BM_PaletteOpen)->Unit(benchmark::kMillisecond);
 // The first results of a keystroke across all kinds.
 void BM_PaletteKeystroke(benchmark::State& state) {
   LargeCompany& c = company();
-  CommandPaletteState palette(c.context, c.store, {}, recents());
+  CommandPaletteState palette(c.context, c.store, {}, recents(), paletteIndex());
   palette.setOpenAccount([](const Account&) {});
   const QString name = c.made.clients.first().businessName();
   keystroke(

@@ -3,17 +3,20 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/coro_rules.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/login_screen_state.h"
+#include "screens/invoices/dashboard_page.h"
 #include "screens/kit/page.h"
 #include "screens/ledger/chart_of_accounts_screen.h"
 #include "screens/palette/command_palette.h"
 #include "screens/settings/settings_screen.h"
 #include "services/mock_db_service.h"
 #include "services/workspace.h"
+#include "ui/card_list.h"
 #include "ui/label.h"
 #include "ui/scaffold.h"
 #include "ui/theme.h"
@@ -128,7 +131,7 @@ MainShell::MainShell(ScreenContext& context, AuthService auth, MockDbService& st
 
 CommandPalette* MainShell::openPalette() {
   if (!state_ || !store_.currentCompany()) return nullptr;
-  auto* state = new CommandPaletteState(context_, store_, paletteActions(), recents_);
+  auto* state = new CommandPaletteState(context_, store_, paletteActions(), recents_, paletteIndex_);
   const QPointer<MainShell> self(this);
   state->setOpenAccount([self](const Account& account) {
     if (!self || !self->state_) return;
@@ -166,6 +169,20 @@ QList<CommandPaletteState::Action> MainShell::paletteActions() {
       {QStringLiteral("journal"), QStringLiteral("Journal Entries"), QStringLiteral("Ledger"), false,
        push(routes::JournalEntries{})},
   };
+  // The invoice marked in the invoices' list, where that list shows.
+  if (auto* invoices = qobject_cast<DashboardPage*>(page_)) {
+    const QModelIndex marked = invoices->list()->currentIndex();
+    if (marked.isValid() && marked.row() < invoices->model().rowCount()) {
+      const Invoice invoice = invoices->model().at(marked.row());
+      const QPointer<DashboardPage> page(invoices);
+      actions.append({QStringLiteral("record-payment"), rowActionLabel(RowAction::recordPayment),
+                      CommandPaletteState::kindText(CommandPaletteState::Kind::invoice) + QStringLiteral(" \u2022 ") +
+                          invoice.customerName(),
+                      false, [page, invoice] {
+                        if (page) page->state()->_showPaymentDialog(invoice);
+                      }});
+    }
+  }
   for (int i = 0; i < MainShellState::kDestinationCount; ++i) {
     actions.append({QStringLiteral("area-") + QString::number(i),
                     QStringLiteral("Go to ") + QString::fromUtf8(kAreas[i].label),
@@ -276,6 +293,9 @@ void MainShell::resizeEvent(QResizeEvent* event) {
 void MainShell::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   chooseLayout();
+  // The palette's records are made on a worker once the first picture is
+  // out, so that the palette opens at once when asked.
+  QTimer::singleShot(0, &paletteIndex_, &PaletteIndex::warm);
 }
 
 }  // namespace venquil

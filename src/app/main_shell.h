@@ -76,6 +76,7 @@ class MainShell : public QWidget {
   ui::NavigationBar* bar_;
   bool usesRail_ = false;
   PaletteRecents recents_;
+  PaletteIndex paletteIndex_{store_};
 };
 
 }  // namespace venquil

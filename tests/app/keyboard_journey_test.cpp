@@ -1,6 +1,7 @@
 // A whole task by keyboard alone, through the real window offscreen: find a
 // client with the command palette, make an invoice with Ctrl+N, save it with
-// Ctrl+Enter and find it again with the list's filter.
+// Ctrl+Enter, find it again with the list's filter and record a payment for
+// it from the palette.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -134,6 +135,23 @@ TEST(KeyboardJourney, FindAClientMakeAnInvoiceAndFindItAgainByKeysAlone) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<MainShell>(app.nav()) != nullptr; }, kArrives));
   // The filter is still there after the editor.
   EXPECT_EQ(invoices->filterText(), QStringLiteral("birch"));
+
+  // The palette offers a payment for the invoice marked in the list.
+  ASSERT_TRUE(invoices->list()->currentIndex().isValid());
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_K, Qt::ControlModifier));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        palette = app.window.findChild<CommandPalette*>();
+        return palette != nullptr && palette->isVisible();
+      },
+      5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == palette->field()->editor(); }, 2000));
+  ASSERT_NO_FATAL_FAILURE(typeHere(QStringLiteral("record pay")));
+  ASSERT_FALSE(palette->state()->results().isEmpty());
+  EXPECT_EQ(palette->state()->results().first().title, QStringLiteral("Record payment"));
+  EXPECT_EQ(palette->state()->results().first().detail, QStringLiteral("Invoice \u2022 Birch Traders"));
+  ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return invoices->paymentDialog() != nullptr; }, 5000));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The command palette's matching, its role filtering and its recent choices.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ledger_fixture.h"
 #include "screens/palette/command_palette_state.h"
 
@@ -55,6 +57,7 @@ class CommandPaletteTest : public test::LedgerFixture {
   }
 
   PaletteRecents recents;
+  PaletteIndex index{store};
   QStringList ran;
   QList<QString> accountsOpened;
 };
@@ -86,7 +89,7 @@ TEST_F(CommandPaletteTest, FindsRecordsOfEveryKindAndTheActionsARoleAllows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " " + c.typed);
     logIn(QString::fromUtf8(c.role));
-    CommandPaletteState palette(context, store, actions(), recents);
+    CommandPaletteState palette(context, store, actions(), recents, index);
     palette.setOpenAccount([this](const Account& account) { accountsOpened.append(account.id()); });
     palette.setQuery(QString::fromUtf8(c.typed));
     EXPECT_EQ(titles(palette), c.shown);
@@ -94,7 +97,7 @@ TEST_F(CommandPaletteTest, FindsRecordsOfEveryKindAndTheActionsARoleAllows) {
 }
 
 TEST_F(CommandPaletteTest, ChoosingOpensTheRecordOrDoesTheActionAndComesFirstNextTime) {
-  CommandPaletteState palette(context, store, actions(), recents);
+  CommandPaletteState palette(context, store, actions(), recents, index);
   palette.setOpenAccount([this](const Account& account) { accountsOpened.append(account.id()); });
   int done = 0;
   QObject::connect(&palette, &CommandPaletteState::done, [&] { ++done; });
@@ -114,7 +117,7 @@ TEST_F(CommandPaletteTest, ChoosingOpensTheRecordOrDoesTheActionAndComesFirstNex
   EXPECT_EQ(done, 3);
 
   // The choices come first, latest first, where they match.
-  CommandPaletteState again(context, store, actions(), recents);
+  CommandPaletteState again(context, store, actions(), recents, index);
   again.setOpenAccount([](const Account&) {});
   EXPECT_EQ(titles(again).first(), row(Kind::action, "Lock"));
   again.setQuery(QStringLiteral("birch"));
@@ -123,13 +126,78 @@ TEST_F(CommandPaletteTest, ChoosingOpensTheRecordOrDoesTheActionAndComesFirstNex
 
   // An ordinary member opens a client only to look at it.
   logIn(QStringLiteral("staff"));
-  CommandPaletteState member(context, store, actions(), recents);
+  CommandPaletteState member(context, store, actions(), recents, index);
   member.setQuery(QStringLiteral("nunez"));
   member.choose(0);
   ASSERT_EQ(context.navigations.size(), 2u);
   const auto* client = std::get_if<routes::ClientEditor>(&context.navigations[1].route);
   ASSERT_NE(client, nullptr);
   EXPECT_TRUE(client->readOnly);
+}
+
+TEST_F(CommandPaletteTest, AnOpenPaletteFollowsEachChangeAsAPaletteOpenedAfterItWould) {
+  const auto openAccount = [](const Account&) {};
+  CommandPaletteState open(context, store, actions(), recents, index);
+  open.setOpenAccount(openAccount);
+  const auto freshResults = [&](const QString& typed) {
+    PaletteIndex fresh(store);
+    CommandPaletteState palette(context, store, actions(), recents, fresh);
+    palette.setOpenAccount(openAccount);
+    palette.setQuery(typed);
+    return titles(palette);
+  };
+  const auto client = [this](const QString& id, const QString& name, const QString& companyId) {
+    return Client({.id = id, .companyId = companyId, .businessName = name});
+  };
+  const struct {
+    const char* what;
+    const char* typed;  // typed before the change
+    std::function<void()> change;
+  } steps[] = {
+      {"a client added", "birch",
+       [&] { await(store.addClient(client(QStringLiteral("k3"), QStringLiteral("Birch & Sons"), company.id()))); }},
+      {"a client renamed", "traders",
+       [&] {
+         EXPECT_FALSE(await(store.updateClient(QStringLiteral("k1"), {.businessName = QStringLiteral("Alder Traders")}))
+                          .has_value());
+       }},
+      {"a product deleted", "birch",
+       [&] { EXPECT_FALSE(await(store.deleteCatalogItem(QStringLiteral("i1"))).has_value()); }},
+      {"an entry changed", "rent",
+       [&] {
+         EXPECT_FALSE(await(store.updateJournalEntry(
+                                entry(QStringLiteral("e1"), DateTime::local(2024, 1, 5), QStringLiteral("Alder rent"))))
+                          .has_value());
+       }},
+      {"another company's client", "birch",
+       [&] {
+         await(store.addClient(client(QStringLiteral("k9"), QStringLiteral("Birch abroad"), QStringLiteral("c2"))));
+       }},
+      {"many at once", "elm 7",
+       [&] {
+         for (int i = 0; i < 80; ++i)
+           await(store.addClient(client(QStringLiteral("m%1").arg(i), QStringLiteral("Elm %1").arg(i), company.id())));
+       }},
+      {"another currency symbol", "£42",
+       [&] {
+         Company::Fields pounds = company.fields();
+         pounds.currencySymbol = QStringLiteral("£");
+         store.setCurrentCompany(Company(pounds));
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const QString typed = QString::fromUtf8(step.typed);
+    open.setQuery(typed);
+    const QStringList before = titles(open);
+    step.change();
+    test::deliverQueued();
+    EXPECT_EQ(titles(open), freshResults(typed));
+    // Another company's client changes nothing; every other step does.
+    if (std::string_view(step.what) != "another company's client") {
+      EXPECT_NE(titles(open), before);
+    }
+  }
 }
 
 }  // namespace

@@ -128,6 +128,46 @@ TEST_F(CompanyViewsTest, AClickOrEnterOnACardOpensThatCompany) {
   delete screen;
 }
 
+TEST_F(CompanyViewsTest, TheFilterMarksNoMatchesAndEnterOrDownGoesOnToTheRowsLikeEveryListsFilter) {
+  seedCompany(QStringLiteral("c1"), QStringLiteral("Acme"));
+  seedCompany(QStringLiteral("c2"), QStringLiteral("Birch"));
+  CompanySelectionScreen* screen = showSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));
+  ui::TextField* filter = screen->filterField();
+  ui::CardListView* list = screen->companyList();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down}) {
+    SCOPED_TRACE(key);
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(filter->editor()->hasFocus());
+    QTest::keyClicks(filter->editor(), QStringLiteral("zz"));
+    EXPECT_TRUE(screen->showsNoMatches());
+    EXPECT_EQ(screen->companyModel().rowCount(), 0);
+    QTest::keyClick(filter->editor(), key);  // nowhere to go: the focus stays
+    EXPECT_TRUE(filter->editor()->hasFocus());
+    QTest::keyClick(filter->editor(), Qt::Key_Escape);
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_FALSE(screen->showsNoMatches());
+    EXPECT_EQ(screen->listPage(), 1);
+
+    QTest::keyClicks(filter->editor(), QStringLiteral("BIR"));
+    ASSERT_EQ(screen->companyModel().rowCount(), 1);
+    QTest::keyClick(filter->editor(), key);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(context.navigations.empty()) << "the key only moved the focus";
+    filter->setText(QString());
+  }
+  list->setCurrentIndex(QModelIndex());
+  QTest::keyClicks(filter->editor(), QStringLiteral("bir"));
+  QTest::keyClick(filter->editor(), Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !context.navigations.empty(); }, 5000));
+  const auto* staff = std::get_if<routes::StaffLogin>(&context.navigations[0].route);
+  ASSERT_NE(staff, nullptr);
+  EXPECT_EQ(staff->company.name(), QStringLiteral("Birch"));
+  delete screen;
+}
+
 TEST_F(CompanyViewsTest, TheDialogFollowsItsStepsWithHeadingsAsTyped) {
   CompanySelectionScreen* screen = showSelection();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->state()->isLoading(); }, 5000));

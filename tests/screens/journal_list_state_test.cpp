@@ -20,10 +20,10 @@ class JournalListTest : public test::LedgerFixture {
     await(store.addJournalEntry(march));
   }
   std::unique_ptr<JournalEntriesState> list() { return std::make_unique<JournalEntriesState>(context, store); }
-  static QStringList ids(const QList<JournalEntry>& entries) {
+  static QStringList ids(const JournalEntriesState::Shown& entries) {
     QStringList out;
-    for (const auto& e : entries)
-      out << e.id();
+    for (qsizetype row = 0; row < entries.size(); ++row)
+      out << entries.at(row).id();
     return out;
   }
 

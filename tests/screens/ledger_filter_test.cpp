@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <functional>
 
 #include "ledger_fixture.h"
 #include "screens/ledger/chart_of_accounts_screen_state.h"
@@ -24,11 +27,11 @@ class LedgerFilterTest : public test::LedgerFixture {
     return done();
   }
 
-  static QStringList ids(const QList<JournalEntry>& entries) {
-    QStringList shown;
-    for (const JournalEntry& entry : entries)
-      shown.append(entry.id());
-    return shown;
+  static QStringList ids(const JournalEntriesState::Shown& entries) {
+    QStringList out;
+    for (qsizetype row = 0; row < entries.size(); ++row)
+      out << entries.at(row).id();
+    return out;
   }
 
   static QStringList rowTexts(const QList<ChartRow>& rows) {
@@ -72,6 +75,68 @@ TEST_F(LedgerFilterTest, AFilteredJournalFollowsTheWorkspaceAndKeepsEveryEntryFo
   // Cleared, every entry shows in its place, those added meanwhile too.
   journal.setFilter(QString());
   EXPECT_EQ(ids(journal.entries()), (QStringList{QStringLiteral("e3"), QStringLiteral("e2"), QStringLiteral("e1")}));
+}
+
+TEST_F(LedgerFilterTest, TheJournalShowsWhatAFreshScanShowsWhileTypingOnAndWhileEntriesChange) {
+  const std::pair<const char*, const char*> made[] = {
+      {"e1", "Café rent"},    {"e2", "Cafe tips"},     {"e3", "Sale"},      {"e4", "Wages March"},
+      {"e5", "Rent deposit"}, {"e6", "Tips jar café"}, {"e7", "Sales tax"}, {"e8", "Coffee beans"},
+  };
+  int day = 0;
+  for (const auto& [id, description] : made)
+    await(store.addJournalEntry(
+        entry(QString::fromUtf8(id), DateTime::local(2024, 1, ++day), QString::fromUtf8(description))));
+
+  // Every worker of the pool kept busy: the journal's texts cannot be made
+  // before the entries below change, and must not then be taken for theirs.
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  QSemaphore release;
+  for (int i = 0; i < pool.maxThreadCount(); ++i)
+    pool.start([&release] { release.acquire(); });
+  JournalEntriesState journal(context, store);
+  EXPECT_FALSE(journal.isIndexed());
+  await(store.addJournalEntry(entry(QStringLiteral("e9"), DateTime::local(2024, 2, 1), QStringLiteral("Cafe mugs"))));
+  EXPECT_FALSE(
+      await(store.updateJournalEntry(entry(QStringLiteral("e1"), DateTime::local(2024, 1, 4), QStringLiteral("Rent"))))
+          .has_value());
+  EXPECT_FALSE(await(store.deleteJournalEntry(QStringLiteral("e3"))).has_value());
+  release.release(pool.maxThreadCount());
+  ASSERT_TRUE(waitUntil([&] { return journal.isIndexed(); }));
+
+  const auto freshScan = [this](const QString& typed) {
+    JournalEntriesState fresh(context, store);
+    fresh.setFilter(typed);
+    return ids(fresh.entries());
+  };
+  using Step = std::function<void()>;
+  const std::pair<const char*, Step> steps[] = {
+      {"caf", {}},
+      {"cafe", {}},  // typing on looks among those shown
+      {"cafe t", {}},
+      {"cafe t",
+       [&] {
+         await(store.addJournalEntry(
+             entry(QStringLiteral("e10"), DateTime::local(2024, 1, 3, 12), QStringLiteral("Café tea"))));
+       }},
+      {"cafe t", [&] { EXPECT_FALSE(await(store.deleteJournalEntry(QStringLiteral("e6"))).has_value()); }},
+      {"cafe t",
+       [&] {
+         EXPECT_FALSE(await(store.updateJournalEntry(entry(QStringLiteral("e4"), DateTime::local(2024, 3, 1),
+                                                           QStringLiteral("Wages, café staff tips"))))
+                          .has_value());
+       }},
+      {"caf", {}},  // and back
+      {"ren", {}},
+      {"ren", [&] { EXPECT_FALSE(await(store.deleteJournalEntry(QStringLiteral("e1"))).has_value()); }},
+      {"", {}},
+      {"t", {}},
+  };
+  for (const auto& [typed, change] : steps) {
+    if (change) change();
+    test::deliverQueued();
+    journal.setFilter(QString::fromUtf8(typed));
+    EXPECT_EQ(ids(journal.entries()), freshScan(QString::fromUtf8(typed))) << typed;
+  }
 }
 
 TEST_F(LedgerFilterTest, TheChartKeepsTheHeadingsOfTheAccountsFound) {

@@ -123,11 +123,13 @@ void filterTo(QWidget* page, const QString& typed) { static_cast<ListPage*>(page
 void openPalette(QWidget* page) {
   Records& r = records(true, true);
   static PaletteRecents recents;
+  static PaletteIndex index(r.store);
   QList<CommandPaletteState::Action> actions{
       {QStringLiteral("new-invoice"), QStringLiteral("New Invoice"), QStringLiteral("Invoices"), false, {}},
       {QStringLiteral("area-1"), QStringLiteral("Go to Clients"), QStringLiteral("Ctrl+2"), false, {}},
   };
-  auto* palette = new CommandPalette(new CommandPaletteState(r.context, r.store, std::move(actions), recents), page);
+  auto* palette =
+      new CommandPalette(new CommandPaletteState(r.context, r.store, std::move(actions), recents, index), page);
   palette->open();
   palette->field()->setText(QStringLiteral("al"));
 }

@@ -24,6 +24,7 @@
 #include "ui/gallery/gallery.h"
 #include "ui/menus.h"
 #include "ui/notices.h"
+#include "ui/text_field.h"
 #include "widgets/profile_avatar_widget.h"
 
 namespace venquil::screenshot {
@@ -254,6 +255,14 @@ QList<Screen> screens() {
        }},
       {QStringLiteral("company-list"), QSize(900, 700), [] { return companyList(); }},
       {QStringLiteral("company-empty"), QSize(900, 700), [] { return noCompanies(); }},
+      {QStringLiteral("company-no-matches"), QSize(900, 700), [] { return companyList(); },
+       [](QWidget* content) {
+         if (auto* screen = content->findChild<CompanySelectionScreen*>()) {
+           screen->filterField()->setText(QStringLiteral("zebra"));
+         } else if (auto* direct = qobject_cast<CompanySelectionScreen*>(content)) {
+           direct->filterField()->setText(QStringLiteral("zebra"));
+         }
+       }},
       {QStringLiteral("create-authorize"), QSize(900, 700), [] { return createStep(-1); }},
       {QStringLiteral("create-company"), QSize(900, 700), [] { return createStep(0); }},
       {QStringLiteral("create-profile"), QSize(900, 700), [] { return createStep(1); }},

@@ -7,6 +7,7 @@
 
 #include "screens/dialog_binding.h"
 #include "screens/kit/page.h"
+#include "screens/kit/record_views.h"
 #include "ui/buttons.h"
 #include "ui/card_list.h"
 #include "ui/label.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kListLoading = 0;
 constexpr int kListCompanies = 1;
 constexpr int kListEmpty = 2;
+constexpr int kListNoMatches = 3;
 constexpr int kCreatingPage = 4;
 
 ui::Label* greyText(const QString& text) {
@@ -119,8 +121,7 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   filter_->setLeadingIcon(ui::Icon::search);
   filter_->editor()->installEventFilter(this);
   body->addWidget(filter_);
-  auto* find = new QShortcut(QKeySequence::Find, this);
-  connect(find, &QShortcut::activated, filter_, [this] { filter_->editor()->setFocus(Qt::ShortcutFocusReason); });
+  addFindShortcut(this, filter_);
 
   auto* listHolder = new QWidget;
   listArea_ = new QStackedLayout(listHolder);
@@ -139,21 +140,16 @@ CompanySelectionScreen::CompanySelectionScreen(ScreenContext& context, AuthServi
   auto* cards = new QWidget;
   auto* cardsLayout = new QVBoxLayout(cards);
   cardsLayout->setContentsMargins(0, 0, 0, 0);
-  noMatches_ = new ui::Label(QString(), ui::text::mutedLine);
-  noMatches_->setWordWrap(true);
-  noMatches_->hide();
-  cardsLayout->addWidget(noMatches_);
-  clearFilter_ = new ui::Button(QStringLiteral("Clear filter"), ui::ButtonKind::text);
-  clearFilter_->hide();
-  connect(clearFilter_, &QAbstractButton::clicked, this, [this] {
-    filter_->setText(QString());
-    filter_->editor()->setFocus(Qt::OtherFocusReason);
-  });
-  cardsLayout->addWidget(clearFilter_, 0, Qt::AlignLeft);
   cardsLayout->addWidget(list_);
   cardsLayout->addStretch(1);
   listArea_->addWidget(cards);
   listArea_->addWidget(emptyState());
+  noMatches_ = makeNoMatchesPanel();
+  connect(noMatches_.clear, &QAbstractButton::clicked, this, [this] {
+    filter_->setText(QString());
+    filter_->editor()->setFocus(Qt::OtherFocusReason);
+  });
+  listArea_->addWidget(noMatches_.widget);
   body->addWidget(listHolder);
   // Room under the last card for the floating button.
   body->addSpacing(72);
@@ -195,28 +191,20 @@ void CompanySelectionScreen::showLoading(bool loading) {
   // A filter that finds nothing leaves the list (and the filter) in place.
   const bool none = state_->companies().isEmpty();
   const bool filtered = !model_->filter().isEmpty();
-  listArea_->setCurrentIndex(none && !filtered ? kListEmpty : kListCompanies);
-  noMatches_->setVisible(none && filtered);
-  clearFilter_->setVisible(none && filtered);
   if (none && filtered) {
-    noMatches_->setText(QStringLiteral("No matches for \u201c") + model_->filter().text() + QStringLiteral("\u201d"));
+    setNoMatchesText(noMatches_, model_->filter().text());
+    listArea_->setCurrentIndex(kListNoMatches);
+  } else {
+    listArea_->setCurrentIndex(none ? kListEmpty : kListCompanies);
   }
 }
 
-bool CompanySelectionScreen::showsNoMatches() const { return !noMatches_->isHidden(); }
+bool CompanySelectionScreen::showsNoMatches() const { return listArea_->currentIndex() == kListNoMatches; }
 
 bool CompanySelectionScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == filter_->editor() && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !filter_->text().isEmpty()) {
-      filter_->setText(QString());
-      return true;
-    }
-    if (key->key() == Qt::Key_Down && model_->rowCount() > 0) {
-      if (!list_->currentIndex().isValid()) list_->setCurrentIndex(model_->index(0));
-      list_->setFocus(Qt::TabFocusReason);
-      return true;
-    }
+  if (watched == filter_->editor() && event->type() == QEvent::KeyPress &&
+      filterFieldKey(*static_cast<QKeyEvent*>(event), *filter_, list_, model_->rowCount())) {
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 
 #include "screens/company/company_selection_screen_state.h"
 #include "screens/kit/record_list_model.h"
+#include "screens/kit/record_views.h"
 #include "ui/dialogs.h"
 
 class QStackedLayout;
@@ -47,7 +48,8 @@ class CompanySelectionScreen : public QWidget {
   [[nodiscard]] ui::TextField* filterField() const { return filter_; }
   // Whether "No matches for …" shows.
   [[nodiscard]] bool showsNoMatches() const;
-  // Which of loading, list and empty the list area shows: 0, 1 or 2.
+  // Which of loading, list, empty and no matches the list area shows: 0,
+  // 1, 2 or 3.
   [[nodiscard]] int listPage() const;
 
  protected:
@@ -66,8 +68,7 @@ class CompanySelectionScreen : public QWidget {
   BoundRecordList<Company>* model_;
   ui::CardListView* list_;
   ui::TextField* filter_;
-  ui::Label* noMatches_;
-  ui::Button* clearFilter_;
+  NoMatchesPanel noMatches_;
   ui::FloatingButton* newCompany_;
   ui::IconButton* logout_;
   QPointer<CreateCompanyDialog> dialog_;

@@ -38,6 +38,56 @@ class PaddedCardList : public ui::CardListView {
 
 }  // namespace
 
+NoMatchesPanel makeNoMatchesPanel() {
+  NoMatchesPanel panel;
+  panel.widget = new QWidget;
+  auto* layout = new QVBoxLayout(panel.widget);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(16);
+  layout->addStretch(1);
+  auto* mark = new ui::IconLabel(ui::Icon::search, 80, &ui::ColorScheme::onSurfaceVariant);
+  mark->setOpacity(0.5);
+  layout->addWidget(mark, 0, Qt::AlignHCenter);
+  panel.text = new ui::Label(QString(), ui::text::emptyMessage);
+  panel.text->setAlignment(Qt::AlignHCenter);
+  panel.text->setWordWrap(true);
+  layout->addWidget(panel.text);
+  panel.clear = new ui::Button(QStringLiteral("Clear filter"), ui::ButtonKind::text);
+  layout->addWidget(panel.clear, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  return panel;
+}
+
+void setNoMatchesText(const NoMatchesPanel& panel, const QString& typed) {
+  panel.text->setText(QStringLiteral("No matches for \u201c") + typed + QStringLiteral("\u201d"));
+}
+
+bool filterFieldKey(const QKeyEvent& event, ui::TextField& field, QAbstractScrollArea* rows, int rowCount) {
+  if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier && !field.text().isEmpty()) {
+    field.setText(QString());
+    return true;
+  }
+  const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  if ((event.key() == Qt::Key_Down || enter) && event.modifiers() == Qt::NoModifier && rows != nullptr &&
+      rowCount > 0) {
+    if (auto* view = qobject_cast<QAbstractItemView*>(rows); view != nullptr && view->model() != nullptr) {
+      if (!view->currentIndex().isValid()) view->setCurrentIndex(view->model()->index(0, 0));
+    }
+    rows->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return false;
+}
+
+void addFindShortcut(QWidget* page, ui::TextField* field) {
+  // A page pushed over `page` hides it, and a hidden page's keys do not fire.
+  auto* find = new QShortcut(QKeySequence::Find, page);
+  QObject::connect(find, &QShortcut::activated, field, [field] {
+    field->editor()->setFocus(Qt::ShortcutFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field->editor())) line->selectAll();
+  });
+}
+
 // ---- the list page ----
 
 ListPage::ListPage(ui::TitleBar* bar, QWidget* parent) : QWidget(parent), scaffold_(pageScaffold(this)), bar_(bar) {
@@ -89,39 +139,19 @@ void ListPage::addFilter(std::function<void(const QString& typed)> filter) {
   barLayout->addWidget(filter_);
   column_->insertWidget(0, bar);
 
-  auto* none = new QWidget;
-  auto* layout = new QVBoxLayout(none);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
-  layout->addStretch(1);
-  auto* mark = new ui::IconLabel(ui::Icon::search, 80, &ui::ColorScheme::onSurfaceVariant);
-  mark->setOpacity(0.5);
-  layout->addWidget(mark, 0, Qt::AlignHCenter);
-  noMatches_ = new ui::Label(QString(), ui::text::emptyMessage);
-  noMatches_->setAlignment(Qt::AlignHCenter);
-  noMatches_->setWordWrap(true);
-  layout->addWidget(noMatches_);
-  auto* clear = new ui::Button(QStringLiteral("Clear filter"), ui::ButtonKind::text);
-  connect(clear, &QAbstractButton::clicked, this, [this] {
+  noMatches_ = makeNoMatchesPanel();
+  connect(noMatches_.clear, &QAbstractButton::clicked, this, [this] {
     clearFilter();
     filter_->editor()->setFocus(Qt::OtherFocusReason);
   });
-  layout->addWidget(clear, 0, Qt::AlignHCenter);
-  layout->addStretch(1);
-  pages_->addWidget(none);
+  pages_->addWidget(noMatches_.widget);
 
   connect(filter_, &ui::TextField::textChanged, this, [this](const QString& typed) {
     applyFilter_(typed);
     showRows(rowCount_, loading_);
   });
   filter_->editor()->installEventFilter(this);
-  // Ctrl+F while the page shows, wherever the focus is in its window (a
-  // page pushed over it hides it, and a hidden page's keys do not fire).
-  auto* find = new QShortcut(QKeySequence::Find, this);
-  connect(find, &QShortcut::activated, this, [this] {
-    filter_->editor()->setFocus(Qt::ShortcutFocusReason);
-    if (auto* line = qobject_cast<QLineEdit*>(filter_->editor())) line->selectAll();
-  });
+  addFindShortcut(this, filter_);
 }
 
 QString ListPage::filterText() const { return filter_ != nullptr ? filter_->text() : QString(); }
@@ -133,22 +163,9 @@ void ListPage::clearFilter() {
 bool ListPage::showsNoMatches() const { return pages_ != nullptr && pages_->currentIndex() == kNoMatchesPage; }
 
 bool ListPage::eventFilter(QObject* watched, QEvent* event) {
-  if (filter_ != nullptr && watched == filter_->editor() && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !filter_->text().isEmpty()) {
-      clearFilter();
-      return true;
-    }
-    // Down, or Enter, goes on to the rows the filter left.
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if ((key->key() == Qt::Key_Down || enter) && key->modifiers() == Qt::NoModifier && rows_ != nullptr &&
-        rowCount_ > 0) {
-      if (auto* view = qobject_cast<QAbstractItemView*>(rows_); view != nullptr && view->model() != nullptr) {
-        if (!view->currentIndex().isValid()) view->setCurrentIndex(view->model()->index(0, 0));
-      }
-      rows_->setFocus(Qt::TabFocusReason);
-      return true;
-    }
+  if (filter_ != nullptr && watched == filter_->editor() && event->type() == QEvent::KeyPress &&
+      filterFieldKey(*static_cast<QKeyEvent*>(event), *filter_, rows_, rowCount_)) {
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -170,8 +187,8 @@ void ListPage::showRows(int rowCount, bool loading) {
     pages_->setCurrentIndex(kListPage);
   } else if (loading) {
     pages_->setCurrentIndex(kLoadingPage);
-  } else if (noMatches_ != nullptr && !filterText().trimmed().isEmpty()) {
-    noMatches_->setText(QStringLiteral("No matches for \u201c") + filterText().trimmed() + QStringLiteral("\u201d"));
+  } else if (noMatches_.text != nullptr && !filterText().trimmed().isEmpty()) {
+    setNoMatchesText(noMatches_, filterText().trimmed());
     pages_->setCurrentIndex(kNoMatchesPage);
   } else {
     pages_->setCurrentIndex(kEmptyPage);

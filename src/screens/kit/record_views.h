@@ -15,6 +15,7 @@
 
 class QAbstractItemModel;
 class QAbstractScrollArea;
+class QKeyEvent;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -30,6 +31,25 @@ class TitleBar;
 }  // namespace venquil::ui
 
 namespace venquil {
+
+// What a list shows where its filter leaves no row: the search mark, "No
+// matches for …" and a button that empties the filter. Set the text with
+// setNoMatchesText.
+struct NoMatchesPanel {
+  QWidget* widget = nullptr;
+  ui::Label* text = nullptr;
+  ui::Button* clear = nullptr;
+};
+[[nodiscard]] NoMatchesPanel makeNoMatchesPanel();
+void setNoMatchesText(const NoMatchesPanel& panel, const QString& typed);
+
+// A list's filter field and its rows share these keys: Esc in the field
+// empties it; Down or Enter goes on to the rows (the first one marked if
+// none is) where there are any. Whether `event` was one of them.
+bool filterFieldKey(const QKeyEvent& event, ui::TextField& field, QAbstractScrollArea* rows, int rowCount);
+// Ctrl+F (anywhere in the window while `page` shows) puts the focus in the
+// field, its text selected.
+void addFindShortcut(QWidget* page, ui::TextField* field);
 
 class ListPage : public QWidget {
   Q_OBJECT
@@ -81,7 +101,7 @@ class ListPage : public QWidget {
   ui::FloatingButton* add_ = nullptr;
   ui::TextField* filter_ = nullptr;
   std::function<void(const QString&)> applyFilter_;
-  ui::Label* noMatches_ = nullptr;
+  NoMatchesPanel noMatches_;
   int rowCount_ = 0;
   bool loading_ = false;
 };

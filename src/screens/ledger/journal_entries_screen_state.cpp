@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/future_on.h"
 #include "core/number_text.h"
 #include "screens/kit/delete_flow.h"
 
@@ -31,11 +33,7 @@ QString JournalEntriesState::titleOf(const JournalEntry& entry) {
   return entry.description().isEmpty() ? QStringLiteral("Journal Entry") : entry.description();
 }
 
-QString JournalEntriesState::amountText(std::int64_t cents) const {
-  if (cents <= 0) return {};
-  const auto& company = store_.currentCompany();
-  return moneyText(static_cast<double>(cents) / 100.0, company ? company->currencySymbol() : QStringLiteral("$"));
-}
+QString JournalEntriesState::amountText(std::int64_t cents) const { return amountText(cents, symbol()); }
 
 namespace {
 
@@ -73,23 +71,60 @@ void JournalEntriesState::sortNewestFirst(QList<JournalEntry>& entries) {
   entries = std::move(sorted);
 }
 
+qsizetype JournalEntriesState::Shown::size() const {
+  return state_->filter_.isEmpty() ? state_->all_.size() : static_cast<qsizetype>(state_->shown_.size());
+}
+
+const JournalEntry& JournalEntriesState::Shown::at(qsizetype row) const {
+  if (state_->filter_.isEmpty()) return state_->all_.at(row);
+  return state_->all_.at(state_->shown_.at(static_cast<std::size_t>(row)));
+}
+
+QString JournalEntriesState::symbol() const {
+  const auto& company = store_.currentCompany();
+  return company ? company->currencySymbol() : QStringLiteral("$");
+}
+
 void JournalEntriesState::reload() {
   const auto& company = store_.currentCompany();
   companyId_ = company ? company->id() : QString();
-  QList<JournalEntry> entries = store_.getJournalEntriesForCompany(companyId_);
-  sortNewestFirst(entries);
-  folded_.clear();
-  if (filter_.isEmpty()) {
-    all_.clear();
-    entries_ = std::move(entries);
-  } else {
-    all_ = std::move(entries);
-    entries_.clear();
-    for (const JournalEntry& entry : std::as_const(all_)) {
-      if (found(entry)) entries_.append(entry);
+  all_ = store_.getJournalEntriesForCompany(companyId_);
+  sortNewestFirst(all_);
+  texts_ = QList<QString>(all_.size());
+  ++listRound_;
+  shown_.clear();
+  if (!filter_.isEmpty()) {
+    for (qsizetype place = 0; place < all_.size(); ++place) {
+      if (found(place)) shown_.push_back(place);
     }
   }
+  index();
   Q_EMIT entriesChanged();
+}
+
+void JournalEntriesState::index() {
+  if (indexing_) return;  // the one on its way starts again when done
+  if (all_.isEmpty()) return;
+  indexing_ = true;
+  const int round = listRound_;
+  // Shared, not copied: a change meanwhile copies the list on this thread.
+  const QList<JournalEntry> entries = all_;
+  const QString currency = symbol();
+  QFuture<QList<QString>> folding = QtConcurrent::run([entries, currency] {
+    QList<QString> texts;
+    texts.reserve(entries.size());
+    for (const JournalEntry& entry : entries)
+      texts.append(search::fold(searchTextOf(entry, currency)));
+    return texts;
+  });
+  whenDone(folding, this, [this, round](const QList<QString>& texts) {
+    indexing_ = false;
+    if (round == listRound_) {
+      texts_ = texts;
+    } else {
+      index();
+    }
+  });
 }
 
 void JournalEntriesState::setFilter(const QString& typed) {
@@ -98,54 +133,65 @@ void JournalEntriesState::setFilter(const QString& typed) {
     filter_ = std::move(next);
     return;
   }
-  const bool wasFiltered = !filter_.isEmpty();
-  const bool typedOn = wasFiltered && next.narrows(filter_);
+  const bool typedOn = !filter_.isEmpty() && next.narrows(filter_);
   filter_ = std::move(next);
-  if (!wasFiltered) all_ = std::move(entries_);
   if (filter_.isEmpty()) {
-    entries_ = std::move(all_);
-    all_.clear();
+    shown_ = {};
   } else {
-    const QList<JournalEntry>& among = typedOn ? entries_ : all_;
-    QList<JournalEntry> shown;
-    for (const JournalEntry& entry : among) {
-      if (found(entry)) shown.append(entry);
+    std::vector<qsizetype> shown;
+    if (typedOn) {
+      for (qsizetype place : shown_) {
+        if (found(place)) shown.push_back(place);
+      }
+    } else {
+      for (qsizetype place = 0; place < all_.size(); ++place) {
+        if (found(place)) shown.push_back(place);
+      }
     }
-    entries_ = std::move(shown);
+    shown_ = std::move(shown);
   }
   Q_EMIT entriesChanged();
 }
 
-QString JournalEntriesState::searchTextOf(const JournalEntry& entry) const {
+QString JournalEntriesState::amountText(std::int64_t cents, const QString& symbol) {
+  if (cents <= 0) return {};
+  return moneyText(static_cast<double>(cents) / 100.0, symbol);
+}
+
+QString JournalEntriesState::searchTextOf(const JournalEntry& entry, const QString& symbol) {
   QStringList texts{titleOf(entry), entry.reference().value_or(QString()), screenDate(entry.date())};
   for (const JournalLine& line : entry.lines()) {
     texts.append(line.accountName());
-    texts.append(amountText(line.debitCents()));
-    texts.append(amountText(line.creditCents()));
+    texts.append(amountText(line.debitCents(), symbol));
+    texts.append(amountText(line.creditCents(), symbol));
   }
   return texts.join(QLatin1Char('\n'));
 }
 
-bool JournalEntriesState::found(const JournalEntry& entry) const {
+bool JournalEntriesState::found(qsizetype place) const {
   if (filter_.isEmpty()) return true;
-  auto folded = folded_.constFind(entry.id());
-  if (folded == folded_.constEnd()) folded = folded_.insert(entry.id(), search::fold(searchTextOf(entry)));
-  return filter_.matches(*folded);
+  QString& text = texts_[place];
+  if (text.isNull()) text = search::fold(searchTextOf(all_.at(place), symbol()));
+  return filter_.matches(text);
 }
 
 bool JournalEntriesState::isLoading() const { return store_.workspace().isCurrentCompanyLoading(); }
 
 void JournalEntriesState::apply(const WorkspaceNotice& notice) {
   // Above this many changes one reading costs less than moving entries one
-  // by one (each finds its row by a scan).
+  // by one (each finds its place by a scan).
   constexpr qsizetype kRowByRowLimit = 64;
   const auto& company = store_.currentCompany();
   if (notice.companyChanged && (company ? company->id() : QString()) != companyId_) {
     reload();
     return;
   }
-  // The amounts in the search texts show in the company's symbol.
-  if (notice.companyChanged) folded_.clear();
+  if (notice.companyChanged) {
+    // The amounts in the search texts show in the company's symbol.
+    texts_ = QList<QString>(all_.size());
+    ++listRound_;
+    index();
+  }
   const WorkspaceChange* change = notice.of<JournalEntry>();
   if (change == nullptr) {
     // Amounts show in the company's symbol; the loading line gives way to
@@ -157,63 +203,72 @@ void JournalEntriesState::apply(const WorkspaceNotice& notice) {
     reload();
     return;
   }
-  const auto forget = [this](const QString& id) {
-    folded_.remove(id);
-    if (filter_.isEmpty()) return;
-    for (qsizetype i = 0; i < all_.size(); ++i) {
-      if (all_[i].id() == id) {
-        all_.removeAt(i);
-        return;
-      }
-    }
-  };
-  for (const QString& id : change->removed) {
-    forget(id);
-    removeRow(rowOf(id));
-  }
+  for (const QString& id : change->removed)
+    removeAt(placeOf(id));
   // A changed entry may move: its date decides its place.
   for (const QStringList* ids : {&change->replaced, &change->added}) {
     for (const QString& id : *ids) {
-      forget(id);
-      removeRow(rowOf(id));
+      removeAt(placeOf(id));
       const std::optional<JournalEntry> entry = store_.workspace().find<JournalEntry>(id);
-      if (!entry || entry->companyId() != companyId_) continue;
-      if (!filter_.isEmpty()) {
-        const std::int64_t instant = instantOf(entry->date());
-        const auto at = std::partition_point(all_.cbegin(), all_.cend(), [instant](const JournalEntry& held) {
-          return instantOf(held.date()) >= instant;
-        });
-        all_.insert(at - all_.cbegin(), *entry);
-      }
-      if (found(*entry)) insertSorted(*entry);
+      if (entry && entry->companyId() == companyId_) insertSorted(*entry);
     }
   }
 }
 
-int JournalEntriesState::rowOf(const QString& id) const {
-  for (qsizetype i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].id() == id) return static_cast<int>(i);
+qsizetype JournalEntriesState::placeOf(const QString& id) const {
+  for (qsizetype place = 0; place < all_.size(); ++place) {
+    if (all_[place].id() == id) return place;
   }
   return -1;
 }
 
-void JournalEntriesState::removeRow(int row) {
-  if (row < 0 || row >= entries_.size()) return;
-  Q_EMIT entryRemoving(row);
-  entries_.removeAt(row);
-  Q_EMIT entryRemoved(row);
+void JournalEntriesState::removeAt(qsizetype place) {
+  if (place < 0 || place >= all_.size()) return;
+  ++listRound_;
+  int row = -1;
+  auto shownAt = shown_.end();
+  if (filter_.isEmpty()) {
+    row = static_cast<int>(place);
+  } else {
+    shownAt = std::lower_bound(shown_.begin(), shown_.end(), place);
+    if (shownAt != shown_.end() && *shownAt == place) row = static_cast<int>(shownAt - shown_.begin());
+  }
+  if (row >= 0) Q_EMIT entryRemoving(row);
+  all_.removeAt(place);
+  texts_.removeAt(place);
+  if (!filter_.isEmpty()) {
+    if (row >= 0) shownAt = shown_.erase(shownAt);
+    for (auto later = shownAt; later != shown_.end(); ++later)
+      --*later;
+  }
+  if (row >= 0) Q_EMIT entryRemoved(row);
 }
 
 void JournalEntriesState::insertSorted(const JournalEntry& entry) {
   const std::int64_t instant = instantOf(entry.date());
-  // Newest first: the first row older than the entry.
-  const auto at = std::partition_point(entries_.cbegin(), entries_.cend(), [instant](const JournalEntry& held) {
-    return instantOf(held.date()) >= instant;
-  });
-  const int row = static_cast<int>(at - entries_.cbegin());
-  Q_EMIT entryInserting(row);
-  entries_.insert(row, entry);
-  Q_EMIT entryInserted(row);
+  // Newest first: the first entry older than this one.
+  const auto at = std::partition_point(
+      all_.cbegin(), all_.cend(), [instant](const JournalEntry& held) { return instantOf(held.date()) >= instant; });
+  const qsizetype place = at - all_.cbegin();
+  ++listRound_;
+  QString text = search::fold(searchTextOf(entry, symbol()));
+  int row = -1;
+  auto shownAt = shown_.end();
+  if (filter_.isEmpty()) {
+    row = static_cast<int>(place);
+  } else {
+    shownAt = std::lower_bound(shown_.begin(), shown_.end(), place);
+    if (filter_.matches(text)) row = static_cast<int>(shownAt - shown_.begin());
+  }
+  if (row >= 0) Q_EMIT entryInserting(row);
+  all_.insert(place, entry);
+  texts_.insert(place, std::move(text));
+  if (!filter_.isEmpty()) {
+    for (auto later = shownAt; later != shown_.end(); ++later)
+      ++*later;
+    if (row >= 0) shown_.insert(shownAt, place);
+  }
+  if (row >= 0) Q_EMIT entryInserted(row);
 }
 
 QCoro::Task<> JournalEntriesState::_openReports() {
