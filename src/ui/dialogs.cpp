@@ -81,6 +81,9 @@ Dialog::Dialog(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_NoSystemBackground, false);
     host_->installEventFilter(this);
     hide();
+    // Where the user is while the dialog is made: a field of its content
+    // may take the focus before it shows (a hidden widget can have it).
+    returnFocus_ = QApplication::focusWidget();
   } else {
     setWindowFlag(Qt::FramelessWindowHint, false);
   }
@@ -295,8 +298,8 @@ void Dialog::placeCard() {
 }
 
 void Dialog::setVisible(bool visible) {
-  // Where the user was, taken before showing: a field the content focused
-  // while it was being built takes the focus as soon as it shows.
+  // Where the user was, taken again before showing unless the content has
+  // already taken the focus (then the one taken when it was made stands).
   if (visible && host_ != nullptr && !isVisible()) {
     QWidget* before = QApplication::focusWidget();
     if (!isAncestorOf(before)) returnFocus_ = before;

@@ -110,6 +110,9 @@ TEST(KeyboardJourney, FindAClientMakeAnInvoiceAndFindItAgainByKeysAlone) {
   ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return, Qt::ControlModifier));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return shown<AddInvoiceScreen>(app.nav()) == nullptr && invoices->model().rowCount() == 1; }, 10000));
+  // The page hears that its editor closed a turn after the editor went:
+  // keys typed by hand come after that turn, keys sent here do not.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !invoices->state()->isBusy(); }, kArrives));
 
   // Ctrl+F, the client's name: the invoice; a text nothing has: "No matches";
   // Esc clears it.
