@@ -407,6 +407,50 @@ QCoro::Task<> FirestoreDocumentDatabase::createDocument(QString collection, QStr
   throw *taken;
 }
 
+QCoro::Task<std::int64_t> FirestoreDocumentDatabase::raiseCounter(QString collection, QString id, QString companyId,
+                                                                  std::int64_t floor, std::int64_t step) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id));
+  for (int tries = 1;; ++tries) {
+    std::optional<std::int64_t> stored;
+    QByteArray updateTime;
+    try {
+      auto reading = call("GET", path, QByteArray());
+      const QByteArray answerText = co_await std::move(reading);
+      const json::Document answer = parseAnswer(answerText);
+      Collected found;
+      found.add(answer);
+      const auto time = answer.FindMember("updateTime");
+      if (time == answer.MemberEnd() || !time->value.IsString()) throw unreadableAnswer();
+      updateTime = QByteArray(time->value.GetString(), static_cast<qsizetype>(time->value.GetStringLength()));
+      stored = counterValue((*found.array)[0]);
+    } catch (const BackendError& e) {
+      if (e.code() != codes::kNotFound) throw;
+    }
+    const std::int64_t raised = std::max(stored.value_or(0), floor) + step;
+    if (stored && raised == *stored) co_return raised;
+
+    json::Document body(rapidjson::kObjectType);
+    const json::Document object = json::parse(counterDocument(companyId, raised));
+    body.AddMember("fields", encodeFields(object, body.GetAllocator()), body.GetAllocator());
+    const QString condition = stored ? QStringLiteral("?currentDocument.updateTime=") +
+                                           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(updateTime)))
+                                     : QStringLiteral("?currentDocument.exists=false");
+    const QByteArray text = bytesOf(json::toCompact(body));
+    try {
+      auto writing = call("PATCH", path + condition, text);
+      const QByteArray answer = co_await std::move(writing);
+      expectObject(answer);
+      co_return raised;
+    } catch (const BackendError& e) {
+      const bool overtaken = e.code() == codes::kFailedPrecondition || e.code() == codes::kAlreadyExists;
+      if (!overtaken || tries >= kCounterTries) throw;
+    }
+    // Another writer took a number in between: read it and go past it.
+  }
+}
+
 QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
   if (batch.size() == 0) co_return;
   QList<QByteArray> children;
