@@ -431,15 +431,29 @@ QCoro::Task<std::int64_t> FirestoreDocumentDatabase::raiseCounter(QString collec
     const std::int64_t raised = std::max(stored.value_or(0), floor) + step;
     if (stored && raised == *stored) co_return raised;
 
-    json::Document body(rapidjson::kObjectType);
+    // One write of a commit, whose precondition travels in the request's
+    // body: the counter as it was read, or still missing.
+    json::Document request(rapidjson::kObjectType);
+    json::Allocator& a = request.GetAllocator();
     const json::Document object = json::parse(counterDocument(companyId, raised));
-    body.AddMember("fields", encodeFields(object, body.GetAllocator()), body.GetAllocator());
-    const QString condition = stored ? QStringLiteral("?currentDocument.updateTime=") +
-                                           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(updateTime)))
-                                     : QStringLiteral("?currentDocument.exists=false");
-    const QByteArray text = bytesOf(json::toCompact(body));
+    json::Value update(rapidjson::kObjectType);
+    update.AddMember("name", json::textValue(documentName(collection, id), a), a);
+    update.AddMember("fields", encodeFields(object, a), a);
+    json::Value precondition(rapidjson::kObjectType);
+    if (stored) {
+      precondition.AddMember("updateTime", json::Value(updateTime.constData(), a), a);
+    } else {
+      precondition.AddMember("exists", false, a);
+    }
+    json::Value write(rapidjson::kObjectType);
+    write.AddMember("update", update, a);
+    write.AddMember("currentDocument", precondition, a);
+    json::Value writes(rapidjson::kArrayType);
+    writes.PushBack(write, a);
+    request.AddMember("writes", writes, a);
+    const QByteArray text = bytesOf(json::toCompact(request));
     try {
-      auto writing = call("PATCH", path + condition, text);
+      auto writing = call("POST", QStringLiteral(":commit"), text);
       const QByteArray answer = co_await std::move(writing);
       expectObject(answer);
       co_return raised;
@@ -447,7 +461,14 @@ QCoro::Task<std::int64_t> FirestoreDocumentDatabase::raiseCounter(QString collec
       const bool overtaken = e.code() == codes::kFailedPrecondition || e.code() == codes::kAlreadyExists;
       if (!overtaken || tries >= kCounterTries) throw;
     }
-    // Another writer took a number in between: read it and go past it.
+    // Another writer took a number in between: read it and go past it,
+    // after a pause of a length of chance, so that writers that met do not
+    // meet again at once.
+    static constexpr RetryPolicy kApart{.attempts = kCounterTries,
+                                        .firstDelay = std::chrono::milliseconds(10),
+                                        .maxDelay = std::chrono::milliseconds(500)};
+    auto waiting = pause(kApart.delayBefore(tries + 1));
+    co_await std::move(waiting);
   }
 }
 
