@@ -165,6 +165,16 @@ void BM_SaveInvoiceWithLargeCompany(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveInvoiceWithLargeCompany)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+// The part of that save that gives the invoice its number: the counter read
+// and raised in one transaction of the data file. The save less this is
+// what a save cost before invoices were numbered.
+void BM_TakeInvoiceNumberWithLargeCompany(benchmark::State& state) {
+  LargeCompany& c = largeCompany();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(test::await(c.cloud->takeInvoiceNumber(c.companyId)));
+}
+BENCHMARK(BM_TakeInvoiceNumberWithLargeCompany)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
 // One guest change with the whole large company as the guest's workspace:
 // the local backup is written through each time.
 void BM_GuestChangeLargeWorkspace(benchmark::State& state) {

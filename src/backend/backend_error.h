@@ -24,6 +24,8 @@ inline constexpr QStringView kReadOnly = u"read-only";
 inline constexpr QStringView kInternal = u"internal";
 // A create found a document with that id already there, whoever holds it.
 inline constexpr QStringView kAlreadyExists = u"already-exists";
+// A write conditional on the document as it was read found it changed since.
+inline constexpr QStringView kFailedPrecondition = u"failed-precondition";
 // Sign-in refusals.
 inline constexpr QStringView kEmailAlreadyInUse = u"email-already-in-use";
 inline constexpr QStringView kUserNotFound = u"user-not-found";

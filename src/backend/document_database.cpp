@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 
 namespace venquil::backend {
@@ -16,6 +17,21 @@ QCoro::Task<> refuse(BackendError error) {
 }
 
 }  // namespace
+
+std::int64_t counterValue(const json::Value& data) {
+  const auto last = data.FindMember("lastNumber");
+  if (last == data.MemberEnd()) return 0;
+  if (!last->value.IsInt64()) {
+    throw BackendError(codes::kDataLoss, QStringLiteral("A stored counter is damaged: its number is not a whole one."));
+  }
+  return last->value.GetInt64();
+}
+
+std::string counterDocument(const QString& companyId, std::int64_t value) {
+  json::Document data(rapidjson::kObjectType);
+  json::ObjectWriter(data, data.GetAllocator()).text("companyId", companyId).integer("lastNumber", value);
+  return json::toCompact(data);
+}
 
 FieldFilter FieldFilter::equals(QString field, FieldValue value) {
   return {.field = std::move(field), .op = Op::equals, .values = {std::move(value)}};
@@ -84,6 +100,18 @@ QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter
   });
   co_await fed;
   if (*failure) std::rethrow_exception(*failure);
+}
+
+QCoro::Task<std::int64_t> DocumentDatabase::raiseCounter(QString collection, QString id, QString companyId,
+                                                         std::int64_t floor, std::int64_t step) {
+  auto reading = get(collection, id);
+  const Documents found = co_await std::move(reading);
+  const std::int64_t stored = found.isEmpty() ? 0 : counterValue(found.data(0));
+  const std::int64_t raised = std::max(stored, floor) + step;
+  if (raised == stored && !found.isEmpty()) co_return stored;
+  auto writing = setDocument(std::move(collection), std::move(id), counterDocument(companyId, raised));
+  co_await std::move(writing);
+  co_return raised;
 }
 
 QCoro::Task<> DocumentDatabase::commitWrites(WriteBatch batch) {

@@ -96,6 +96,12 @@ class WriteBatch {
   QList<Write> writes_;
 };
 
+// The number of a counter document (see DocumentDatabase::raiseCounter);
+// throws BackendError when it is not a whole number.
+std::int64_t counterValue(const json::Value& data);
+// A counter document's compact JSON text.
+std::string counterDocument(const QString& companyId, std::int64_t value);
+
 // Every operation may throw BackendError; a refusal by the access rules has a
 // text that contains "permission-denied".
 class DocumentDatabase {
@@ -124,6 +130,14 @@ class DocumentDatabase {
   // one, in order, and stops at the first failure; a database that can
   // write them together does.
   virtual QCoro::Task<> commitWrites(WriteBatch batch);
+  // A counter document {"companyId": companyId, "lastNumber": n}, which
+  // the access rules judge as a record of that company: sets n to
+  // max(n, floor) + step and gives the new n; a missing counter counts from
+  // 0. Two calls, from this program or another, never see the same n
+  // before their step. This fallback reads and then writes, so a writer in
+  // between is not seen; a database that can make it one step does.
+  virtual QCoro::Task<std::int64_t> raiseCounter(QString collection, QString id, QString companyId, std::int64_t floor,
+                                                 std::int64_t step);
 
  protected:
   // `data` is the compact JSON text of an object.

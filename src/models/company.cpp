@@ -1,5 +1,7 @@
 #include "models/company.h"
 
+#include "models/invoice_number.h"
+
 #include <rapidjson/document.h>
 
 namespace venquil {
@@ -18,13 +20,14 @@ Company Company::fromJson(const json::Value& object) {
       .customTerms = r.optionalText("customTerms"),
       .taxId = r.optionalText("taxId"),
       .ownerUid = r.optionalText("ownerUid"),
+      .invoicePrefix = r.optionalText("invoicePrefix"),
   });
 }
 
 json::Value Company::toJson(json::Allocator& alloc) const {
   json::Value v;
-  json::ObjectWriter(v, alloc)
-      .text("id", f_.id)
+  json::ObjectWriter writer(v, alloc);
+  writer.text("id", f_.id)
       .text("name", f_.name)
       .text("ownerEmail", f_.ownerEmail)
       .optionalText("logoPath", f_.logoPath)
@@ -35,7 +38,12 @@ json::Value Company::toJson(json::Allocator& alloc) const {
       .optionalText("customTerms", f_.customTerms)
       .optionalText("taxId", f_.taxId)
       .optionalText("ownerUid", f_.ownerUid);
+  // Only a company whose prefix was set has the key: one that never chose
+  // is written as it always was, and follows the default.
+  if (f_.invoicePrefix) writer.text("invoicePrefix", *f_.invoicePrefix);
   return v;
 }
+
+QString Company::invoiceNumberPrefix() const { return f_.invoicePrefix.value_or(kDefaultInvoicePrefix.toString()); }
 
 }  // namespace venquil

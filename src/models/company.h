@@ -22,6 +22,8 @@ class Company {
     std::optional<QString> customTerms;
     std::optional<QString> taxId;
     std::optional<QString> ownerUid;  // sign-in account id; none for the guest and older companies
+    // What new invoice numbers start with; none reads as kDefaultInvoicePrefix.
+    std::optional<QString> invoicePrefix;
     bool operator==(const Fields&) const = default;
   };
 
@@ -39,6 +41,9 @@ class Company {
   [[nodiscard]] const std::optional<QString>& customTerms() const { return f_.customTerms; }
   [[nodiscard]] const std::optional<QString>& taxId() const { return f_.taxId; }
   [[nodiscard]] const std::optional<QString>& ownerUid() const { return f_.ownerUid; }
+  [[nodiscard]] const std::optional<QString>& invoicePrefix() const { return f_.invoicePrefix; }
+  // The prefix new invoice numbers take: the stored one, else the default.
+  [[nodiscard]] QString invoiceNumberPrefix() const;
   // A copy of every field, to build a changed record from.
   [[nodiscard]] const Fields& fields() const { return f_; }
 

@@ -63,6 +63,7 @@ Invoice Invoice::fromJson(const json::Value& object) {
       .companyTaxIdSnapshot = r.optionalText("companyTaxIdSnapshot"),
       .customerEmailSnapshot = r.optionalText("customerEmailSnapshot"),
       .customerPhoneSnapshot = r.optionalText("customerPhoneSnapshot"),
+      .number = r.optionalText("number"),
   };
   json::forEachObject(r, "items", "item", [&f](const json::ObjectReader& item) {
     // ObjectReader has checked the element is an object; read it as one.
@@ -78,8 +79,8 @@ json::Value Invoice::toJson(json::Allocator& alloc) const {
     items.PushBack(item.toJson(alloc), alloc);
 
   json::Value v;
-  json::ObjectWriter(v, alloc)
-      .text("id", f_.id)
+  json::ObjectWriter writer(v, alloc);
+  writer.text("id", f_.id)
       .text("companyId", f_.companyId)
       .text("customerName", f_.customerName)
       .real("amount", f_.amount)
@@ -101,6 +102,9 @@ json::Value Invoice::toJson(json::Allocator& alloc) const {
       .optionalText("shipToAddress", f_.shipToAddress)
       .real("taxRate", f_.taxRate)
       .value("items", items);
+  // Only a numbered invoice has the key: one from before numbering is
+  // written as it always was.
+  if (f_.number) writer.text("number", *f_.number);
   return v;
 }
 

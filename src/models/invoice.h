@@ -80,6 +80,9 @@ class Invoice {
     std::optional<QString> companyTaxIdSnapshot;
     std::optional<QString> customerEmailSnapshot;
     std::optional<QString> customerPhoneSnapshot;
+    // The readable number the company gave it when first saved ("INV-0042");
+    // none for invoices made before numbering, which go by their id.
+    std::optional<QString> number;
     bool operator==(const Fields&) const = default;
   };
 
@@ -110,13 +113,15 @@ class Invoice {
   [[nodiscard]] const std::optional<QString>& companyTaxIdSnapshot() const { return f_.companyTaxIdSnapshot; }
   [[nodiscard]] const std::optional<QString>& customerEmailSnapshot() const { return f_.customerEmailSnapshot; }
   [[nodiscard]] const std::optional<QString>& customerPhoneSnapshot() const { return f_.customerPhoneSnapshot; }
+  [[nodiscard]] const std::optional<QString>& number() const { return f_.number; }
   [[nodiscard]] const Fields& fields() const { return f_; }
 
   // Throws json::ReadError; "id", "companyId", "customerName", "amount",
   // "date" and "description" are required.
   static Invoice fromJson(const json::Value& object);
   // Keys in the order peers expect: the header, the company snapshots, the
-  // customer snapshots, then dates, terms, addresses, tax and items.
+  // customer snapshots, then dates, terms, addresses, tax and items; the
+  // number last, as it came after them.
   [[nodiscard]] json::Value toJson(json::Allocator& alloc) const;
 
   bool operator==(const Invoice&) const = default;

@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/number_text.h"
+#include "models/invoice_number.h"
 #include "pdf/layout.h"
 #include "pdf/pdf_settings.h"
 
@@ -106,7 +107,7 @@ class InvoiceLayout {
     band.width = width_;
     qreal y = 8;
     const QString rows[4][2] = {
-        {QStringLiteral("Invoice#"), invoice_.id()},
+        {QStringLiteral("Invoice#"), invoiceDisplayNumber(invoice_)},
         {QStringLiteral("Invoice Date"), documentDate(invoice_.date())},
         {QStringLiteral("Terms"), invoice_.terms().value_or(QStringLiteral("Due on Receipt"))},
         {QStringLiteral("Due Date"), documentDate(invoice_.dueDate().value_or(invoice_.date()))},

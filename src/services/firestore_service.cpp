@@ -114,6 +114,16 @@ QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QSt
   return db_.commit(std::move(batch));
 }
 
+QCoro::Task<std::int64_t> FirestoreService::takeInvoiceNumber(QString companyId, std::int64_t past) {
+  const QString collection = kInvoiceCountersCollection.toString();
+  return db_.raiseCounter(collection, companyId, companyId, past, 1);
+}
+
+QCoro::Task<std::int64_t> FirestoreService::raiseInvoiceCounter(QString companyId, std::int64_t past) {
+  const QString collection = kInvoiceCountersCollection.toString();
+  return db_.raiseCounter(collection, companyId, companyId, past, 0);
+}
+
 QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
   backend::DeleteBatch batch;
   batch.remove(collections::of<Company>(), companyId);
@@ -127,6 +137,8 @@ QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
     for (const QString& id : documents.ids())
       batch.remove(collection, id);
   }
+  // Its counter goes by its id; deleting one never made is no error.
+  batch.remove(kInvoiceCountersCollection.toString(), companyId);
   auto commit = db_.commit(std::move(batch));
   co_await std::move(commit);
 }

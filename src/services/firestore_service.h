@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backend/document_database.h"
+#include "models/invoice_number.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -12,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace venquil {
@@ -81,7 +83,16 @@ class FirestoreService {
   // The invoice and the payments recorded against it, in one batch.
   QCoro::Task<> deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds);
 
-  // The company and every record whose companyId names it, in one batch:
+  // The next number of the company's invoices, never given before, from its
+  // counter document, and after `past`; two takes at once, from anywhere,
+  // get two numbers.
+  QCoro::Task<std::int64_t> takeInvoiceNumber(QString companyId, std::int64_t past = 0);
+  // Makes the counter at least `past`, so the next number taken is after
+  // it; gives the counter as it then stands.
+  QCoro::Task<std::int64_t> raiseInvoiceCounter(QString companyId, std::int64_t past);
+
+  // The company, its invoice counter and every record whose companyId
+  // names it, in one batch:
   // all are gone, or (when a query or the commit fails) none.
   QCoro::Task<> deleteCompany(QString companyId);
 

@@ -17,6 +17,7 @@
 #include "core/file_errors.h"
 #include "core/json.h"
 #include "core/log.h"
+#include "models/invoice_number.h"
 #include "services/backup_document.h"
 
 #include <QCoro/QCoroFuture>
@@ -130,9 +131,37 @@ struct Work {
 
 // The document of the encoded arrays, built once into `Out` (a
 // std::string or the QByteArray the preference is written from).
+// The invoice counters, after the lists: {"c1":3,...}.
+std::string encodeCounters(const QMap<QString, std::int64_t>& counters) {
+  json::Document object(rapidjson::kObjectType);
+  json::Allocator& a = object.GetAllocator();
+  for (auto it = counters.cbegin(); it != counters.cend(); ++it)
+    object.AddMember(json::textValue(it.key(), a), json::Value(static_cast<std::int64_t>(it.value())), a);
+  return json::toCompact(object);
+}
+
+// Every counter that reads; false when anything did not.
+bool readCounters(const json::Value& doc, QMap<QString, std::int64_t>& out) {
+  const QByteArray name = kInvoiceCountersCollection.toUtf8();
+  const auto it = doc.FindMember(rapidjson::StringRef(name.constData(), static_cast<rapidjson::SizeType>(name.size())));
+  if (it == doc.MemberEnd() || it->value.IsNull()) return true;
+  if (!it->value.IsObject()) return false;
+  bool whole = true;
+  for (const auto& member : it->value.GetObject()) {
+    if (!member.value.IsInt64()) {
+      whole = false;
+      continue;
+    }
+    const QString companyId =
+        QString::fromUtf8(member.name.GetString(), static_cast<qsizetype>(member.name.GetStringLength()));
+    out.insert(companyId, member.value.GetInt64());
+  }
+  return whole;
+}
+
 template <typename Out>
-Out joined(const Arrays& arrays) {
-  std::size_t size = 2;
+Out joined(const Arrays& arrays, const std::string& counters) {
+  std::size_t size = 2 + counters.size() + static_cast<std::size_t>(kInvoiceCountersCollection.size()) + 4;
   std::array<QByteArray, kRecordKindCount> keys;
   for (std::size_t i = 0; i < kRecordKindCount; ++i) {
     keys[i] = kCollectionNames[i].toUtf8();
@@ -148,11 +177,18 @@ Out joined(const Arrays& arrays) {
     out.append("\":", 2);
     out.append(arrays[i]->data(), static_cast<decltype(out.size())>(arrays[i]->size()));
   }
+  // Only a workspace that has numbered an invoice has the key: an older
+  // reader ignores it, and one without counters reads as none.
+  if (counters != "{}") {
+    const QByteArray key = kInvoiceCountersCollection.toUtf8();
+    out.append(",\"", 2);
+    out.append(key.constData(), static_cast<decltype(out.size())>(key.size()));
+    out.append("\":", 2);
+    out.append(counters.data(), static_cast<decltype(out.size())>(counters.size()));
+  }
   out.push_back('}');
   return out;
 }
-
-std::string join(const Arrays& arrays) { return joined<std::string>(arrays); }
 
 std::size_t joinedSize(const Arrays& arrays) {
   std::size_t size = 0;
@@ -265,7 +301,7 @@ std::string GuestBackup::encode(const WorkspaceLists& lists) {
   forEachRecordKind([&]<typename T>() {
     arrays[RecordKind<T>::index] = std::make_shared<const std::string>(encodeArray(lists.of<T>()));
   });
-  return join(arrays);
+  return joined<std::string>(arrays, encodeCounters(lists.invoiceCounters()));
 }
 
 DecodedGuestBackup GuestBackup::decode(const std::string& text) {
@@ -287,6 +323,7 @@ DecodedGuestBackup GuestBackup::decode(const std::string& text) {
   forEachRecordKind([&]<typename T>() {
     if (!readArray(doc, RecordKind<T>::collection, decoded.lists.of<T>())) decoded.damaged = true;
   });
+  if (!readCounters(doc, decoded.lists.invoiceCounters())) decoded.damaged = true;
   return decoded;
 }
 
@@ -391,13 +428,14 @@ QCoro::Task<> GuestBackup::save(WorkspaceLists lists) {
   // Joining copies every byte of a large workspace: a worker does it, into
   // the very bytes that are written.
   QByteArray value;
+  const std::string counters = encodeCounters(work.lists.invoiceCounters());
   if (joinedSize(arrays) > kBackgroundBytes) {
-    const auto joinAll = [arrays] { return joined<QByteArray>(arrays); };
+    const auto joinAll = [arrays, counters] { return joined<QByteArray>(arrays, counters); };
     QFuture<QByteArray> future = QtConcurrent::run(joinAll);
     value = co_await future;
     if (!self) co_return;
   } else {
-    value = joined<QByteArray>(arrays);
+    value = joined<QByteArray>(arrays, counters);
   }
 
   // One write at a time, and never an older state after a newer one: every

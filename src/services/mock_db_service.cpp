@@ -1,6 +1,8 @@
 #include "services/mock_db_service.h"
 
+#include <QMap>
 #include <QPointer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "core/ids.h"
 #include "core/log.h"
 #include "core/pin_hash.h"
+#include "models/invoice_number.h"
 #include "services/pin_checks.h"
 
 namespace venquil {
@@ -603,6 +606,7 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
       .customTerms = changes.customTerms,
       .taxId = changes.taxId,
       .ownerUid = stored.ownerUid(),
+      .invoicePrefix = changes.invoicePrefix ? changes.invoicePrefix : stored.invoicePrefix(),
   });
   workspace_->put(updated);
   if (currentCompany() && currentCompany()->id() == updated.id()) {
@@ -757,8 +761,72 @@ QCoro::Task<Refusal> MockDbService::resetPin(QString staffId, QString newPin) {
 
 // ---- invoices ----
 
+namespace {
+
+// The highest number among a company's invoices, or 0.
+std::int64_t highestInvoiceNumber(const QList<Invoice>& invoices, const QString& companyId) {
+  std::int64_t highest = 0;
+  for (const Invoice& invoice : invoices) {
+    if (invoice.companyId() != companyId || !invoice.number()) continue;
+    highest = std::max(highest, invoiceNumberValue(*invoice.number()).value_or(0));
+  }
+  return highest;
+}
+
+}  // namespace
+
+QCoro::Task<QString> MockDbService::_takeInvoiceNumber(QString companyId) {
+  const qsizetype c = indexOfId(companies_, companyId);
+  const QString prefix = c >= 0 ? companies_[c].invoiceNumberPrefix() : kDefaultInvoicePrefix.toString();
+  // Past what memory holds too: a counter behind a restored backup, or one
+  // lost with its file, never gives a number an invoice already has.
+  const std::int64_t past = highestInvoiceNumber(invoices_, companyId);
+  if (isGuest()) {
+    const std::int64_t value = std::max(workspace_->lists().invoiceCounters().value(companyId, 0), past) + 1;
+    workspace_->setInvoiceCounter(companyId, value);
+    co_return formatInvoiceNumber(prefix, value);
+  }
+  auto taking = cloud_.takeInvoiceNumber(companyId, past);
+  const std::int64_t value = co_await std::move(taking);
+  co_return formatInvoiceNumber(prefix, value);
+}
+
+QCoro::Task<> MockDbService::_raiseInvoiceCounters() {
+  QPointer<MockDbService> self(this);
+  QMap<QString, std::int64_t> highest;
+  for (const Invoice& invoice : invoices_) {
+    if (!invoice.number()) continue;
+    const std::int64_t value = invoiceNumberValue(*invoice.number()).value_or(0);
+    if (value > highest.value(invoice.companyId(), 0)) highest.insert(invoice.companyId(), value);
+  }
+  const bool guest = isGuest();
+  for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+    if (guest) {
+      if (it.value() > workspace_->lists().invoiceCounters().value(it.key(), 0)) {
+        workspace_->setInvoiceCounter(it.key(), it.value());
+      }
+      continue;
+    }
+    try {
+      auto raising = cloud_.raiseInvoiceCounter(it.key(), it.value());
+      co_await std::move(raising);
+    } catch (const std::exception& error) {
+      if (!self) co_return;
+      logLine(QStringLiteral("[MockDbService] The invoice counter of %1 could not be raised: ").arg(it.key()) +
+              errorText(error));
+    }
+    if (!self) co_return;
+  }
+}
+
 QCoro::Task<> MockDbService::addInvoice(Invoice invoice) {
-  auto create = createThrough(std::move(invoice));
+  QPointer<MockDbService> self(this);
+  auto numbering = _takeInvoiceNumber(invoice.companyId());
+  const QString number = co_await std::move(numbering);
+  if (!self) co_return;
+  Invoice::Fields fields = invoice.fields();
+  fields.number = number;
+  auto create = createThrough(Invoice(std::move(fields)));
   co_await std::move(create);
 }
 
@@ -766,6 +834,11 @@ QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can edit records.");
   const qsizetype i = indexOfId(invoices_, invoice.id());
   if (i < 0) co_return QStringLiteral("Invoice not found.");
+  if (invoice.number() != invoices_[i].number()) {
+    Invoice::Fields fields = invoice.fields();
+    fields.number = invoices_[i].number();
+    invoice = Invoice(std::move(fields));
+  }
   workspace_->put(invoice);
   auto write = writeThrough(invoice);
   co_await std::move(write);

@@ -178,6 +178,7 @@ class MockDbService : public QObject {
     QString name;
     std::optional<QString> phone;
     std::optional<QString> taxId;
+    std::optional<QString> invoicePrefix;  // none keeps the stored one
   };
   QCoro::Task<Refusal> updateCompany(QString companyId, CompanyChanges changes);
   QCoro::Task<Refusal> deleteCompany(QString companyId, QString ownerPin);
@@ -202,7 +203,11 @@ class MockDbService : public QObject {
   QCoro::Task<Refusal> resetPin(QString staffId, QString newPin);
 
   // ---- invoices, clients, catalog ----
+  // The invoice is stored with the next number of its company (any number
+  // it carries is replaced): after every number its counter gave and every
+  // number in memory, so a deleted invoice's number is never given again.
   QCoro::Task<> addInvoice(Invoice invoice);
+  // The invoice keeps the number it was stored with.
   QCoro::Task<Refusal> updateInvoice(Invoice invoice);
   // The payments recorded against the invoice go with it, in one batch.
   QCoro::Task<Refusal> deleteInvoice(QString invoiceId);
@@ -303,6 +308,14 @@ class MockDbService : public QObject {
   // too. Gives the record as stored. `toCloud` false keeps it local.
   template <typename T>
   QCoro::Task<T> createThrough(T record, bool toCloud = true);
+  // The next invoice number of the company, formatted with its prefix: from
+  // the cloud's counter for a signed-in user, from the workspace's own for
+  // the guest (kept in the guest's backup with the invoice).
+  QCoro::Task<QString> _takeInvoiceNumber(QString companyId);
+  // Every company's counter past the highest number among the invoices in
+  // memory, as after a restore. A failure is logged: the next take counts
+  // past the invoices in memory all the same.
+  QCoro::Task<> _raiseInvoiceCounters();
   // Times a creation tries new ids before it gives the refusal to its caller.
   static constexpr int kCreateTries = 10;
 

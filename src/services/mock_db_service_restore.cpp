@@ -253,6 +253,9 @@ QCoro::Task<RestoreOutcome> MockDbService::restoreFromBackup(QByteArray utf8, Re
                             .arg(writes.total);
     }
 
+    auto raising = _raiseInvoiceCounters();
+    co_await std::move(raising);
+    if (!self) co_return outcome;
     workspace_->setCurrentCompany(std::nullopt);
     workspace_->setCurrentStaff(std::nullopt);
     auto local = _saveLocalBackup();

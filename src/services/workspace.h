@@ -134,6 +134,8 @@ class Workspace : public QObject {
   }
   void assignAll(WorkspaceLists lists);
   void clear();
+  // Announces nothing: no page shows a counter.
+  void setInvoiceCounter(const QString& companyId, std::int64_t value) { lists_.invoiceCounters()[companyId] = value; }
 
   // A company or member equal to the current one announces nothing.
   void setCurrentCompany(std::optional<Company> company);

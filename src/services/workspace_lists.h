@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <cstdint>
 #include <tuple>
 
 #include "models/record_kinds.h"
@@ -24,7 +26,14 @@ class WorkspaceLists {
 
   void clear() {
     forEachRecordKind([this]<typename T>() { of<T>().clear(); });
+    invoiceCounters_.clear();
   }
+
+  // The last invoice number given, by company id, of a workspace kept on
+  // this machine (the guest's); a signed-in account's counters are
+  // documents in the cloud.
+  [[nodiscard]] QMap<QString, std::int64_t>& invoiceCounters() { return invoiceCounters_; }
+  [[nodiscard]] const QMap<QString, std::int64_t>& invoiceCounters() const { return invoiceCounters_; }
 
   [[nodiscard]] qsizetype recordCount() const {
     qsizetype n = 0;
@@ -38,6 +47,7 @@ class WorkspaceLists {
   std::tuple<QList<Company>, QList<Staff>, QList<Invoice>, QList<Client>, QList<CatalogItem>, QList<Account>,
              QList<JournalEntry>, QList<Payment>>
       lists_;
+  QMap<QString, std::int64_t> invoiceCounters_;
   static_assert(std::tuple_size_v<decltype(lists_)> == kRecordKindCount);
 };
 

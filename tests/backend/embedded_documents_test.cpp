@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <QFile>
 #include <functional>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -560,6 +561,56 @@ TEST_F(DocumentStore, TwoConnectionsOnOneFileWriteAtTheSameTime) {
   second.reset();
   backend_.reset();
   EXPECT_TRUE(integrityOk(path()));
+}
+
+TEST_F(DocumentStore, TwoConnectionsTakingNumbersAtTheSameTimeNeverGetTheSameOne) {
+  auto second = open();  // another program on the same file
+  constexpr int kEach = 100;
+  std::vector<QCoro::Task<std::int64_t>> pending;
+  for (int i = 0; i < kEach; ++i) {
+    pending.push_back(backend_->documents().raiseCounter(u"invoiceCounters"_qs, u"cA"_qs, u"cA"_qs, 0, 1));
+    pending.push_back(second->documents().raiseCounter(u"invoiceCounters"_qs, u"cA"_qs, u"cA"_qs, 0, 1));
+  }
+  std::set<std::int64_t> taken;
+  for (auto& t : pending)
+    taken.insert(await(std::move(t)));
+  ASSERT_EQ(taken.size(), 2U * kEach);
+  EXPECT_EQ(*taken.begin(), 1);
+  EXPECT_EQ(*taken.rbegin(), 2 * kEach);
+  const Documents counter = await(backend_->documents().get(u"invoiceCounters"_qs, u"cA"_qs));
+  ASSERT_EQ(counter.size(), 1);
+  EXPECT_EQ(text(counter.data(0)), R"({"companyId":"cA","lastNumber":200})");
+}
+
+TEST_F(DocumentStore, ACounterOnlyRisesAndOnlyItsCompanysOwnerTouchesIt) {
+  auto& db = backend_->documents();
+  const auto raise = [&](std::int64_t floor, std::int64_t step) {
+    return await(db.raiseCounter(u"invoiceCounters"_qs, u"cA"_qs, u"cA"_qs, floor, step));
+  };
+  EXPECT_EQ(raise(0, 0), 0);  // a missing counter counts from 0
+  EXPECT_EQ(raise(0, 1), 1);
+  EXPECT_EQ(raise(41, 0), 41);  // raised past a restored number
+  EXPECT_EQ(raise(0, 1), 42);
+  EXPECT_EQ(raise(7, 0), 42);  // never lowered
+  EXPECT_EQ(raise(7, 1), 43);
+
+  signInAs("bob@example.com");
+  const auto refusal = [&](const char* id, const char* companyId) {
+    try {
+      await(db.raiseCounter(u"invoiceCounters"_qs, QString::fromUtf8(id), QString::fromUtf8(companyId), 0, 1));
+    } catch (const backend::BackendError& e) {
+      return e.code();
+    }
+    return QString();
+  };
+  EXPECT_EQ(refusal("cA", "cA"), codes::kPermissionDenied);
+  // Nor may Bob hold cA's counter under his own company: it would stop Ann.
+  EXPECT_EQ(refusal("cA", "cB"), codes::kPermissionDenied);
+  EXPECT_EQ(refusal("cX", "cB"), codes::kPermissionDenied);
+  EXPECT_EQ(await(db.get(u"invoiceCounters"_qs, u"cA"_qs)).size(), 0);  // as if not there
+  EXPECT_EQ(await(db.raiseCounter(u"invoiceCounters"_qs, u"cB"_qs, u"cB"_qs, 0, 1)), 1);
+  signInAs("ann@example.com");
+  EXPECT_EQ(raise(0, 1), 44);
 }
 
 TEST_F(DocumentStore, AReadOnlyFileRefusesChangesWithAReadableTextAndStaysGood) {

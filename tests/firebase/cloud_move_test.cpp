@@ -37,6 +37,8 @@ class MoveToCloud : public EmbeddedFixture {
                                     JournalLine({.accountId = u"a2"_qs, .creditCents = 100 + i})}})));
       }
     }
+    // c1 has numbered invoices up to 17 (some since deleted); c2 none.
+    await(local->documents().raiseCounter(u"invoiceCounters"_qs, u"c1"_qs, u"c1"_qs, 17, 0));
     tokens.uid = u"cloud-uid"_qs;
     tokens.email = u"Ann@Example.com"_qs;
     FirestoreOptions options{.projectId = u"demo-test"_qs, .origin = fake.origin()};
@@ -64,8 +66,9 @@ TEST_F(MoveToCloud, EveryCompanyAndRecordIsCopiedInBatchesUnderTheCloudAccount) 
   EXPECT_EQ(fake.count(u"companies"_qs), 2);
   EXPECT_EQ(fake.count(u"staff"_qs), 2);
   EXPECT_EQ(fake.count(u"journalEntries"_qs), 50);
-  // 26 records a company in batches of 10: three commits each.
-  EXPECT_EQ(fake.countOf(":commit"), 6);
+  // 26 records a company in batches of 10: three commits each; and one
+  // for c1's counter.
+  EXPECT_EQ(fake.countOf(":commit"), 7);
   // Read back as the cloud account sees them: its own, cents still whole.
   FirestoreService records(*cloud);
   const QList<Company> companies = await(records.getCompaniesForUser({}, u"cloud-uid"_qs));
@@ -78,9 +81,15 @@ TEST_F(MoveToCloud, EveryCompanyAndRecordIsCopiedInBatchesUnderTheCloudAccount) 
   EXPECT_EQ(lines.last(),
             u"Copied \"Acme c2\" (c2): 1 staff, 0 invoices, 0 clients, 0 catalogItems, 0 accounts, "
             "25 journalEntries, 0 payments."_qs);
-  // Run again (say after a stop): the same documents, replaced.
+  // The counter came along, so the cloud's next number is 18.
+  EXPECT_EQ(fake.plain(u"invoiceCounters"_qs, u"c1"_qs), R"({"companyId":"c1","lastNumber":17})");
+  EXPECT_EQ(fake.count(u"invoiceCounters"_qs), 1);
+  // Run again (say after a stop): the same documents, replaced; the counter,
+  // moved on in the cloud meanwhile, is not set back.
+  EXPECT_EQ(await(records.takeInvoiceNumber(u"c1"_qs)), 18);
   move();
   EXPECT_EQ(fake.count(u"journalEntries"_qs), 50);
+  EXPECT_EQ(fake.plain(u"invoiceCounters"_qs, u"c1"_qs), R"({"companyId":"c1","lastNumber":18})");
 }
 
 TEST_F(MoveToCloud, AnIdAnotherCloudAccountHoldsStopsTheMoveWithPermissionDenied) {

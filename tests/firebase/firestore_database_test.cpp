@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <QNetworkAccessManager>
+#include <set>
 
 namespace venquil::test {
 namespace {
@@ -485,8 +486,48 @@ TEST_F(FirestoreDatabase, TwoProgramsMakingTheSameIdBothKeepTheirRecords) {
     EXPECT_FALSE(made.id().startsWith(u"inv176600000000"_qs)) << made.id().toStdString();
     EXPECT_EQ(fake.plain(u"invoices"_qs, made.id()), compact(made.toJson(holder.GetAllocator())));
   }
+  ASSERT_EQ(first.allInvoices().size(), 1);
+  EXPECT_EQ(first.allInvoices()[0].id(), u"inv1766000000000"_qs);
   EXPECT_EQ(fake.plain(u"invoices"_qs, u"inv1766000000000"_qs),
-            compact(invoice(u"inv1766000000000"_qs, u"c1"_qs, 1).toJson(holder.GetAllocator())));
+            compact(first.allInvoices()[0].toJson(holder.GetAllocator())));
+  // Each took the next number from the one counter.
+  QStringList numbers;
+  for (const MockDbService* store : {&first, &second}) {
+    for (const Invoice& made : store->allInvoices())
+      numbers.append(made.number().value_or(QString()));
+  }
+  numbers.sort();
+  EXPECT_EQ(numbers, (QStringList{u"INV-0001"_qs, u"INV-0002"_qs, u"INV-0003"_qs}));
+}
+
+TEST_F(FirestoreDatabase, InvoiceNumbersTakenTogetherDifferAndAnOvertakenTakeReadsAgain) {
+  seedStranger();
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  std::vector<QCoro::Task<std::int64_t>> pending;
+  for (int i = 0; i < 6; ++i)
+    pending.push_back(service->takeInvoiceNumber(u"c1"_qs));
+  std::set<std::int64_t> taken;
+  for (auto& t : pending)
+    taken.insert(await(std::move(t)));
+  EXPECT_EQ(taken, (std::set<std::int64_t>{1, 2, 3, 4, 5, 6}));
+
+  // The first write lands but its answer is lost: the write sent again
+  // finds the counter moved on, so the take reads it again and goes past.
+  // A number is skipped; none is given twice.
+  fake.inject(Fault::slow, 1, ":commit");
+  EXPECT_EQ(await(service->takeInvoiceNumber(u"c1"_qs)), 8);
+  EXPECT_EQ(fake.plain(u"invoiceCounters"_qs, u"c1"_qs), R"({"companyId":"c1","lastNumber":8})");
+
+  EXPECT_EQ(await(service->raiseInvoiceCounter(u"c1"_qs, 20)), 20);
+  EXPECT_EQ(await(service->raiseInvoiceCounter(u"c1"_qs, 3)), 20);
+  EXPECT_EQ(await(service->takeInvoiceNumber(u"c1"_qs, 5)), 21);
+  EXPECT_EQ(await(service->takeInvoiceNumber(u"c1"_qs, 30)), 31);
+
+  EXPECT_TRUE(isPermissionDenied(refusal([&] { await(service->takeInvoiceNumber(u"x1"_qs)); })));
+  EXPECT_EQ(fake.plain(u"invoiceCounters"_qs, u"x1"_qs), std::nullopt);
+  // The counter goes with its company.
+  await(service->deleteCompany(u"c1"_qs));
+  EXPECT_EQ(fake.plain(u"invoiceCounters"_qs, u"c1"_qs), std::nullopt);
 }
 
 TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
@@ -507,17 +548,29 @@ TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
   EXPECT_TRUE(load.text().startsWith(u"The cloud database is not available right now"_qs)) << load.text().toStdString();
   EXPECT_EQ(store.allInvoices().size(), 3);
 
+  // Without its number there is no invoice to keep: the editor that asked
+  // still holds what was typed.
   fake.clearFaults();
-  fake.inject(Fault::hang, 100, "PATCH");
+  fake.inject(Fault::hang, 100, "invoiceCounters");
   const Invoice added = invoice(u"inv4"_qs, u"c1"_qs, 40);
+  const BackendError numbering = refusal([&] { await(store.addInvoice(added)); });
+  EXPECT_EQ(numbering.code(), backend::codes::kUnavailable);
+  EXPECT_EQ(store.allInvoices().size(), 3);
+
+  fake.clearFaults();
+  fake.inject(Fault::hang, 100, "/invoices/inv4");
   const BackendError save = refusal([&] { await(store.addInvoice(added)); });
   EXPECT_EQ(save.code(), backend::codes::kUnavailable);
-  EXPECT_TRUE(store.allInvoices().contains(added));
+  ASSERT_EQ(store.allInvoices().size(), 4);
+  const Invoice kept = store.allInvoices().last();
+  EXPECT_EQ(kept.id(), added.id());
+  EXPECT_EQ(kept.number(), u"INV-0001"_qs);
   EXPECT_EQ(fake.count(u"invoices"_qs), 3);
 
   fake.clearFaults();
   EXPECT_EQ(await(store.updateInvoice(added)), std::nullopt);
   EXPECT_EQ(fake.count(u"invoices"_qs), 4);
+  EXPECT_EQ(store.allInvoices().last(), kept);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <set>
 
 namespace venquil::test {
 namespace {
@@ -536,6 +537,66 @@ TEST_F(RealFirestore, TheAttacksAreRefusedAndWriteNothing) {
   EXPECT_TRUE(await(admin->get(u"companies"_qs, u"c9"_qs)).isEmpty());
   for (const QString& id : {u"inv2"_qs, u"inv3"_qs, u"inv4"_qs})
     EXPECT_TRUE(await(admin->get(u"invoices"_qs, id)).isEmpty());
+}
+
+// The counter behind invoice numbers on the real rules: takes started
+// together each get a number of their own, and the counter is its company
+// owner's alone, only ever rising.
+TEST_F(RealFirestore, InvoiceNumbersTakenTogetherDifferAndTheCounterIsTheOwnersAlone) {
+  const LogCapture quiet;
+  await(adminService->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  await(adminService->saveCompany(company(u"x1"_qs, u"u2"_qs)));
+  // Two programs of the owner's, taking at once.
+  Caller other(network, options, u"u1"_qs);
+  std::vector<QCoro::Task<std::int64_t>> pending;
+  for (int i = 0; i < 6; ++i) {
+    pending.push_back(ann->service->takeInvoiceNumber(u"c1"_qs));
+    pending.push_back(other.service->takeInvoiceNumber(u"c1"_qs));
+  }
+  std::set<std::int64_t> taken;
+  for (auto& t : pending)
+    taken.insert(await(std::move(t)));
+  EXPECT_EQ(taken.size(), 12U);
+  EXPECT_EQ(*taken.rbegin(), 12);
+  EXPECT_EQ(await(ann->service->raiseInvoiceCounter(u"c1"_qs, 40)), 40);
+  EXPECT_EQ(await(ann->service->takeInvoiceNumber(u"c1"_qs)), 41);
+
+  const auto counter = [](const char* companyId, std::int64_t value) {
+    return backend::counterDocument(QString::fromUtf8(companyId), value);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> attack;
+  } refused[] = {
+      {"another account reading it", [&] { await(bo->db->get(u"invoiceCounters"_qs, u"c1"_qs)); }},
+      {"another account taking a number", [&] { await(bo->service->takeInvoiceNumber(u"c1"_qs)); }},
+      {"no account taking a number", [&] { await(nobody->service->takeInvoiceNumber(u"c1"_qs)); }},
+      {"another account holding it under a company of its own",
+       [&] {
+         backend::WriteBatch b;
+         b.set(u"invoiceCounters"_qs, u"c1"_qs, counter("x1", 99));
+         await(bo->db->commitWrites(b));
+       }},
+      {"the owner lowering it",
+       [&] {
+         backend::WriteBatch b;
+         b.set(u"invoiceCounters"_qs, u"c1"_qs, counter("c1", 3));
+         await(ann->db->commitWrites(b));
+       }},
+      {"another account deleting it", [&] { await(bo->db->remove(u"invoiceCounters"_qs, u"c1"_qs)); }},
+      {"another account starting one for a company not its own",
+       [&] { await(bo->service->raiseInvoiceCounter(u"c9"_qs, 5)); }},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    EXPECT_TRUE(isPermissionDenied(refusal(r.attack)));
+  }
+  const backend::Documents stored = await(admin->get(u"invoiceCounters"_qs, u"c1"_qs));
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(json::toCompact(stored.data(0)), counter("c1", 41));
+  // The owner's company goes with its counter.
+  await(ann->service->deleteCompany(u"c1"_qs));
+  EXPECT_TRUE(await(admin->get(u"invoiceCounters"_qs, u"c1"_qs)).isEmpty());
 }
 
 // Ids are the time in milliseconds: another account can make one first, and

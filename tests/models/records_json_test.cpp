@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "models/invoice_number.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,59 @@ TEST(RecordJson, WritesEveryKeyInOrderWithNullForNone) {
                                       .lines = {JournalLine({.accountId = QStringLiteral("a"), .debitCents = 1250})}})),
             R"({"id":"1","companyId":"c1","date":"2025-03-05T09:00:00.000001Z","description":"",)"
             R"("reference":null,"lines":[{"accountId":"a","accountName":"","debitCents":1250,"creditCents":0}]})");
+}
+
+// The invoice number and the company's prefix came after every other key:
+// written last and only when there is one, so a record from before is
+// written as it always was, and read with none.
+TEST(RecordJson, NumberAndPrefixAreWrittenLastAndOnlyWhenSet) {
+  Invoice::Fields numbered = test::sampleInvoice().fields();
+  numbered.number = QStringLiteral("INV-0042");
+  const std::string before = compactJson(test::sampleInvoice());
+  EXPECT_EQ(before.find("\"number\""), std::string::npos);
+  EXPECT_EQ(compactJson(Invoice(numbered)), before.substr(0, before.size() - 1) + R"(,"number":"INV-0042"})");
+  EXPECT_EQ(readJson<Invoice>(compactJson(Invoice(numbered))), Invoice(numbered));
+  EXPECT_EQ(readJson<Invoice>(before).number(), std::nullopt);
+  EXPECT_EQ(invoiceDisplayNumber(test::sampleInvoice()), test::sampleInvoice().id());
+  EXPECT_EQ(invoiceDisplayNumber(Invoice(numbered)), QStringLiteral("INV-0042"));
+
+  Company::Fields prefixed = test::sampleCompany().fields();
+  prefixed.invoicePrefix = QStringLiteral("AC/");
+  const std::string older = compactJson(test::sampleCompany());
+  EXPECT_EQ(compactJson(Company(prefixed)), older.substr(0, older.size() - 1) + R"(,"invoicePrefix":"AC/"})");
+  EXPECT_EQ(readJson<Company>(compactJson(Company(prefixed))).invoiceNumberPrefix(), QStringLiteral("AC/"));
+  EXPECT_EQ(readJson<Company>(older).invoicePrefix(), std::nullopt);
+  EXPECT_EQ(readJson<Company>(older).invoiceNumberPrefix(), QStringLiteral("INV-"));
+  // An empty prefix is a choice too.
+  prefixed.invoicePrefix = QString();
+  EXPECT_EQ(Company(prefixed).invoiceNumberPrefix(), QString());
+}
+
+TEST(InvoiceNumber, FormattedAndReadBack) {
+  const struct {
+    const char* prefix;
+    std::int64_t value;
+    const char* text;
+  } formed[] = {{"INV-", 1, "INV-0001"}, {"INV-", 42, "INV-0042"}, {"", 7, "0007"}, {"2026/", 12345, "2026/12345"}};
+  for (const auto& c : formed) {
+    const QString text = formatInvoiceNumber(QString::fromUtf8(c.prefix), c.value);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_EQ(invoiceNumberValue(text), c.value) << c.text;
+  }
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } read[] = {
+      {"INV-0042", 42},
+      {"A1B-007", 7},
+      {"INV-", std::nullopt},
+      {"", std::nullopt},
+      {"INV-\u0663", std::nullopt},  // only ASCII digits count
+      {"X-999999999999999", 999999999999999},
+      {"X-9999999999999999", std::nullopt},
+  };
+  for (const auto& c : read)
+    EXPECT_EQ(invoiceNumberValue(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
 TEST(RecordJson, MissingOrNullKeysTakeTheirDefaults) {

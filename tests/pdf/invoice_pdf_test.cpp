@@ -140,6 +140,15 @@ TEST_F(InvoicePdfTest, OneLineInvoiceReadsBackAsLaidOut) {
   EXPECT_LT(text.indexOf(u"Balance Due"), text.indexOf(pdf::creditLine()));
 }
 
+TEST_F(InvoicePdfTest, ANumberedInvoiceShowsItsNumberAsInvoiceNumber) {
+  Invoice::Fields numbered = oneLine();
+  numbered.number = QStringLiteral("INV-0042");
+  const QString text = PdfFile(generate(numbered).pdf).text();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(Invoice#\s+INV-0042)")).match(text).hasMatch())
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(u"inv1741171391123")) << text.toStdString();
+}
+
 TEST_F(InvoicePdfTest, BalanceDueIsTheTotalLessTheInvoicesPayments) {
   const auto payment = [](const char* id, const char* invoiceId, double amount) {
     return Payment({.id = QString::fromLatin1(id), .invoiceId = QString::fromLatin1(invoiceId), .amount = amount});

@@ -79,6 +79,7 @@ TEST_F(CommandPaletteTest, FindsRecordsOfEveryKindAndTheActionsARoleAllows) {
       {"owner", "4000", {row(Kind::account, "Sales")}},  // an account by its code
       {"owner", "new", {row(Kind::action, "New Invoice"), row(Kind::action, "New Client")}},
       {"owner", "2025-03", {row(Kind::invoice, "Birch Traders")}},
+      {"owner", "inv-0001", {row(Kind::invoice, "Birch Traders")}},  // by the number it was given
       // An ordinary member: no admin-only action, and no invoice it could not open.
       {"staff", "", {row(Kind::action, "New Invoice"), row(Kind::action, "Lock")}},
       {"staff",

@@ -104,6 +104,37 @@ TEST_F(CompanySettingsStateTest, APickedCurrencyShowsAtOnceAndIsStoredOnlyBySavi
   EXPECT_EQ(state->name()->text(), u"  Acme Europe  ");
 }
 
+TEST_F(CompanySettingsStateTest, TheInvoicePrefixStartsAtTheDefaultAndIsStoredOnlyWhenChanged) {
+  open(acme);
+  auto state = screen();
+  EXPECT_EQ(state->invoicePrefix()->text(), u"INV-");
+  await(state->_saveCompanyDetails());
+  // Left as it was, a company that never chose keeps no prefix of its own.
+  EXPECT_EQ(stored().invoicePrefix(), std::nullopt);
+
+  const struct {
+    const char* typed;
+    const char* refusal;
+  } refused[] = {
+      {"INV2026", "The invoice number prefix may not end in a digit."},
+      {"ABCDEFGHIJKLM-", "The invoice number prefix may be at most 12 characters."},
+      {"A\tB-", "The invoice number prefix has a control character."},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.typed);
+    context.notices.clear();
+    database.calls.clear();
+    state->invoicePrefix()->setText(QString::fromUtf8(r.typed));
+    await(state->_saveCompanyDetails());
+    EXPECT_EQ(context.noticeTexts(), QStringList{QString::fromUtf8(r.refusal)});
+    EXPECT_TRUE(database.calls.isEmpty());
+    EXPECT_FALSE(state->isBusy());
+  }
+  state->invoicePrefix()->setText(QStringLiteral(" 2026/A- "));
+  await(state->_saveCompanyDetails());
+  EXPECT_EQ(stored().invoicePrefix(), QStringLiteral("2026/A-"));
+}
+
 TEST_F(CompanySettingsStateTest, ABlankNameSavesNothingAndSaysNothing) {
   open(acme);
   auto state = screen();

@@ -115,7 +115,8 @@ class InvoiceStatesTest : public ::testing::Test, public test::StoreOverFakes<> 
          .description = QStringLiteral("Consulting"),
          .items = {InvoiceItem({.name = QStringLiteral("Hours"), .qty = 2, .rate = 10, .taxRate = 5})}});
     await(store.addInvoice(invoice));
-    return invoice;
+    // As stored: with the number it was given.
+    return store.allInvoices().last();
   }
 
   // Picks the first client whose name contains `typed`.
@@ -150,6 +151,7 @@ TEST_F(InvoiceStatesTest, NewInvoiceOpensBlankDueOnReceiptAndWithTheCompanyCard)
   AddInvoiceState editor(context, store, std::nullopt);
   EXPECT_EQ(editor.title(), QStringLiteral("Add New Invoice"));
   EXPECT_EQ(editor.saveLabel(), QStringLiteral("Create Invoice"));
+  EXPECT_EQ(editor.invoiceNumberText(), QStringLiteral("Numbered when saved"));
   ASSERT_EQ(editor.lineCount(), 1);
   EXPECT_EQ(editor.lines()[0], InvoiceItem({.qty = 1}));
   EXPECT_EQ(editor.qtyText(0)->text(), QStringLiteral("1.0"));
@@ -558,6 +560,7 @@ TEST_F(InvoiceStatesTest, SavedInvoiceCarriesEveryFieldAndSnapshotUnrounded) {
       .companyTaxIdSnapshot = std::nullopt,
       .customerEmailSnapshot = QStringLiteral("acme ltd@example.com"),
       .customerPhoneSnapshot = QStringLiteral("555 0100"),
+      .number = QStringLiteral("INV-0001"),  // the company's first
   });
   EXPECT_EQ(store.allInvoices()[0], expected);
   EXPECT_NE(expected.amount(), 0.32);  // unrounded: 0.321 and a tail
@@ -577,6 +580,7 @@ TEST_F(InvoiceStatesTest, EditKeepsTheIdRefreshesSnapshotsAndShowsTheStoresRefus
   AddInvoiceState editor(context, store, Invoice(fields));
   EXPECT_EQ(editor.title(), QStringLiteral("Edit Invoice"));
   EXPECT_EQ(editor.saveLabel(), QStringLiteral("Update Invoice"));
+  EXPECT_EQ(editor.invoiceNumberText(), QStringLiteral("Invoice# INV-0001"));
   EXPECT_EQ(editor.invoiceDate().toIso8601(), QStringLiteral("2025-03-05T14:20:00.000"));
   // Without a stored due date, the terms give it.
   EXPECT_EQ(editor.dueDate().toIso8601(), QStringLiteral("2025-05-04T14:20:00.000"));
@@ -596,6 +600,7 @@ TEST_F(InvoiceStatesTest, EditKeepsTheIdRefreshesSnapshotsAndShowsTheStoresRefus
   EXPECT_EQ(store.allInvoices()[0].id(), QStringLiteral("inv42"));
   EXPECT_EQ(store.allInvoices()[0].companyNameSnapshot(), QStringLiteral("Harbour Supplies"));
   EXPECT_EQ(store.allInvoices()[0].terms(), QStringLiteral("Net 60"));
+  EXPECT_EQ(store.allInvoices()[0].number(), QStringLiteral("INV-0001"));
   EXPECT_TRUE(popped(true));
 }
 
@@ -641,17 +646,24 @@ TEST_F(InvoiceStatesTest, OnlyAdministratorsGetTheRowMenu) {
   }
 }
 
-TEST(InvoiceRowSubtitle, IsTheDayAndTheDescriptionOrTheDayAlone) {
+TEST(InvoiceRowSubtitle, IsTheNumberTheDayAndTheDescriptionOrTheDayAlone) {
   struct Case {
     const char* date;
     const char* description;
     const char* shown;
+    const char* number = nullptr;
   };
-  for (const Case& c : {Case{"2025-03-05T14:20:00.000", "Consulting", "2025-03-05 - Consulting"},
-                        Case{"05/03/2025", "x", "05/03/2025 - x"}, Case{"2025-03-05T14:20:00.000", "", "2025-03-05"},
-                        Case{"2025-03-05T14:20:00.000", "  ", "2025-03-05"}}) {
+  for (const Case& c :
+       {Case{"2025-03-05T14:20:00.000", "Consulting", "2025-03-05 - Consulting"},
+        Case{"05/03/2025", "x", "05/03/2025 - x"}, Case{"2025-03-05T14:20:00.000", "", "2025-03-05"},
+        Case{"2025-03-05T14:20:00.000", "  ", "2025-03-05"},
+        Case{"2025-03-05T14:20:00.000", "Consulting", "INV-0042 \u2022 2025-03-05 - Consulting", "INV-0042"},
+        Case{"2025-03-05T14:20:00.000", "", "INV-0042 \u2022 2025-03-05", "INV-0042"}}) {
     SCOPED_TRACE(c.shown);
-    const Invoice invoice({.date = QString::fromUtf8(c.date), .description = QString::fromUtf8(c.description)});
+    std::optional<QString> number;
+    if (c.number != nullptr) number = QString::fromUtf8(c.number);
+    const Invoice invoice(
+        {.date = QString::fromUtf8(c.date), .description = QString::fromUtf8(c.description), .number = number});
     EXPECT_EQ(DashboardPageState::subtitle(invoice), QString::fromUtf8(c.shown));
   }
 }
@@ -668,7 +680,9 @@ TEST_F(InvoiceStatesTest, PageShowsTheStoresOrderAndFollowsItWhateverTheEditorAn
   ASSERT_EQ(page.invoices().size(), 2);
   EXPECT_EQ(page.invoices()[0].id(), QStringLiteral("inv2"));
   EXPECT_EQ(page.amountText(page.invoices()[0]), QStringLiteral("$21.00"));
-  EXPECT_EQ(DashboardPageState::subtitle(page.invoices()[0]), QStringLiteral("2025-03-05 - Consulting"));
+  // Numbered as they were saved, the number first.
+  EXPECT_EQ(DashboardPageState::subtitle(page.invoices()[0]),
+            QStringLiteral("INV-0001 \u2022 2025-03-05 - Consulting"));
   EXPECT_EQ(
       DashboardPageState::subtitle(Invoice({.date = QStringLiteral("05/03/2025"), .description = QStringLiteral("x")})),
       QStringLiteral("05/03/2025 - x"));

@@ -20,6 +20,7 @@
 #include "backend/backend_error.h"
 #include "core/pin_hash.h"
 #include "models/fixtures.h"
+#include "models/invoice_number.h"
 #include "services/backup_document.h"
 #include "services/guest_backup.h"
 #include "services/mock_db_service.h"
@@ -278,6 +279,59 @@ TEST_F(BackupTest, ABackupWithoutPaymentsReadsAsNoneAndUnattachedOnesAreKept) {
   EXPECT_EQ(store.allPayments(), orphan.of<Payment>());
   EXPECT_TRUE(database.data.value(QStringLiteral("payments")).contains(f.id));
 }
+
+// A backup's invoices numbered "INV-0041" and "INV-0007" (and one from
+// before numbering), with the counter it finds on this side at `before`.
+struct NumberingCase {
+  const char* name;
+  bool guest;
+  std::int64_t before;  // 0: no counter yet
+  const char* next;
+};
+
+class RestoreNumberingTest : public BackupTest, public ::testing::WithParamInterface<NumberingCase> {};
+
+TEST_P(RestoreNumberingTest, TheNextInvoiceNumberComesAfterTheHighestRestoredOrTheCounterIfHigher) {
+  const NumberingCase& c = GetParam();
+  if (c.guest) {
+    store.setCurrentUserEmail(QStringLiteral("Guest@venquil.local"));
+  } else {
+    signInAnn();
+  }
+  WorkspaceLists numbered = sampleLists(3);
+  const char* numbers[] = {"INV-0041", "INV-0007", nullptr};
+  for (int i = 0; i < 3; ++i) {
+    Invoice::Fields f = numbered.of<Invoice>()[i].fields();
+    if (numbers[i] != nullptr) f.number = QString::fromUtf8(numbers[i]);
+    numbered.of<Invoice>()[i] = Invoice(f);
+  }
+  const QString companyId = sampleCompany().id();
+  if (c.before > 0) {
+    if (c.guest) {
+      // The guest's counter as a backup of the workspace before left it.
+      preferences.values.insert(prefs_keys::kGuestBackup,
+                                QStringLiteral("{\"invoiceCounters\":{\"%1\":%2}}").arg(companyId).arg(c.before));
+      await(store.loadCloudData(QStringLiteral("Guest@venquil.local")));
+    } else {
+      await(cloud.raiseInvoiceCounter(companyId, c.before));
+    }
+  }
+  ASSERT_EQ(restore(driveText(numbered)), std::nullopt);
+  // Taken with nothing current, as a restore leaves it.
+  await(store.addInvoice(sampleInvoice()));
+  EXPECT_EQ(store.allInvoices().last().number(), QString::fromUtf8(c.next));
+  EXPECT_EQ(invoiceDisplayNumber(store.allInvoices()[2]), store.allInvoices()[2].id());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreNumberingTest,
+                         ::testing::Values(NumberingCase{"account", false, 0, "INV-0042"},
+                                           NumberingCase{"accountWithAHigherCounter", false, 100, "INV-0101"},
+                                           NumberingCase{"accountWithALowerCounter", false, 12, "INV-0042"},
+                                           NumberingCase{"guest", true, 0, "INV-0042"},
+                                           NumberingCase{"guestWithAHigherCounter", true, 100, "INV-0101"}),
+                         [](const ::testing::TestParamInfo<NumberingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The file's bytes go to the parser as they are: texts beyond ASCII (an
 // accent, a CJK name, an emoji outside the basic plane) come back exactly,

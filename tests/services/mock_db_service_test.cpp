@@ -12,6 +12,7 @@
 
 #include "backend/backend_error.h"
 #include "core/pin_hash.h"
+#include "models/invoice_number.h"
 #include "support/async.h"
 #include "support/fake_services.h"
 #include "support/recording_document_database.h"
@@ -680,6 +681,52 @@ TEST_F(StoreTest, EveryMemberRecordsPaymentsUpToWhatIsDue) {
   EXPECT_EQ(store->getPaymentsForInvoice(QStringLiteral("inv2")).size(), 2);
 }
 
+TEST_F(StoreTest, NewInvoicesAreNumberedInTurnAndANumberIsNeverGivenTwice) {
+  seedCloudAndOpenCompany();
+  logInAs(QStringLiteral("s-owner"));
+  const auto add = [&](const QString& id) {
+    await(store->addInvoice(invoice(id, QStringLiteral("Bo Ltd"), QStringLiteral("Hour"), QString())));
+    const QList<Invoice> all = store->allInvoices();
+    for (const Invoice& made : all) {
+      if (made.id() == id) return made.number().value_or(QStringLiteral("none"));
+    }
+    return QStringLiteral("missing");
+  };
+  const auto counter = [&] { return db.data.value(QStringLiteral("invoiceCounters")).value(kCompany); };
+  EXPECT_EQ(add(QStringLiteral("n1")), QStringLiteral("INV-0001"));
+  EXPECT_EQ(add(QStringLiteral("n2")), QStringLiteral("INV-0002"));
+  EXPECT_EQ(counter(), R"({"companyId":"c1","lastNumber":2})");
+  // The seeded invoices from before numbering go by their ids.
+  EXPECT_EQ(invoiceDisplayNumber(store->allInvoices().value(0)), QStringLiteral("inv1"));
+
+  // A deleted invoice's number is not given again.
+  EXPECT_EQ(await(store->deleteInvoice(QStringLiteral("n2"))), std::nullopt);
+  EXPECT_EQ(add(QStringLiteral("n3")), QStringLiteral("INV-0003"));
+
+  // An edit keeps the number, whatever the editor handed over.
+  Invoice::Fields edited = store->allInvoices().value(2).fields();
+  ASSERT_EQ(edited.id, QStringLiteral("n1"));
+  edited.description = QStringLiteral("Changed");
+  edited.number = QStringLiteral("INV-9999");
+  EXPECT_EQ(await(store->updateInvoice(Invoice(edited))), std::nullopt);
+  EXPECT_EQ(store->allInvoices().value(2).number(), QStringLiteral("INV-0001"));
+  EXPECT_EQ(store->allInvoices().value(2).description(), QStringLiteral("Changed"));
+
+  // A new prefix counts on from the same counter.
+  MockDbService::CompanyChanges changes;
+  changes.name = QStringLiteral("Acme");
+  changes.currency = QStringLiteral("USD");
+  changes.currencySymbol = QStringLiteral("$");
+  changes.invoicePrefix = QStringLiteral("AC/");
+  EXPECT_EQ(await(store->updateCompany(kCompany, changes)), std::nullopt);
+  EXPECT_EQ(add(QStringLiteral("n4")), QStringLiteral("AC/0004"));
+
+  // A counter behind the invoices (lost, or older than a restore) never
+  // gives a number an invoice has.
+  db.data[QStringLiteral("invoiceCounters")].remove(kCompany);
+  EXPECT_EQ(add(QStringLiteral("n5")), QStringLiteral("AC/0005"));
+}
+
 // ---- the guest ----
 
 TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
@@ -732,10 +779,15 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   std::vector<std::string> keys;
   for (const auto& member : doc.GetObject()) {
     keys.emplace_back(member.name.GetString());
-    EXPECT_TRUE(member.value.IsArray()) << keys.back();
+    EXPECT_TRUE(member.value.IsArray() || keys.back() == "invoiceCounters") << keys.back();
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"companies", "staff", "invoices", "clients", "catalogItems", "accounts",
-                                            "journalEntries", "payments"}));
+                                            "journalEntries", "payments", "invoiceCounters"}));
+  // The invoices of these tests are all of kCompany.
+  const auto& counters = doc["invoiceCounters"];
+  ASSERT_TRUE(counters.IsObject());
+  EXPECT_EQ(counters.MemberCount(), 1U);
+  EXPECT_EQ(counters[kCompany.toStdString().c_str()].GetInt64(), 1);
 
   // Log out, restart: the same records are there for the next guest.
   Snapshot before = snapshot();
@@ -748,6 +800,9 @@ TEST_F(StoreTest, TheGuestWorksLocallyAndFindsTheSameRecordsAgain) {
   Snapshot after = snapshot();
   after.prefs.clear();
   EXPECT_TRUE(after == before);
+  // The deleted invoice's number stays given, across the restart too.
+  await(store->addInvoice(invoice(QStringLiteral("inv2"), QStringLiteral("Bo"), QStringLiteral("Hour"), QString())));
+  EXPECT_EQ(store->allInvoices().value(0).number(), QStringLiteral("INV-0002"));
 }
 
 // What an account left in memory must not reach the guest, whatever the

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 #include <stdexcept>
 
@@ -127,7 +128,8 @@ FakeFirestore::Stored FakeFirestore::stored(const json::Value& fields) {
 void FakeFirestore::put(const QString& collection, const QString& id, const json::Value& object) {
   json::Document holder;
   const json::Value fields = backend::firebase::encodeFields(object, holder.GetAllocator());
-  store_[collection][id] = stored(fields);
+  Stored doc = stored(fields);
+  store_[collection][id] = stamped(doc);
 }
 
 std::optional<std::string> FakeFirestore::plain(const QString& collection, const QString& id) const {
@@ -169,10 +171,16 @@ bool FakeFirestore::mayWrite(const Store& before, const Store& after, const QStr
          (existing->companyId == incoming.companyId && mayRead(before, uid, collection, *existing));
 }
 
+QByteArray FakeFirestore::updateTimeOf(const Stored& doc) {
+  const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(doc.version / 1'000'000);
+  return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '.' +
+         QByteArray::number(doc.version % 1'000'000).rightJustified(6, '0') + 'Z';
+}
+
 QByteArray FakeFirestore::documentJson(const QString& collection, const QString& id, const Stored& doc) const {
   const QByteArray name = (root() + u'/' + collection + u'/' + id).toUtf8();
   return "{\"name\":\"" + name + "\",\"fields\":" + QByteArray::fromStdString(doc.fields) +
-         ",\"createTime\":\"2026-01-01T00:00:00Z\",\"updateTime\":\"2026-01-01T00:00:00Z\"}";
+         ",\"createTime\":\"2026-01-01T00:00:00Z\",\"updateTime\":\"" + updateTimeOf(doc) + "\"}";
 }
 
 void FakeFirestore::read(QTcpSocket* socket) {
@@ -334,7 +342,7 @@ FakeFirestore::Answer FakeFirestore::handle(const QByteArray& method, const QStr
     // a company write look up nothing.
     if (!mayWrite(store_, store_, uid, collection, existing, incoming)) return denied;
     const QByteArray answer = documentJson(collection, id, incoming);
-    docs[id] = std::move(incoming);
+    docs[id] = std::move(stamped(incoming));
     return {200, answer};
   }
   return {400, errorBody(400, "INVALID_ARGUMENT", QStringLiteral("Unsupported request."))};
@@ -423,7 +431,8 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
   const QString prefix = root() + u'/';
   struct Write {
     QString collection, id;
-    std::optional<Stored> update;  // none: a deletion
+    std::optional<Stored> update;               // none: a deletion
+    const json::Value* precondition = nullptr;  // its currentDocument
   };
   QList<Write> writes;
   for (const json::Value& w : request["writes"].GetArray()) {
@@ -442,7 +451,23 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
     if (!full.startsWith(prefix) || parts.size() != 2) return invalid;
     write.collection = parts[0];
     write.id = parts[1];
+    if (w.HasMember("currentDocument")) write.precondition = &w["currentDocument"];
     writes.append(std::move(write));
+  }
+  // As Firestore does, the preconditions come before the rules.
+  for (const Write& w : writes) {
+    if (w.precondition == nullptr) continue;
+    const Collection& docs = store_[w.collection];
+    const auto it = docs.find(w.id);
+    const json::Value& p = *w.precondition;
+    if (p.HasMember("exists") && p["exists"].IsFalse() && it != docs.end()) {
+      return {409, errorBody(409, "ALREADY_EXISTS", QStringLiteral("Document already exists: ") + w.id)};
+    }
+    if (p.HasMember("updateTime") &&
+        (it == docs.end() || updateTimeOf(it->second) != QByteArray(p["updateTime"].GetString()))) {
+      return {400, errorBody(400, "FAILED_PRECONDITION",
+                             QStringLiteral("the stored version does not match the required base version."))};
+    }
   }
   // All or nothing: judged against the data before and after the whole
   // commit. The rules look up companies only, so only they are copied.
@@ -473,6 +498,7 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
   for (const Write& w : writes) {
     if (w.update) {
       store_[w.collection][w.id] = *w.update;
+      stamped(store_[w.collection][w.id]);
     } else {
       store_[w.collection].erase(w.id);
     }

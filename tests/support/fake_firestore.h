@@ -2,7 +2,8 @@
 // benchmarks: documents get, patch (whole) and delete, runQuery with an EQUAL
 // or IN field filter, name order, a startAt cursor and a limit, and commit,
 // with Firestore's error shapes and limits (30 values per IN, a request size
-// cap, ten companies read by the rules per request). It checks the same
+// cap, ten companies read by the rules per request), the exists
+// precondition of a patch and the exists and updateTime ones of a commit. It checks the same
 // ownership rules as firestore.rules, reading the
 // account from the unsigned ID tokens the Auth emulator and FakeIdTokens
 // issue, and injects faults on request.
@@ -88,6 +89,7 @@ class FakeFirestore : public QObject {
     std::string fields;                    // the compact "fields" object
     QHash<QString, std::string> topLevel;  // compact Value of each field
     std::optional<QString> companyId, ownerUid;
+    std::int64_t version = 0;  // its updateTime, a microsecond a write
   };
   using Collection = std::map<QString, Stored>;
   using Store = std::map<QString, Collection>;
@@ -121,8 +123,16 @@ class FakeFirestore : public QObject {
   [[nodiscard]] QByteArray documentJson(const QString& collection, const QString& id, const Stored& doc) const;
   [[nodiscard]] QString root() const;
 
+  // Gives the document the next updateTime.
+  Stored& stamped(Stored& doc) {
+    doc.version = ++writes_;
+    return doc;
+  }
+  static QByteArray updateTimeOf(const Stored& doc);
+
   QString projectId_;
   Store store_;
+  std::int64_t writes_ = 0;
   QList<PendingFault> faults_;
   QHash<QTcpSocket*, QByteArray> buffers_;
   QTcpServer server_;

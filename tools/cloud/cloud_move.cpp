@@ -1,6 +1,7 @@
 #include "cloud_move.h"
 
 #include "backend/backend_error.h"
+#include "models/invoice_number.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -64,6 +65,16 @@ QCoro::Task<QList<CompanyCopied>> moveAccount(backend::DocumentDatabase& source,
       backend::WriteBatch rest = std::exchange(batch, backend::WriteBatch());
       auto writing = target.commitWrites(std::move(rest));
       co_await std::move(writing);
+    }
+    // The invoice counter goes along, only ever raised: a number the data
+    // file gave to an invoice since deleted is not given again in the cloud.
+    const QString counters = kInvoiceCountersCollection.toString();
+    auto readingCounter = source.get(counters, done.id);
+    const backend::Documents counter = co_await std::move(readingCounter);
+    if (!counter.isEmpty()) {
+      const std::int64_t last = backend::counterValue(counter.data(0));
+      auto raising = target.raiseCounter(counters, done.id, done.id, last, 0);
+      co_await std::move(raising);
     }
     QStringList counts;
     for (const auto& [collection, n] : done.records)

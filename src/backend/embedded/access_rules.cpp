@@ -1,5 +1,7 @@
 #include "backend/embedded/access_rules.h"
 
+#include "models/invoice_number.h"
+
 #include <array>
 
 namespace venquil::backend::embedded {
@@ -9,7 +11,8 @@ bool isKnownCollection(const QString& collection) {
   for (const QStringView c : venquil::kCollectionNames) {
     if (collection == c) return true;
   }
-  return false;
+  // Counters are not records, but belong to their company as records do.
+  return collection == venquil::kInvoiceCountersCollection;
 }
 
 }  // namespace

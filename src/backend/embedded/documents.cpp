@@ -3,9 +3,12 @@
 #include "backend/backend_error.h"
 #include "backend/embedded/access_rules.h"
 #include "backend/embedded/engine.h"
+#include "models/invoice_number.h"
 
 #include <rapidjson/document.h>
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace venquil::backend::embedded {
@@ -223,6 +226,11 @@ void checkWrite(Connection& c, Rules& rules, const QString& collection, const QS
     s.run();
   }
   const auto existing = rules.stored(collection, id);
+  // A counter goes by its company's id, so no account can hold another
+  // company's counter under a company of its own.
+  if (collection == venquil::kInvoiceCountersCollection && incoming.companyId != id) {
+    throw denied(QStringLiteral("a counter's id must be its company's: \"%1\".").arg(id));
+  }
   if (!rules.mayUse(collection, incoming) || (existing && !rules.mayUse(collection, *existing))) {
     throw denied(QStringLiteral("this account may not write \"%1\" document \"%2\".").arg(collection, id));
   }
@@ -298,7 +306,50 @@ void deleteDocuments(Connection& c, const QString& uid, const QList<DeleteBatch:
   transaction.commit();
 }
 
+std::int64_t raiseCounterIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
+                            const QString& companyId, std::int64_t floor, std::int64_t step) {
+  Transaction transaction(c);
+  Rules rules(c, uid);
+  std::optional<std::int64_t> stored;
+  {
+    Statement& s = c.prepare("SELECT data FROM documents WHERE collection = ?1 AND id = ?2");
+    s.bind(1, collection).bind(2, id);
+    if (s.step()) {
+      const std::string text(s.utf8(0));
+      s.run();
+      json::Document data;
+      try {
+        data = json::parse(text);
+      } catch (const json::Error& e) {
+        throw BackendError(codes::kDataLoss, QStringLiteral("A stored counter is damaged: %1").arg(e.text()));
+      }
+      if (!data.IsObject()) throw BackendError(codes::kDataLoss, QStringLiteral("A stored counter is damaged."));
+      stored = counterValue(data);
+    }
+  }
+  const std::int64_t raised = std::max(stored.value_or(0), floor) + step;
+  const std::string data = counterDocument(companyId, raised);
+  // Judged as the write would be even when nothing changes: the answer
+  // tells the number, which only the company's owner may read.
+  checkWrite(c, rules, collection, id, data);
+  if (stored && raised == *stored) return raised;
+  writeDocument(c, collection, id, data);
+  transaction.commit();
+  return raised;
+}
+
 }  // namespace
+
+QCoro::Task<std::int64_t> EmbeddedDocumentDatabase::raiseCounter(QString collection, QString id, QString companyId,
+                                                                 std::int64_t floor, std::int64_t step) {
+  const QString uid = callerUid();
+  checkCaller(uid, collection);
+  checkDocumentId(id);
+  auto work = [uid, collection, id, companyId, floor, step](Connection& c) {
+    return raiseCounterIn(c, uid, collection, id, companyId, floor, step);
+  };
+  co_return co_await engine_.run(std::move(work));
+}
 
 QCoro::Task<Documents> EmbeddedDocumentDatabase::get(QString collection, QString id) {
   const QString uid = callerUid();

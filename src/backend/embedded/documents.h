@@ -24,6 +24,10 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
   // One transaction per batch, every write judged by the rules of a single
   // set against the file as it was before the batch.
   QCoro::Task<> commitWrites(WriteBatch batch) override;
+  // The read and the write in one immediate transaction: another program
+  // on the same file waits for it, and then reads the raised counter.
+  QCoro::Task<std::int64_t> raiseCounter(QString collection, QString id, QString companyId, std::int64_t floor,
+                                         std::int64_t step) override;
 
  protected:
   QCoro::Task<> setDocument(QString collection, QString id, std::string data) override;

@@ -97,6 +97,10 @@ BackendError errorOf(const Refusal& r) {
   if (r.status == u"ALREADY_EXISTS") {
     return {codes::kAlreadyExists, QStringLiteral("A document with that id already exists%1.").arg(detail)};
   }
+  if (r.status == u"FAILED_PRECONDITION") {
+    return {codes::kFailedPrecondition,
+            QStringLiteral("The document changed while it was being written; try again%1.").arg(detail)};
+  }
   if (r.status == u"NOT_FOUND") return {codes::kNotFound, QStringLiteral("The document is not there%1.").arg(detail)};
   if (isTooLarge(r)) {
     return {codes::kInvalidArgument,

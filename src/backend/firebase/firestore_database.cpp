@@ -407,6 +407,71 @@ QCoro::Task<> FirestoreDocumentDatabase::createDocument(QString collection, QStr
   throw *taken;
 }
 
+QCoro::Task<std::int64_t> FirestoreDocumentDatabase::raiseCounter(QString collection, QString id, QString companyId,
+                                                                  std::int64_t floor, std::int64_t step) {
+  checkCollection(collection);
+  checkDocumentId(id);
+  const QString path = u'/' + collection + u'/' + QString::fromUtf8(QUrl::toPercentEncoding(id));
+  for (int tries = 1;; ++tries) {
+    std::optional<std::int64_t> stored;
+    QByteArray updateTime;
+    try {
+      auto reading = call("GET", path, QByteArray());
+      const QByteArray answerText = co_await std::move(reading);
+      const json::Document answer = parseAnswer(answerText);
+      Collected found;
+      found.add(answer);
+      const auto time = answer.FindMember("updateTime");
+      if (time == answer.MemberEnd() || !time->value.IsString()) throw unreadableAnswer();
+      updateTime = QByteArray(time->value.GetString(), static_cast<qsizetype>(time->value.GetStringLength()));
+      stored = counterValue((*found.array)[0]);
+    } catch (const BackendError& e) {
+      if (e.code() != codes::kNotFound) throw;
+    }
+    const std::int64_t raised = std::max(stored.value_or(0), floor) + step;
+    if (stored && raised == *stored) co_return raised;
+
+    // One write of a commit, whose precondition travels in the request's
+    // body: the counter as it was read, or still missing.
+    json::Document request(rapidjson::kObjectType);
+    json::Allocator& a = request.GetAllocator();
+    const json::Document object = json::parse(counterDocument(companyId, raised));
+    json::Value update(rapidjson::kObjectType);
+    update.AddMember("name", json::textValue(documentName(collection, id), a), a);
+    update.AddMember("fields", encodeFields(object, a), a);
+    json::Value precondition(rapidjson::kObjectType);
+    if (stored) {
+      precondition.AddMember("updateTime", json::Value(updateTime.constData(), a), a);
+    } else {
+      precondition.AddMember("exists", false, a);
+    }
+    json::Value write(rapidjson::kObjectType);
+    write.AddMember("update", update, a);
+    write.AddMember("currentDocument", precondition, a);
+    json::Value writes(rapidjson::kArrayType);
+    writes.PushBack(write, a);
+    request.AddMember("writes", writes, a);
+    const QByteArray text = bytesOf(json::toCompact(request));
+    try {
+      auto writing = call("POST", QStringLiteral(":commit"), text);
+      const QByteArray answer = co_await std::move(writing);
+      expectObject(answer);
+      co_return raised;
+    } catch (const BackendError& e) {
+      const bool overtaken = e.code() == codes::kFailedPrecondition || e.code() == codes::kAlreadyExists;
+      if (!overtaken || tries >= kCounterTries) throw;
+    }
+    // Another writer took a number in between: read it and go past it,
+    // after a pause of a length of chance, so that writers that met do not
+    // meet again at once.
+    static constexpr RetryPolicy kApart{.attempts = kCounterTries,
+                                        .firstDelay = std::chrono::milliseconds(10),
+                                        .maxDelay = std::chrono::milliseconds(500)};
+    auto waiting = pause(kApart.delayBefore(tries + 1));
+    co_await std::move(waiting);
+  }
+}
+
 QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
   if (batch.size() == 0) co_return;
   QList<QByteArray> children;

@@ -70,6 +70,12 @@ class FirestoreDocumentDatabase : public DocumentDatabase {
   // first, so that the records written after them find their company. A
   // batch larger than one request is not all-or-nothing.
   QCoro::Task<> commitWrites(WriteBatch batch) override;
+  // Reads the counter and writes it on condition that it is still as read
+  // (by its update time, or that it is still missing); another writer in
+  // between makes it read and try again, up to kCounterTries times.
+  QCoro::Task<std::int64_t> raiseCounter(QString collection, QString id, QString companyId, std::int64_t floor,
+                                         std::int64_t step) override;
+  static constexpr int kCounterTries = 20;
 
   [[nodiscard]] const FirestoreOptions& options() const { return options_; }
 

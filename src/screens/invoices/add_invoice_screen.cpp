@@ -75,7 +75,14 @@ AddInvoiceScreen::AddInvoiceScreen(ScreenContext& context, MockDbService& store,
   column->setSpacing(16);
   scaffold->setBody(body);
 
-  column->addWidget(new ui::Label(QStringLiteral("Invoice Details"), ui::text::editorTitle));
+  auto* details = new QWidget;
+  QHBoxLayout* detailsLayout = bareRow(details, 8);
+  detailsLayout->addWidget(new ui::Label(QStringLiteral("Invoice Details"), ui::text::editorTitle), 1);
+  auto* number =
+      new ui::Label(state_->invoiceNumberText(), state_->isEditing() ? ui::text::sectionHeading : ui::text::mutedLine);
+  number->setObjectName(QStringLiteral("invoiceNumber"));
+  detailsLayout->addWidget(number, 0, Qt::AlignRight | Qt::AlignVCenter);
+  column->addWidget(details);
   column->addWidget(makeCompanyCard());
 
   client_ = new ui::SuggestionField(QStringLiteral("Select Client (Type to search)"));

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/number_text.h"
+#include "models/invoice_number.h"
 #include "screens/kit/record_editor_state.h"
 #include "screens/kit/store_outcome.h"
 
@@ -118,6 +119,11 @@ AddInvoiceState::AddInvoiceState(ScreenContext& context, MockDbService& store, s
 
 QString AddInvoiceState::title() const {
   return isEditing() ? QStringLiteral("Edit Invoice") : QStringLiteral("Add New Invoice");
+}
+
+QString AddInvoiceState::invoiceNumberText() const {
+  if (!invoice_) return QStringLiteral("Numbered when saved");
+  return QStringLiteral("Invoice# ") + invoiceDisplayNumber(*invoice_);
 }
 
 QString AddInvoiceState::saveLabel() const {
@@ -444,6 +450,7 @@ std::optional<Invoice> AddInvoiceState::invoiceToSave() const {
       .companyTaxIdSnapshot = company->taxId(),
       .customerEmailSnapshot = client_->email(),
       .customerPhoneSnapshot = client_->phone(),
+      .number = invoice_ ? invoice_->number() : std::nullopt,
   });
 }
 

@@ -44,6 +44,9 @@ class AddInvoiceState : public ScreenState {
   // for a new invoice, which has nothing to pay yet.
   PaymentDialogState* _showPaymentDialog();
   [[nodiscard]] QString title() const;
+  // The invoice's number as the client reads it, or that a new one gets
+  // its number when saved.
+  [[nodiscard]] QString invoiceNumberText() const;
   [[nodiscard]] QString saveLabel() const;
   // The back arrow: the page goes without a result, even while a save runs.
   void leave();

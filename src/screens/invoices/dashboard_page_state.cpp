@@ -126,7 +126,10 @@ QString DashboardPageState::amountText(const Invoice& invoice) const {
 }
 
 QString DashboardPageState::subtitle(const Invoice& invoice) {
-  const QString day = invoice.date().section(QLatin1Char('T'), 0, 0);
+  QString day = invoice.date().section(QLatin1Char('T'), 0, 0);
+  // The number the client was given comes first; an invoice from before
+  // numbering reads as it always did.
+  if (invoice.number() && !invoice.number()->isEmpty()) day = *invoice.number() + QStringLiteral(" \u2022 ") + day;
   // Without a description the date stands alone, not before a dangling dash.
   if (invoice.description().trimmed().isEmpty()) return day;
   return day + QStringLiteral(" - ") + invoice.description();

@@ -168,6 +168,7 @@ QWidget* CompanySettingsScreen::makeDetails() {
   ui::TextField* phone = add(QStringLiteral("Contact Phone"), ui::Icon::call, state_->phone());
   phone->setInputKind(ui::InputKind::phone);
   add(QStringLiteral("Tax ID / GST Number"), ui::Icon::receipt, state_->taxId());
+  add(QStringLiteral("Invoice Number Prefix"), ui::Icon::receiptLong, state_->invoicePrefix());
   currency_ = add(QStringLiteral("Base Currency"), ui::Icon::currencyExchange, nullptr);
   currency_->setReadOnly(true);
   currency_->setText(state_->currencyText());

@@ -8,6 +8,22 @@ namespace venquil {
 
 // ---- the screen ----
 
+std::optional<QString> CompanySettingsState::invoicePrefixProblem(const QString& prefix) {
+  if (prefix.size() > kMostInvoicePrefixCharacters) {
+    return QStringLiteral("The invoice number prefix may be at most %1 characters.").arg(kMostInvoicePrefixCharacters);
+  }
+  // The number is read back from the digits at its end (after a restore):
+  // a prefix ending in one would run into them.
+  if (!prefix.isEmpty() && prefix.back().isDigit()) {
+    return QStringLiteral("The invoice number prefix may not end in a digit.");
+  }
+  for (const QChar ch : prefix) {
+    if (ch.category() == QChar::Other_Control)
+      return QStringLiteral("The invoice number prefix has a control character.");
+  }
+  return std::nullopt;
+}
+
 CompanySettingsState::CompanySettingsState(ScreenContext& context, AuthService auth, MockDbService& store,
                                            FileDialogs* files, QObject* parent)
     : ScreenState(context, parent),
@@ -21,6 +37,7 @@ CompanySettingsState::CompanySettingsState(ScreenContext& context, AuthService a
       address_(new ui::TextController(this)),
       phone_(new ui::TextController(this)),
       taxId_(new ui::TextController(this)),
+      invoicePrefix_(new ui::TextController(this)),
       customTerms_(new ui::TextController(this)),
       logoPick_(files, QStringLiteral("Choose a logo"), pictures::kLogoMaxSide, QStringLiteral("Error: ")) {
   if (!company_) return;
@@ -29,6 +46,7 @@ CompanySettingsState::CompanySettingsState(ScreenContext& context, AuthService a
   address_->setText(c.address().value_or(QString()));
   phone_->setText(c.phone().value_or(QString()));
   taxId_->setText(c.taxId().value_or(QString()));
+  invoicePrefix_->setText(c.invoiceNumberPrefix());
   customTerms_->setText(c.customTerms().value_or(QString()));
   currencyCode_ = c.currency().isEmpty() ? QStringLiteral("USD") : c.currency();
   currencySymbol_ = c.currencySymbol().isEmpty() ? QStringLiteral("$") : c.currencySymbol();
@@ -60,7 +78,15 @@ QCoro::Task<> CompanySettingsState::_saveCompanyDetails() {
   MockDbService* store = &store_;
   ScreenContext* context = &context_;
   const QString companyId = company_->id();
+  const QString prefix = invoicePrefix_->text().trimmed();
+  if (const std::optional<QString> wrong = invoicePrefixProblem(prefix)) {
+    context->showNotice(*wrong);
+    co_return;
+  }
   MockDbService::CompanyChanges changes;
+  // Left as it was, a company without a prefix of its own keeps none, and
+  // so follows the default.
+  if (prefix != company_->invoiceNumberPrefix()) changes.invoicePrefix = prefix;
   changes.name = name;
   changes.address = address_->text().trimmed();
   changes.phone = phone_->text().trimmed();

@@ -36,6 +36,10 @@ class CompanySettingsState : public ScreenState {
   [[nodiscard]] ui::TextController* address() const { return address_; }
   [[nodiscard]] ui::TextController* phone() const { return phone_; }
   [[nodiscard]] ui::TextController* taxId() const { return taxId_; }
+  [[nodiscard]] ui::TextController* invoicePrefix() const { return invoicePrefix_; }
+  static constexpr int kMostInvoicePrefixCharacters = 12;
+  // Why a typed prefix cannot be saved, or none.
+  [[nodiscard]] static std::optional<QString> invoicePrefixProblem(const QString& prefix);
   [[nodiscard]] ui::TextController* customTerms() const { return customTerms_; }
 
   [[nodiscard]] const QString& currencyCode() const { return currencyCode_; }
@@ -76,6 +80,7 @@ class CompanySettingsState : public ScreenState {
   ui::TextController* address_;
   ui::TextController* phone_;
   ui::TextController* taxId_;
+  ui::TextController* invoicePrefix_;
   ui::TextController* customTerms_;
   QString currencyCode_;
   QString currencySymbol_;
