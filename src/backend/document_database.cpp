@@ -1,6 +1,7 @@
 #include "backend/document_database.h"
 
 #include "backend/backend_error.h"
+#include "core/date_time.h"
 
 #include <rapidjson/document.h>
 #include <QCoro/QCoroFuture>
@@ -86,10 +87,42 @@ QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter
   if (*failure) std::rethrow_exception(*failure);
 }
 
+std::string withTimeField(const std::string& data, const QString& field, const QString& isoText) {
+  json::Document object = json::parse(data);
+  if (!object.IsObject())
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A document must be a JSON object."));
+  json::Allocator& a = object.GetAllocator();
+  const QByteArray key = field.toUtf8();
+  object.RemoveMember(key.constData());
+  object.AddMember(json::Value(key.constData(), static_cast<rapidjson::SizeType>(key.size()), a),
+                   json::textValue(isoText, a), a);
+  return json::toCompact(object);
+}
+
 QCoro::Task<> DocumentDatabase::commitWrites(WriteBatch batch) {
   for (const WriteBatch::Write& write : batch.writes()) {
-    auto step = setDocument(write.collection, write.id, write.data);
-    co_await std::move(step);
+    std::string data = write.data;
+    if (!write.serverTimeField.isEmpty()) {
+      const QString now = DateTime::now().toUtc().toIso8601();
+      data = withTimeField(data, write.serverTimeField, now);
+    }
+    switch (write.mode) {
+      case WriteBatch::Mode::set: {
+        auto step = setDocument(write.collection, write.id, std::move(data));
+        co_await std::move(step);
+        break;
+      }
+      case WriteBatch::Mode::create: {
+        auto step = createDocument(write.collection, write.id, std::move(data));
+        co_await std::move(step);
+        break;
+      }
+      case WriteBatch::Mode::remove: {
+        auto step = remove(write.collection, write.id);
+        co_await std::move(step);
+        break;
+      }
+    }
   }
 }
 

@@ -114,14 +114,40 @@ QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QSt
   return db_.commit(std::move(batch));
 }
 
+namespace activity_batch {
+void addLine(backend::WriteBatch& batch, const ActivityLine& line) {
+  batch.create(kActivityCollection.toString(), line.id(), textOf(line), QString::fromLatin1(kActivityServerTimeField));
+}
+}  // namespace activity_batch
+
+QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds,
+                                                          const ActivityLine& line) {
+  backend::WriteBatch batch;
+  for (const QString& id : paymentIds)
+    batch.remove(collections::of<Payment>(), id);
+  batch.remove(collections::of<Invoice>(), std::move(invoiceId));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+QCoro::Task<> FirestoreService::addActivityLine(const ActivityLine& line) {
+  backend::WriteBatch batch;
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
 QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
   backend::DeleteBatch batch;
   batch.remove(collections::of<Company>(), companyId);
   const FieldFilter ofCompany = FieldFilter::equals(QStringLiteral("companyId"), companyId);
   // Every kind after the companies themselves, in table order. The order of
   // the queries is the order of the batch; each waits for the one before it.
-  for (std::size_t i = RecordKind<Company>::index + 1; i < kRecordKindCount; ++i) {
-    const QString collection = kCollectionNames[i].toString();
+  // The activity trail last: it may go only in the commit that deletes the company.
+  QStringList collectionsOfCompany;
+  for (std::size_t i = RecordKind<Company>::index + 1; i < kRecordKindCount; ++i)
+    collectionsOfCompany.append(kCollectionNames[i].toString());
+  collectionsOfCompany.append(kActivityCollection.toString());
+  for (const QString& collection : std::as_const(collectionsOfCompany)) {
     auto query = db_.query(collection, ofCompany);
     const Documents documents = co_await std::move(query);
     for (const QString& id : documents.ids())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backend/document_database.h"
+#include "models/activity_line.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -81,6 +82,24 @@ class FirestoreService {
   // The invoice and the payments recorded against it, in one batch.
   QCoro::Task<> deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds);
 
+  // ---- with the activity line of the change, in the same commit ----
+  // The line is created (never replaced) with its server time set by the
+  // database. A line whose id is taken fails the whole commit as taken.
+  template <typename T>
+  QCoro::Task<> saveWithLine(const T& record, const ActivityLine& line);
+  // The record is created only if no document has its id, as create().
+  template <typename T>
+  QCoro::Task<> createWithLine(const T& record, const ActivityLine& line);
+  template <typename T>
+  QCoro::Task<> removeWithLine(QString id, const ActivityLine& line);
+  QCoro::Task<> deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds, const ActivityLine& line);
+  // The records of a list together with one line (the undo of a delete).
+  template <typename T>
+  QCoro::Task<> saveAllWithLine(const QList<T>& records, const ActivityLine& line);
+  // A line alone, for a change that is not a record's (a backup made) or
+  // whose record the rules must see stored first (a new company).
+  QCoro::Task<> addActivityLine(const ActivityLine& line);
+
   // The company and every record whose companyId names it, in one batch:
   // all are gone, or (when a query or the commit fails) none.
   QCoro::Task<> deleteCompany(QString companyId);
@@ -116,6 +135,49 @@ QCoro::Task<> FirestoreService::saveBatch(const QList<T>& records, qsizetype fro
     batch.set(collection, records[i].id(), json::toCompact(data));
     holder.GetAllocator().Clear();
   }
+  return db_.commitWrites(std::move(batch));
+}
+
+namespace activity_batch {
+// The line's creation, with its server time.
+void addLine(backend::WriteBatch& batch, const ActivityLine& line);
+template <typename T>
+std::string textOf(const T& record) {
+  json::Document holder;
+  return json::toCompact(record.toJson(holder.GetAllocator()));
+}
+}  // namespace activity_batch
+
+template <typename T>
+QCoro::Task<> FirestoreService::saveWithLine(const T& record, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.set(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::createWithLine(const T& record, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.create(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::removeWithLine(QString id, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.remove(collections::of<T>(), std::move(id));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::saveAllWithLine(const QList<T>& records, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  for (const T& record : records)
+    batch.set(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
   return db_.commitWrites(std::move(batch));
 }
 

@@ -3,6 +3,7 @@
 #include "backend/backend_error.h"
 #include "backend/firebase/firestore_answers.h"
 #include "backend/firebase/firestore_value.h"
+#include "models/activity_line.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -14,6 +15,7 @@ namespace venquil::backend::firebase {
 namespace {
 
 constexpr QStringView kCompanies = RecordKind<venquil::Company>::collection;
+constexpr QStringView kActivity = venquil::kActivityCollection;
 
 // Every awaited call here takes named values only (core/coro_rules.h).
 
@@ -411,16 +413,21 @@ QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
   if (batch.size() == 0) co_return;
   QList<QByteArray> children;
   QList<QByteArray> companies;
+  QList<QByteArray> activity;
   for (const DeleteBatch::Target& t : batch.targets()) {
     checkCollection(t.collection);
     checkDocumentId(t.id);
     json::Document write(rapidjson::kObjectType);
     write.AddMember("delete", json::textValue(documentName(t.collection, t.id), write.GetAllocator()),
                     write.GetAllocator());
-    (t.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+    QList<QByteArray>& group = t.collection == kCompanies ? companies : t.collection == kActivity ? activity : children;
+    group.append(bytesOf(json::toCompact(write)));
   }
+  // The rules let an activity line go only once its company is gone (in
+  // the same commit, or an earlier one when there are many lines).
   QList<QByteArray> writes = std::move(children);
   writes.append(companies);
+  writes.append(activity);
   auto sending = commitParts(std::move(writes));
   co_await std::move(sending);
 }
@@ -434,6 +441,11 @@ QCoro::Task<> FirestoreDocumentDatabase::commitWrites(WriteBatch batch) {
     checkDocumentId(w.id);
     json::Document write(rapidjson::kObjectType);
     json::Allocator& a = write.GetAllocator();
+    if (w.mode == WriteBatch::Mode::remove) {
+      write.AddMember("delete", json::textValue(documentName(w.collection, w.id), a), a);
+      (w.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+      continue;
+    }
     json::Value update(rapidjson::kObjectType);
     update.AddMember("name", json::textValue(documentName(w.collection, w.id), a), a);
     try {
@@ -444,6 +456,20 @@ QCoro::Task<> FirestoreDocumentDatabase::commitWrites(WriteBatch batch) {
       throw BackendError(codes::kInvalidArgument, e.text());
     }
     write.AddMember("update", update, a);
+    if (!w.serverTimeField.isEmpty()) {
+      // The server's own time of the request, whatever this machine's clock says.
+      json::Value transform(rapidjson::kObjectType);
+      transform.AddMember("fieldPath", json::textValue(w.serverTimeField, a), a);
+      transform.AddMember("setToServerValue", "REQUEST_TIME", a);
+      json::Value transforms(rapidjson::kArrayType);
+      transforms.PushBack(transform, a);
+      write.AddMember("updateTransforms", transforms, a);
+    }
+    if (w.mode == WriteBatch::Mode::create) {
+      json::Value precondition(rapidjson::kObjectType);
+      precondition.AddMember("exists", false, a);
+      write.AddMember("currentDocument", precondition, a);
+    }
     (w.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
   }
   QList<QByteArray> writes = std::move(companies);
