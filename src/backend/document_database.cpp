@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 
 namespace venquil::backend {
@@ -85,6 +86,43 @@ QCoro::Task<> DocumentDatabase::queryInto(QString collection, FieldFilter filter
   });
   co_await fed;
   if (*failure) std::rethrow_exception(*failure);
+}
+
+QCoro::Task<Documents> DocumentDatabase::queryTimePage(TimePage page) {
+  if (page.equals.isEmpty()) throw BackendError(codes::kInvalidArgument, QStringLiteral("A page needs a filter."));
+  auto reading = query(page.collection, FieldFilter::equals(page.equals.first().first, page.equals.first().second));
+  const Documents all = co_await std::move(reading);
+  const QByteArray timeKey = page.timeField.toUtf8();
+  const auto textOf = [](const json::Value& data, const char* key) {
+    const auto m = data.FindMember(key);
+    return m != data.MemberEnd() && m->value.IsString() ? QString::fromUtf8(m->value.GetString()) : QString();
+  };
+  struct Row {
+    QString time;
+    qsizetype index;
+  };
+  QList<Row> rows;
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const json::Value& data = all.data(i);
+    bool keep = true;
+    for (const auto& [field, value] : std::as_const(page.equals))
+      keep = keep && textOf(data, field.toUtf8().constData()) == value;
+    const QString time = textOf(data, timeKey.constData());
+    keep = keep && (!page.from || time >= *page.from) && (!page.until || time < *page.until);
+    keep = keep &&
+           (!page.after || time < page.after->first || (time == page.after->first && all.id(i) < page.after->second));
+    if (keep) rows.append({time, i});
+  }
+  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    return a.time != b.time ? a.time > b.time : all.id(a.index) > all.id(b.index);
+  });
+  auto array = std::make_shared<json::Document>(rapidjson::kArrayType);
+  QStringList ids;
+  for (qsizetype i = 0; i < rows.size() && i < page.limit; ++i) {
+    ids.append(all.id(rows[i].index));
+    array->PushBack(json::Value(all.data(rows[i].index), array->GetAllocator()), array->GetAllocator());
+  }
+  co_return Documents(std::move(ids), std::move(array));
 }
 
 std::string withTimeField(const std::string& data, const QString& field, const QString& isoText) {

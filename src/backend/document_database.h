@@ -116,6 +116,21 @@ class WriteBatch {
 // databases that set a write's server time themselves.
 std::string withTimeField(const std::string& data, const QString& field, const QString& isoText);
 
+// One page of the documents whose fields equal the given texts, newest first
+// by a time field (an ISO-8601 UTC text, or the database's own time value;
+// ties newest id first): what a long trail is read by, a page at a time.
+struct TimePage {
+  QString collection;
+  // Every pair must hold: "companyId" first, as the access rules ask.
+  QList<std::pair<QString, QString>> equals;
+  QString timeField;
+  std::optional<QString> from;   // times at or after this one
+  std::optional<QString> until;  // times before this one
+  // The time and id of the last document of the page before.
+  std::optional<std::pair<QString, QString>> after;
+  int limit = 100;
+};
+
 // Every operation may throw BackendError; a refusal by the access rules has a
 // text that contains "permission-denied".
 class DocumentDatabase {
@@ -137,6 +152,9 @@ class DocumentDatabase {
   // holds it; otherwise throws BackendError with codes::kAlreadyExists and
   // changes nothing. `data` as for set().
   QCoro::Task<> create(const QString& collection, const QString& id, const json::Value& data);
+  // This fallback reads every document of the first filter and keeps the
+  // page; a database that can order and limit on its side does.
+  virtual QCoro::Task<Documents> queryTimePage(TimePage page);
   // Deleting a document that does not exist is no error.
   virtual QCoro::Task<> remove(QString collection, QString id) = 0;
   virtual QCoro::Task<> commit(DeleteBatch batch) = 0;

@@ -130,6 +130,33 @@ QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QSt
   return db_.commitWrites(std::move(batch));
 }
 
+QCoro::Task<QList<ActivityLine>> FirestoreService::getActivityPage(QString companyId, ActivityFilter filter,
+                                                                   std::optional<ActivityLine> after, int limit) {
+  backend::TimePage page{.collection = kActivityCollection.toString(),
+                         .equals = {{QStringLiteral("companyId"), companyId}},
+                         .timeField = QString::fromLatin1(kActivityServerTimeField),
+                         .from = filter.from,
+                         .until = filter.until,
+                         .limit = limit};
+  if (filter.staffId) page.equals.append({QStringLiteral("staffId"), *filter.staffId});
+  if (filter.kind) page.equals.append({QStringLiteral("kind"), *filter.kind});
+  if (after) page.after = std::pair(after->orderTime(), after->id());
+  auto reading = db_.queryTimePage(std::move(page));
+  const backend::Documents documents = co_await std::move(reading);
+  QList<ActivityLine> lines;
+  lines.reserve(documents.size());
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    try {
+      lines.append(ActivityLine::fromJson(documents.data(i)));
+    } catch (const json::Error& e) {
+      throw backend::BackendError(
+          backend::codes::kDataLoss,
+          QStringLiteral("The stored activity document \"%1\" could not be read: %2").arg(documents.id(i), e.text()));
+    }
+  }
+  co_return lines;
+}
+
 QCoro::Task<> FirestoreService::addActivityLine(const ActivityLine& line) {
   backend::WriteBatch batch;
   activity_batch::addLine(batch, line);

@@ -96,6 +96,18 @@ class FirestoreService {
   // The records of a list together with one line (the undo of a delete).
   template <typename T>
   QCoro::Task<> saveAllWithLine(const QList<T>& records, const ActivityLine& line);
+  // Which lines a page of the trail shows; none means any.
+  struct ActivityFilter {
+    std::optional<QString> staffId;
+    std::optional<QString> kind;
+    std::optional<QString> from;   // ISO-8601 UTC, at or after
+    std::optional<QString> until;  // ISO-8601 UTC, before
+    bool operator==(const ActivityFilter&) const = default;
+  };
+  // Up to `limit` lines of the company, newest first by the server's time,
+  // after `after` (the last line of the page before) when given.
+  QCoro::Task<QList<ActivityLine>> getActivityPage(QString companyId, ActivityFilter filter,
+                                                   std::optional<ActivityLine> after, int limit);
   // A line alone, for a change that is not a record's (a backup made) or
   // whose record the rules must see stored first (a new company).
   QCoro::Task<> addActivityLine(const ActivityLine& line);

@@ -1,6 +1,7 @@
 #include "services/mock_db_service.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -504,6 +505,31 @@ QCoro::Task<> MockDbService::_storeRehashedPin(QString staffId, QString storedBe
   } catch (const std::exception& error) {
     if (self) logLine(QStringLiteral("[MockDbService] A PIN checked could not be stored again: ") + errorText(error));
   }
+}
+
+QCoro::Task<QList<ActivityLine>> MockDbService::activityPage(QString companyId, FirestoreService::ActivityFilter filter,
+                                                             std::optional<ActivityLine> after, int limit) {
+  if (!isAdmin()) co_return QList<ActivityLine>();
+  if (!isGuest()) {
+    auto reading = cloud_.getActivityPage(companyId, filter, after, limit);
+    co_return co_await std::move(reading);
+  }
+  const auto isBefore = [](const ActivityLine& a, const ActivityLine& b) {
+    return a.orderTime() != b.orderTime() ? a.orderTime() > b.orderTime() : a.id() > b.id();
+  };
+  QList<ActivityLine> lines;
+  for (const ActivityLine& line : std::as_const(guestActivity_)) {
+    if (line.companyId() != companyId) continue;
+    if (filter.staffId && line.staffId() != *filter.staffId) continue;
+    if (filter.kind && line.kind() != *filter.kind) continue;
+    if (filter.from && line.orderTime() < *filter.from) continue;
+    if (filter.until && line.orderTime() >= *filter.until) continue;
+    if (after && !isBefore(*after, line)) continue;
+    lines.append(line);
+  }
+  std::sort(lines.begin(), lines.end(), isBefore);
+  if (lines.size() > limit) lines.resize(std::max(limit, 0));
+  co_return lines;
 }
 
 // ---- write-through ----

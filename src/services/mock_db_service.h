@@ -259,6 +259,12 @@ class MockDbService : public QObject {
   void cancelRestore() { restoreStop_.request_stop(); }
 
   // ---- the activity trail ----
+  // Up to `limit` lines of the company, newest first, after `after` (the
+  // last line of the page before). Read from the cloud each time, never
+  // kept; the guest's from memory. Owners and administrators only: nothing
+  // for anyone else.
+  QCoro::Task<QList<ActivityLine>> activityPage(QString companyId, FirestoreService::ActivityFilter filter,
+                                                std::optional<ActivityLine> after, int limit);
   // The guest's lines, oldest first: the newest kGuestActivityKept only.
   // A signed-in account's lines stay in the cloud and are read a page at a
   // time.

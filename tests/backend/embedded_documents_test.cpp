@@ -729,3 +729,55 @@ TEST_F(DocumentStore, ActivityLinesAreCreatedWithTheirChangeAndNeverAlteredOrDel
 
 }  // namespace
 }  // namespace venquil::test
+
+namespace venquil::test {
+namespace {
+
+// The trail read a page at a time, newest first by the server's time with
+// ties broken by id, through each filter; another account asks in vain.
+TEST_F(DocumentStore, ActivityPagesComeNewestFirstThroughEachFilter) {
+  signInAs("ann@example.com");
+  auto& db = backend_->documents();
+  struct Line {
+    const char* id;
+    const char* time;
+    const char* staff;
+    const char* kind;
+  };
+  const Line lines[] = {{"a1", "2026-01-01T10:00:00.000Z", "s1", "invoices"},
+                        {"a2", "2026-01-02T10:00:00.000Z", "s2", "clients"},
+                        {"a3", "2026-01-02T10:00:00.000Z", "s1", "invoices"},
+                        {"a4", "2026-01-03T10:00:00.000Z", "s1", "clients"},
+                        {"a5", "2026-01-04T10:00:00.000Z", "s2", "invoices"}};
+  for (const Line& l : lines) {
+    put(*backend_, "activity", l.id,
+        std::string(R"({"companyId":"cA","serverTime":")") + l.time + R"(","staffId":")" + l.staff + R"(","kind":")" +
+            l.kind + R"("})");
+  }
+  const auto page = [&](backend::TimePage p) {
+    p.collection = QStringLiteral("activity");
+    p.timeField = QStringLiteral("serverTime");
+    p.equals.prepend({QStringLiteral("companyId"), QStringLiteral("cA")});
+    return ids(await(db.queryTimePage(p)));
+  };
+  const struct {
+    const char* name;
+    backend::TimePage query;
+    const char* expected;
+  } cases[] = {
+      {"all", {}, "a5 a4 a3 a2 a1"},
+      {"a page", {.limit = 2}, "a5 a4"},
+      {"after a tie", {.after = std::pair(u"2026-01-02T10:00:00.000Z"_qs, u"a3"_qs)}, "a2 a1"},
+      {"one member", {.equals = {{u"staffId"_qs, u"s1"_qs}}}, "a4 a3 a1"},
+      {"member and kind", {.equals = {{u"staffId"_qs, u"s1"_qs}, {u"kind"_qs, u"invoices"_qs}}}, "a3 a1"},
+      {"a period", {.from = u"2026-01-02T00:00:00.000Z"_qs, .until = u"2026-01-04T00:00:00.000Z"_qs}, "a4 a3 a2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(page(c.query).join(u' ').toStdString(), c.expected) << c.name;
+
+  signInAs("bob@example.com");
+  EXPECT_TRUE(refusal([&] { page({}); }).text().startsWith(u"permission-denied"));
+}
+
+}  // namespace
+}  // namespace venquil::test

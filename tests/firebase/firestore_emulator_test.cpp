@@ -544,6 +544,25 @@ TEST_F(RealFirestore, TheActivityRulesTable) {
   ASSERT_TRUE(serverTime);
   EXPECT_TRUE(DateTime::parse(*serverTime)) << serverTime->toStdString();
 
+  // Pages newest first by the server's time, through the filters the page
+  // offers, on the real query planner.
+  const QList<ActivityLine> all = await(ann->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 100));
+  ASSERT_GE(all.size(), 3);
+  for (qsizetype i = 1; i < all.size(); ++i)
+    EXPECT_GE(all[i - 1].orderTime(), all[i].orderTime());
+  EXPECT_EQ(all.first().id(), u"act%1"_qs.arg(made));
+  const QList<ActivityLine> firstTwo = await(ann->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 2));
+  const QList<ActivityLine> rest = await(ann->service->getActivityPage(u"c1"_qs, {}, firstTwo.last(), 100));
+  EXPECT_EQ(firstTwo + rest, all);
+  const FirestoreService::ActivityFilter narrow{.staffId = u"s1"_qs,
+                                                .kind = u"invoices"_qs,
+                                                .from = u"2000-01-01T00:00:00Z"_qs,
+                                                .until = u"2999-01-01T00:00:00Z"_qs};
+  EXPECT_EQ(await(ann->service->getActivityPage(u"c1"_qs, narrow, std::nullopt, 100)).size(), all.size());
+  EXPECT_TRUE(await(ann->service->getActivityPage(u"c1"_qs, {.kind = u"clients"_qs}, std::nullopt, 100)).isEmpty());
+  EXPECT_TRUE(
+      isPermissionDenied(refusal([&] { await(bo->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 10)); })));
+
   // Deleting the company takes its lines: the owner may, in that commit.
   await(ann->service->deleteCompany(u"c1"_qs));
   EXPECT_TRUE(await(admin->query(activity, backend::FieldFilter::equals(u"companyId"_qs, u"c1"_qs))).isEmpty());

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "core/clock.h"
 #include "core/log.h"
 #include "models/activity_line.h"
 #include "services/mock_db_service.h"
@@ -282,6 +283,45 @@ TEST_F(ActivityTrailTest, TheGuestKeepsTheNewestLinesOnly) {
   EXPECT_TRUE(db.calls.isEmpty()) << "the guest's lines never reach the cloud";
   ASSERT_EQ(store->guestActivity().size(), 4);
   EXPECT_EQ(store->guestActivity().last().summary(), QStringLiteral("Client K2, created"));
+}
+
+TEST_F(ActivityTrailTest, PagesOfTheTrailComeNewestFirstForAdministratorsOnly) {
+  store.reset();
+  signIn.setUser(std::nullopt);
+  store = std::make_unique<MockDbService>(signIn, cloud, prefs);
+  store->setCurrentUserEmail(kGuestEmail.toString());
+  clock::setFixedMs(1'760'000'000'000);
+  const Company co = await(store->createCompany(QStringLiteral("Guest Co"), kGuestEmail.toString()));
+  store->setCurrentCompany(co);
+  const Staff owner({.id = QStringLiteral("g-owner"),
+                     .companyId = co.id(),
+                     .name = QStringLiteral("Gus"),
+                     .role = QStringLiteral("owner")});
+  store->setCurrentStaff(owner);
+  for (int i = 0; i < 5; ++i) {
+    clock::setFixedMs(1'760'000'000'000 + (i + 1) * 1000);
+    await(store->addClient(Client({.id = QStringLiteral("client%1").arg(i),
+                                   .companyId = co.id(),
+                                   .businessName = QStringLiteral("K%1").arg(i)})));
+  }
+  clock::setFixedMs(std::nullopt);
+  const auto summaries = [](const QList<ActivityLine>& lines) {
+    QStringList out;
+    for (const ActivityLine& l : lines)
+      out.append(l.summary().section(u',', 0, 0));
+    return out.join(u'|').toStdString();
+  };
+  const QList<ActivityLine> first = await(store->activityPage(co.id(), {}, std::nullopt, 2));
+  EXPECT_EQ(summaries(first), "Client K4|Client K3");
+  EXPECT_EQ(summaries(await(store->activityPage(co.id(), {}, first.last(), 10))),
+            "Client K2|Client K1|Client K0|Company Guest Co");
+  EXPECT_EQ(summaries(await(store->activityPage(co.id(), {.kind = QStringLiteral("companies")}, std::nullopt, 10))),
+            "Company Guest Co");
+  EXPECT_EQ(summaries(await(store->activityPage(co.id(), {.staffId = QStringLiteral("g-owner")}, std::nullopt, 10))),
+            "Client K4|Client K3|Client K2|Client K1|Client K0");
+
+  store->setCurrentStaff(Staff({.id = QStringLiteral("g-2"), .companyId = co.id(), .role = QStringLiteral("staff")}));
+  EXPECT_TRUE(await(store->activityPage(co.id(), {}, std::nullopt, 10)).isEmpty());
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "backend/embedded/engine.h"
 
 #include <rapidjson/document.h>
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace venquil::backend::embedded {
@@ -188,6 +191,69 @@ void queryIntoSink(Connection& c, const QString& uid, const QString& collection,
   json::DocumentParser parser;
   runQuery(c, uid, collection, filter,
            [&](const QString& id, std::string_view text) { takeRow(parser, sink, id, text); });
+}
+
+// The field names are the program's own, checked to be plain names all the
+// same: they are written into the statement so that the index of the
+// activity trail (on literal paths) serves it.
+bool isPlainName(const QString& name) {
+  if (name.isEmpty()) return false;
+  return std::all_of(name.cbegin(), name.cend(), [](QChar ch) {
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+  });
+}
+
+// Connection::prepare keeps statements by the address of their constant
+// text: each form of the page's statement is kept once for the program's
+// life (a few dozen at most: which filters, which bounds).
+const char* interned(const QString& sql) {
+  static std::mutex mutex;
+  static std::set<std::string> texts;
+  const std::lock_guard lock(mutex);
+  return texts.insert(sql.toStdString()).first->c_str();
+}
+
+Documents queryTimePageIn(Connection& c, const QString& uid, const TimePage& page) {
+  if (page.equals.isEmpty() || page.equals.first().first != u"companyId" || !isPlainName(page.collection) ||
+      !isPlainName(page.timeField)) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A page is asked for by company and a time field."));
+  }
+  Rules rules(c, uid);
+  if (!rules.mayQuery(page.collection, FieldFilter::equals(QStringLiteral("companyId"), page.equals.first().second))) {
+    throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(page.collection));
+  }
+  const QString time = QStringLiteral("json_extract(data, '$.%1')").arg(page.timeField);
+  QString sql = QStringLiteral("SELECT id, data FROM documents WHERE collection = '%1'").arg(page.collection);
+  QStringList binds;
+  for (const auto& [field, value] : page.equals) {
+    if (!isPlainName(field)) {
+      throw BackendError(codes::kInvalidArgument, QStringLiteral("\"%1\" is not a field name.").arg(shown(field)));
+    }
+    binds.append(value);
+    sql += QStringLiteral(" AND json_extract(data, '$.%1') = ?%2").arg(field).arg(binds.size());
+  }
+  if (page.from) {
+    binds.append(*page.from);
+    sql += QStringLiteral(" AND %1 >= ?%2").arg(time).arg(binds.size());
+  }
+  if (page.until) {
+    binds.append(*page.until);
+    sql += QStringLiteral(" AND %1 < ?%2").arg(time).arg(binds.size());
+  }
+  if (page.after) {
+    binds.append(page.after->first);
+    binds.append(page.after->second);
+    sql +=
+        QStringLiteral(" AND (%1 < ?%2 OR (%1 = ?%2 AND id < ?%3))").arg(time).arg(binds.size() - 1).arg(binds.size());
+  }
+  sql += QStringLiteral(" ORDER BY %1 DESC, id DESC LIMIT %2").arg(time).arg(std::max(page.limit, 0));
+  Statement& s = c.prepare(interned(sql));
+  for (qsizetype i = 0; i < binds.size(); ++i)
+    s.bind(static_cast<int>(i + 1), binds[i]);
+  Results results;
+  while (s.step())
+    results.add(s.text(0), s.utf8(1));
+  return results.take();
 }
 
 Documents getDocument(Connection& c, const QString& uid, const QString& collection, const QString& id) {
@@ -376,6 +442,13 @@ QCoro::Task<> EmbeddedDocumentDatabase::queryInto(QString collection, FieldFilte
   checkCaller(uid, collection);
   auto work = [uid, collection, filter, sink](Connection& c) { queryIntoSink(c, uid, collection, filter, *sink); };
   co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<Documents> EmbeddedDocumentDatabase::queryTimePage(TimePage page) {
+  const QString uid = callerUid();
+  checkCaller(uid, page.collection);
+  auto work = [uid, page](Connection& c) { return queryTimePageIn(c, uid, page); };
+  co_return co_await engine_.run(std::move(work));
 }
 
 QCoro::Task<> EmbeddedDocumentDatabase::remove(QString collection, QString id) {

@@ -258,6 +258,83 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, Fiel
   co_return Documents(std::move(merged.ids), std::move(merged.array));
 }
 
+QCoro::Task<Documents> FirestoreDocumentDatabase::queryTimePage(TimePage page) {
+  checkCollection(page.collection);
+  if (page.equals.isEmpty() || page.timeField.isEmpty()) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A page is asked for by a field and a time field."));
+  }
+  json::Document request(rapidjson::kObjectType);
+  json::Allocator& a = request.GetAllocator();
+  const auto fieldRef = [&](const QString& name) {
+    json::Value field(rapidjson::kObjectType);
+    field.AddMember("fieldPath", json::textValue(fieldPath(name), a), a);
+    return field;
+  };
+  const auto time = [&](const QString& text) {
+    json::Value value(rapidjson::kObjectType);
+    value.AddMember("timestampValue", json::textValue(text, a), a);
+    return value;
+  };
+  json::Value filters(rapidjson::kArrayType);
+  const auto addFilter = [&](const QString& name, const char* op, json::Value value) {
+    json::Value fieldFilter(rapidjson::kObjectType);
+    fieldFilter.AddMember("field", fieldRef(name), a);
+    fieldFilter.AddMember("op", rapidjson::StringRef(op), a);
+    fieldFilter.AddMember("value", value, a);
+    json::Value filter(rapidjson::kObjectType);
+    filter.AddMember("fieldFilter", fieldFilter, a);
+    filters.PushBack(filter, a);
+  };
+  for (const auto& [name, value] : std::as_const(page.equals))
+    addFilter(name, "EQUAL", fieldValue(FieldValue(value), a));
+  if (page.from) addFilter(page.timeField, "GREATER_THAN_OR_EQUAL", time(*page.from));
+  if (page.until) addFilter(page.timeField, "LESS_THAN", time(*page.until));
+  json::Value where(rapidjson::kObjectType);
+  if (filters.Size() == 1) {
+    where = json::Value(filters[0], a);
+  } else {
+    json::Value composite(rapidjson::kObjectType);
+    composite.AddMember("op", "AND", a);
+    composite.AddMember("filters", filters, a);
+    where.AddMember("compositeFilter", composite, a);
+  }
+  json::Value orderBy(rapidjson::kArrayType);
+  for (const QString& name : {page.timeField, QStringLiteral("__name__")}) {
+    json::Value order(rapidjson::kObjectType);
+    order.AddMember("field", fieldRef(name), a);
+    order.AddMember("direction", "DESCENDING", a);
+    orderBy.PushBack(order, a);
+  }
+  json::Value from(rapidjson::kArrayType);
+  json::Value source(rapidjson::kObjectType);
+  source.AddMember("collectionId", json::textValue(page.collection, a), a);
+  from.PushBack(source, a);
+  json::Value query(rapidjson::kObjectType);
+  query.AddMember("from", from, a);
+  query.AddMember("where", where, a);
+  query.AddMember("orderBy", orderBy, a);
+  if (page.after) {
+    json::Value reference(rapidjson::kObjectType);
+    reference.AddMember("referenceValue", json::textValue(documentName(page.collection, page.after->second), a), a);
+    json::Value cursorValues(rapidjson::kArrayType);
+    cursorValues.PushBack(time(page.after->first), a);
+    cursorValues.PushBack(reference, a);
+    json::Value cursor(rapidjson::kObjectType);
+    cursor.AddMember("values", cursorValues, a);
+    cursor.AddMember("before", false, a);
+    query.AddMember("startAt", cursor, a);
+  }
+  query.AddMember("limit", std::max(page.limit, 1), a);
+  request.AddMember("structuredQuery", query, a);
+  const QByteArray body = bytesOf(json::toCompact(request));
+  const qint64 cap = std::min(options_.maxAnswerBytes, page.limit * options_.maxDocumentAnswerBytes);
+  auto sending = call("POST", QStringLiteral(":runQuery"), body, cap, Clock::now() + options_.queryDeadline);
+  const QByteArray answerText = co_await std::move(sending);
+  Collected found;
+  addQueryPage(answerText, found);
+  co_return Documents(std::move(found.ids), std::move(found.array));
+}
+
 QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, FieldFilter filter,
                                                            Clock::time_point deadline) {
   Collected found;
