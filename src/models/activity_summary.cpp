@@ -12,16 +12,13 @@ QString cents(std::int64_t value, const QString& symbol) {
   return moneyText(static_cast<double>(value) / 100.0, symbol);
 }
 
-QString roleLabel(StaffRole role) {
-  switch (role) {
-    case StaffRole::owner:
-      return QStringLiteral("Owner");
-    case StaffRole::admin:
-      return QStringLiteral("Admin");
-    case StaffRole::staff:
-      return QStringLiteral("Staff");
-  }
-  return {};
+// The role as the team page shows it ("Manager" stays "Manager"), with a
+// capital first letter.
+QString roleLabel(const Staff& member) {
+  QString role = member.role().trimmed();
+  if (role.isEmpty()) return QStringLiteral("Staff");
+  role[0] = role[0].toUpper();
+  return role;
 }
 
 struct Words {
@@ -62,7 +59,7 @@ QString describe(const CatalogItem& item, const QString& symbol) {
 }
 
 QString describe(const Staff& member) {
-  return QStringLiteral("Staff member %1 (%2)").arg(member.name(), roleLabel(member.staffRole()));
+  return QStringLiteral("Staff member %1 (%2)").arg(member.name(), roleLabel(member));
 }
 
 QString describe(const Company& company) { return QStringLiteral("Company ") + company.name(); }
