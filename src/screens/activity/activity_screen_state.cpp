@@ -161,7 +161,11 @@ bool ActivityState::canOpen(const ActivityLine& line) const {
 QCoro::Task<> ActivityState::_open(ActivityLine line) {
   QPointer<ActivityState> self(this);
   if (!canOpen(line)) {
-    context().showNotice(QStringLiteral("That record is no longer there."));
+    // The chart's accounts (and backups) have no page of their own to open.
+    const bool account =
+        line.kind() == RecordKind<Account>::collection && findById(store_.allAccounts(), line.recordId()).has_value();
+    context().showNotice(account ? QStringLiteral("Accounts are changed in the chart of accounts.")
+                                 : QStringLiteral("That record is no longer there."));
     co_return;
   }
   const QString& id = line.recordId();
