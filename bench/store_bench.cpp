@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include "backend/embedded/embedded_backend.h"
@@ -196,5 +197,105 @@ void BM_GuestChangeLargeWorkspace(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(store.allJournalEntries().size() + store.allInvoices().size());
 }
 BENCHMARK(BM_GuestChangeLargeWorkspace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+namespace {
+
+// ---- the activity trail ----
+
+// A signed-in owner's company with one client, and (for the page) a trail
+// of 200,000 lines by five members over two years.
+struct Trail : Engine {
+  QString companyId = QStringLiteral("c1");
+  Client client{
+      {.id = QStringLiteral("k1"), .companyId = QStringLiteral("c1"), .businessName = QStringLiteral("Birch")}};
+  Trail() {
+    const QString email = QStringLiteral("trail@example.com");
+    const backend::User user =
+        test::await(backend->signIn().createUserWithEmailAndPassword(email, QStringLiteral("secret1")));
+    test::await(cloud->saveCompany(
+        Company({.id = companyId, .name = QStringLiteral("Birch Ltd"), .ownerEmail = email, .ownerUid = user.uid()})));
+    test::await(cloud->saveClient(client));
+  }
+  ActivityLine line(std::int64_t n) const {
+    return ActivityLine({.id = newActivityId(1'700'000'000'000 + n),
+                         .companyId = companyId,
+                         .when = QStringLiteral("2026-12-18T07:00:00.000Z"),
+                         .staffId = QStringLiteral("s%1").arg(n % 5),
+                         .staffName = QStringLiteral("Member %1").arg(n % 5),
+                         .action = activity_actions::kChanged,
+                         .kind = QStringLiteral("clients"),
+                         .recordId = client.id(),
+                         .summary = QStringLiteral("Client Birch %1, changed").arg(n)});
+  }
+};
+
+Trail& trail() {
+  static Trail t;
+  return t;
+}
+
+Client renamed(const Client& client, int n) {
+  Client::Fields f = client.fields();
+  f.businessName = QStringLiteral("Birch %1").arg(n);
+  return Client(f);
+}
+
+// A client's change written through alone, as before the trail.
+void BM_ChangeAlone(benchmark::State& state) {
+  Trail& t = trail();
+  int n = 0;
+  for (auto _ : state)
+    test::await(t.cloud->save(renamed(t.client, n++)));
+}
+BENCHMARK(BM_ChangeAlone)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+
+// The same change with its activity line in the same transaction.
+void BM_ChangeWithItsLine(benchmark::State& state) {
+  Trail& t = trail();
+  int n = 0;
+  for (auto _ : state) {
+    const Client changed = renamed(t.client, n);
+    test::await(t.cloud->saveWithLine(changed, t.line(n++)));
+  }
+}
+BENCHMARK(BM_ChangeWithItsLine)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+
+void seedTrail(Trail& t) {
+  static bool seeded = false;
+  if (seeded) return;
+  seeded = true;
+  constexpr int kLines = 200'000;
+  constexpr int kBatch = 5'000;
+  const QString collection = kActivityCollection.toString();
+  for (int from = 0; from < kLines; from += kBatch) {
+    backend::WriteBatch batch;
+    json::Document holder;
+    for (int i = from; i < from + kBatch; ++i) {
+      ActivityLine::Fields f = t.line(i).fields();
+      // Two years, newest last; a few seconds apart.
+      f.serverTime =
+          QDateTime::fromMSecsSinceEpoch(1'735'689'600'000LL + i * 300'000LL, Qt::UTC).toString(Qt::ISODateWithMs);
+      batch.set(collection, f.id, json::toCompact(ActivityLine(f).toJson(holder.GetAllocator())));
+      holder.GetAllocator().Clear();
+    }
+    test::await(t.backend->documents().commitWrites(std::move(batch)));
+  }
+}
+
+// What the Activity page waits for before its first paint: the first page
+// (and one line more, to know whether another follows) of 200,000 lines.
+void BM_FirstActivityPageOf200kLines(benchmark::State& state) {
+  Trail& t = trail();
+  seedTrail(t);
+  FirestoreService::ActivityFilter filter;
+  if (state.range(0) == 1) filter.staffId = QStringLiteral("s3");
+  for (auto _ : state) {
+    const QList<ActivityLine> page = test::await(t.cloud->getActivityPage(t.companyId, filter, std::nullopt, 101));
+    if (page.size() != 101) state.SkipWithError("the page was not full");
+  }
+}
+BENCHMARK(BM_FirstActivityPageOf200kLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

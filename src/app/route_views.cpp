@@ -2,6 +2,7 @@
 
 #include "app/app_startup.h"
 #include "app/main_shell.h"
+#include "screens/activity/activity_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/signup_screen.h"
 #include "screens/auth/staff_login_screen.h"
@@ -135,6 +136,7 @@ QWidget* RouteViews::operator()(const Route& route, ScreenContext& context) cons
           [&](const routes::PdfFormatChoice&) -> QWidget* { return pdfFormatDialog(); },
           [&](const routes::StaffManagement&) -> QWidget* { return new StaffManagementScreen(context, *s.store); },
           [&](const routes::Reports&) -> QWidget* { return new ReportsScreen(context, *s.store, s.files); },
+          [&](const routes::Activity&) -> QWidget* { return new ActivityScreen(context, *s.store); },
       },
       route);
 }

@@ -1,6 +1,7 @@
 #include "backend/document_database.h"
 
 #include "backend/backend_error.h"
+#include "core/date_time.h"
 
 #include <rapidjson/document.h>
 #include <QCoro/QCoroFuture>
@@ -114,10 +115,79 @@ QCoro::Task<std::int64_t> DocumentDatabase::raiseCounter(QString collection, QSt
   co_return raised;
 }
 
+QCoro::Task<Documents> DocumentDatabase::queryTimePage(TimePage page) {
+  if (page.equals.isEmpty()) throw BackendError(codes::kInvalidArgument, QStringLiteral("A page needs a filter."));
+  auto reading = query(page.collection, FieldFilter::equals(page.equals.first().first, page.equals.first().second));
+  const Documents all = co_await std::move(reading);
+  const QByteArray timeKey = page.timeField.toUtf8();
+  const auto textOf = [](const json::Value& data, const char* key) {
+    const auto m = data.FindMember(key);
+    return m != data.MemberEnd() && m->value.IsString() ? QString::fromUtf8(m->value.GetString()) : QString();
+  };
+  struct Row {
+    QString time;
+    qsizetype index;
+  };
+  QList<Row> rows;
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const json::Value& data = all.data(i);
+    bool keep = true;
+    for (const auto& [field, value] : std::as_const(page.equals))
+      keep = keep && textOf(data, field.toUtf8().constData()) == value;
+    const QString time = textOf(data, timeKey.constData());
+    keep = keep && (!page.from || time >= *page.from) && (!page.until || time < *page.until);
+    keep = keep &&
+           (!page.after || time < page.after->first || (time == page.after->first && all.id(i) < page.after->second));
+    if (keep) rows.append({time, i});
+  }
+  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    return a.time != b.time ? a.time > b.time : all.id(a.index) > all.id(b.index);
+  });
+  auto array = std::make_shared<json::Document>(rapidjson::kArrayType);
+  QStringList ids;
+  for (qsizetype i = 0; i < rows.size() && i < page.limit; ++i) {
+    ids.append(all.id(rows[i].index));
+    array->PushBack(json::Value(all.data(rows[i].index), array->GetAllocator()), array->GetAllocator());
+  }
+  co_return Documents(std::move(ids), std::move(array));
+}
+
+std::string withTimeField(const std::string& data, const QString& field, const QString& isoText) {
+  json::Document object = json::parse(data);
+  if (!object.IsObject())
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A document must be a JSON object."));
+  json::Allocator& a = object.GetAllocator();
+  const QByteArray key = field.toUtf8();
+  object.RemoveMember(key.constData());
+  object.AddMember(json::Value(key.constData(), static_cast<rapidjson::SizeType>(key.size()), a),
+                   json::textValue(isoText, a), a);
+  return json::toCompact(object);
+}
+
 QCoro::Task<> DocumentDatabase::commitWrites(WriteBatch batch) {
   for (const WriteBatch::Write& write : batch.writes()) {
-    auto step = setDocument(write.collection, write.id, write.data);
-    co_await std::move(step);
+    std::string data = write.data;
+    if (!write.serverTimeField.isEmpty()) {
+      const QString now = DateTime::now().toUtc().toIso8601();
+      data = withTimeField(data, write.serverTimeField, now);
+    }
+    switch (write.mode) {
+      case WriteBatch::Mode::set: {
+        auto step = setDocument(write.collection, write.id, std::move(data));
+        co_await std::move(step);
+        break;
+      }
+      case WriteBatch::Mode::create: {
+        auto step = createDocument(write.collection, write.id, std::move(data));
+        co_await std::move(step);
+        break;
+      }
+      case WriteBatch::Mode::remove: {
+        auto step = remove(write.collection, write.id);
+        co_await std::move(step);
+        break;
+      }
+    }
   }
 }
 

@@ -77,17 +77,33 @@ class DeleteBatch {
   QList<Target> targets_;
 };
 
-// Whole-document writes that take effect together or not at all, on a
-// database that can; see commitWrites.
+// Whole-document writes, creations and deletions that take effect together
+// or not at all, on a database that can; see commitWrites.
 class WriteBatch {
  public:
+  enum class Mode {
+    set,     // create or replace as a whole
+    create,  // only if no document has the id (as DocumentDatabase::create)
+    remove,  // deleting what is not there is no error
+  };
   struct Write {
     QString collection;
     QString id;
-    std::string data;  // the compact JSON text of an object
+    std::string data;  // the compact JSON text of an object; empty for a removal
+    Mode mode = Mode::set;
+    // A top-level field the database sets to its own clock's time as it
+    // stores the document (an ISO-8601 UTC text when read back); none when
+    // empty.
+    QString serverTimeField;
   };
   void set(QString collection, QString id, std::string data) {
     writes_.append({std::move(collection), std::move(id), std::move(data)});
+  }
+  void create(QString collection, QString id, std::string data, QString serverTimeField = {}) {
+    writes_.append({std::move(collection), std::move(id), std::move(data), Mode::create, std::move(serverTimeField)});
+  }
+  void remove(QString collection, QString id) {
+    writes_.append({std::move(collection), std::move(id), std::string(), Mode::remove});
   }
   [[nodiscard]] const QList<Write>& writes() const { return writes_; }
   [[nodiscard]] qsizetype size() const { return writes_.size(); }
@@ -101,6 +117,25 @@ class WriteBatch {
 std::int64_t counterValue(const json::Value& data);
 // A counter document's compact JSON text.
 std::string counterDocument(const QString& companyId, std::int64_t value);
+
+// `data` (a JSON object's text) with `field` set to the text `isoText`; for
+// databases that set a write's server time themselves.
+std::string withTimeField(const std::string& data, const QString& field, const QString& isoText);
+
+// One page of the documents whose fields equal the given texts, newest first
+// by a time field (an ISO-8601 UTC text, or the database's own time value;
+// ties newest id first): what a long trail is read by, a page at a time.
+struct TimePage {
+  QString collection;
+  // Every pair must hold: "companyId" first, as the access rules ask.
+  QList<std::pair<QString, QString>> equals;
+  QString timeField;
+  std::optional<QString> from;   // times at or after this one
+  std::optional<QString> until;  // times before this one
+  // The time and id of the last document of the page before.
+  std::optional<std::pair<QString, QString>> after;
+  int limit = 100;
+};
 
 // Every operation may throw BackendError; a refusal by the access rules has a
 // text that contains "permission-denied".
@@ -123,12 +158,15 @@ class DocumentDatabase {
   // holds it; otherwise throws BackendError with codes::kAlreadyExists and
   // changes nothing. `data` as for set().
   QCoro::Task<> create(const QString& collection, const QString& id, const json::Value& data);
+  // This fallback reads every document of the first filter and keeps the
+  // page; a database that can order and limit on its side does.
+  virtual QCoro::Task<Documents> queryTimePage(TimePage page);
   // Deleting a document that does not exist is no error.
   virtual QCoro::Task<> remove(QString collection, QString id) = 0;
   virtual QCoro::Task<> commit(DeleteBatch batch) = 0;
   // Many documents in few round trips. This fallback writes them one by
-  // one, in order, and stops at the first failure; a database that can
-  // write them together does.
+  // one, in order, and stops at the first failure (a server time is this
+  // machine's); a database that can write them together does.
   virtual QCoro::Task<> commitWrites(WriteBatch batch);
   // A counter document {"companyId": companyId, "lastNumber": n}, which
   // the access rules judge as a record of that company: sets n to

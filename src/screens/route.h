@@ -64,6 +64,7 @@ struct InvoiceEditor {
 };
 // Pushed from the settings page.
 struct StaffManagement {};
+struct Activity {};
 
 // Dialogs, shown over the current page and awaited for their answer.
 // A message with one button to close it; answers nothing.
@@ -90,12 +91,13 @@ struct PdfFormatChoice {};
 
 namespace venquil {
 
-using Route = std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection,
-                           routes::StaffLogin, routes::MainShell, routes::InvoicesArea, routes::ClientsArea,
-                           routes::ProductsArea, routes::LedgerArea, routes::SettingsArea, routes::ProfileSettings,
-                           routes::CompanySettings, routes::Message, routes::Confirm, routes::JournalEntries,
-                           routes::JournalEntryEditor, routes::ClientEditor, routes::CatalogItemEditor,
-                           routes::InvoiceEditor, routes::PdfFormatChoice, routes::StaffManagement, routes::Reports>;
+using Route =
+    std::variant<routes::AppStartup, routes::Login, routes::Signup, routes::CompanySelection, routes::StaffLogin,
+                 routes::MainShell, routes::InvoicesArea, routes::ClientsArea, routes::ProductsArea, routes::LedgerArea,
+                 routes::SettingsArea, routes::ProfileSettings, routes::CompanySettings, routes::Message,
+                 routes::Confirm, routes::JournalEntries, routes::JournalEntryEditor, routes::ClientEditor,
+                 routes::CatalogItemEditor, routes::InvoiceEditor, routes::PdfFormatChoice, routes::StaffManagement,
+                 routes::Reports, routes::Activity>;
 
 // Whether the route is a dialog rather than a page.
 inline bool isDialog(const Route& route) {

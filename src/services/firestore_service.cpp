@@ -124,14 +124,67 @@ QCoro::Task<std::int64_t> FirestoreService::raiseInvoiceCounter(QString companyI
   return db_.raiseCounter(collection, companyId, companyId, past, 0);
 }
 
+namespace activity_batch {
+void addLine(backend::WriteBatch& batch, const ActivityLine& line) {
+  batch.create(kActivityCollection.toString(), line.id(), textOf(line), QString::fromLatin1(kActivityServerTimeField));
+}
+}  // namespace activity_batch
+
+QCoro::Task<> FirestoreService::deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds,
+                                                          const ActivityLine& line) {
+  backend::WriteBatch batch;
+  for (const QString& id : paymentIds)
+    batch.remove(collections::of<Payment>(), id);
+  batch.remove(collections::of<Invoice>(), std::move(invoiceId));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+QCoro::Task<QList<ActivityLine>> FirestoreService::getActivityPage(QString companyId, ActivityFilter filter,
+                                                                   std::optional<ActivityLine> after, int limit) {
+  backend::TimePage page{.collection = kActivityCollection.toString(),
+                         .equals = {{QStringLiteral("companyId"), companyId}},
+                         .timeField = QString::fromLatin1(kActivityServerTimeField),
+                         .from = filter.from,
+                         .until = filter.until,
+                         .limit = limit};
+  if (filter.staffId) page.equals.append({QStringLiteral("staffId"), *filter.staffId});
+  if (filter.kind) page.equals.append({QStringLiteral("kind"), *filter.kind});
+  if (after) page.after = std::pair(after->orderTime(), after->id());
+  auto reading = db_.queryTimePage(std::move(page));
+  const backend::Documents documents = co_await std::move(reading);
+  QList<ActivityLine> lines;
+  lines.reserve(documents.size());
+  for (qsizetype i = 0; i < documents.size(); ++i) {
+    try {
+      lines.append(ActivityLine::fromJson(documents.data(i)));
+    } catch (const json::Error& e) {
+      throw backend::BackendError(
+          backend::codes::kDataLoss,
+          QStringLiteral("The stored activity document \"%1\" could not be read: %2").arg(documents.id(i), e.text()));
+    }
+  }
+  co_return lines;
+}
+
+QCoro::Task<> FirestoreService::addActivityLine(const ActivityLine& line) {
+  backend::WriteBatch batch;
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
 QCoro::Task<> FirestoreService::deleteCompany(QString companyId) {
   backend::DeleteBatch batch;
   batch.remove(collections::of<Company>(), companyId);
   const FieldFilter ofCompany = FieldFilter::equals(QStringLiteral("companyId"), companyId);
   // Every kind after the companies themselves, in table order. The order of
   // the queries is the order of the batch; each waits for the one before it.
-  for (std::size_t i = RecordKind<Company>::index + 1; i < kRecordKindCount; ++i) {
-    const QString collection = kCollectionNames[i].toString();
+  // The activity trail last: it may go only in the commit that deletes the company.
+  QStringList collectionsOfCompany;
+  for (std::size_t i = RecordKind<Company>::index + 1; i < kRecordKindCount; ++i)
+    collectionsOfCompany.append(kCollectionNames[i].toString());
+  collectionsOfCompany.append(kActivityCollection.toString());
+  for (const QString& collection : std::as_const(collectionsOfCompany)) {
     auto query = db_.query(collection, ofCompany);
     const Documents documents = co_await std::move(query);
     for (const QString& id : documents.ids())

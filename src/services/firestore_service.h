@@ -6,6 +6,7 @@
 
 #include "backend/document_database.h"
 #include "models/invoice_number.h"
+#include "models/activity_line.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -91,6 +92,36 @@ class FirestoreService {
   // it; gives the counter as it then stands.
   QCoro::Task<std::int64_t> raiseInvoiceCounter(QString companyId, std::int64_t past);
 
+  // ---- with the activity line of the change, in the same commit ----
+  // The line is created (never replaced) with its server time set by the
+  // database. A line whose id is taken fails the whole commit as taken.
+  template <typename T>
+  QCoro::Task<> saveWithLine(const T& record, const ActivityLine& line);
+  // The record is created only if no document has its id, as create().
+  template <typename T>
+  QCoro::Task<> createWithLine(const T& record, const ActivityLine& line);
+  template <typename T>
+  QCoro::Task<> removeWithLine(QString id, const ActivityLine& line);
+  QCoro::Task<> deleteInvoiceWithPayments(QString invoiceId, QStringList paymentIds, const ActivityLine& line);
+  // The records of a list together with one line (the undo of a delete).
+  template <typename T>
+  QCoro::Task<> saveAllWithLine(const QList<T>& records, const ActivityLine& line);
+  // Which lines a page of the trail shows; none means any.
+  struct ActivityFilter {
+    std::optional<QString> staffId;
+    std::optional<QString> kind;
+    std::optional<QString> from;   // ISO-8601 UTC, at or after
+    std::optional<QString> until;  // ISO-8601 UTC, before
+    bool operator==(const ActivityFilter&) const = default;
+  };
+  // Up to `limit` lines of the company, newest first by the server's time,
+  // after `after` (the last line of the page before) when given.
+  QCoro::Task<QList<ActivityLine>> getActivityPage(QString companyId, ActivityFilter filter,
+                                                   std::optional<ActivityLine> after, int limit);
+  // A line alone, for a change that is not a record's (a backup made) or
+  // whose record the rules must see stored first (a new company).
+  QCoro::Task<> addActivityLine(const ActivityLine& line);
+
   // The company, its invoice counter and every record whose companyId
   // names it, in one batch:
   // all are gone, or (when a query or the commit fails) none.
@@ -127,6 +158,49 @@ QCoro::Task<> FirestoreService::saveBatch(const QList<T>& records, qsizetype fro
     batch.set(collection, records[i].id(), json::toCompact(data));
     holder.GetAllocator().Clear();
   }
+  return db_.commitWrites(std::move(batch));
+}
+
+namespace activity_batch {
+// The line's creation, with its server time.
+void addLine(backend::WriteBatch& batch, const ActivityLine& line);
+template <typename T>
+std::string textOf(const T& record) {
+  json::Document holder;
+  return json::toCompact(record.toJson(holder.GetAllocator()));
+}
+}  // namespace activity_batch
+
+template <typename T>
+QCoro::Task<> FirestoreService::saveWithLine(const T& record, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.set(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::createWithLine(const T& record, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.create(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::removeWithLine(QString id, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  batch.remove(collections::of<T>(), std::move(id));
+  activity_batch::addLine(batch, line);
+  return db_.commitWrites(std::move(batch));
+}
+
+template <typename T>
+QCoro::Task<> FirestoreService::saveAllWithLine(const QList<T>& records, const ActivityLine& line) {
+  backend::WriteBatch batch;
+  for (const T& record : records)
+    batch.set(collections::of<T>(), record.id(), activity_batch::textOf(record));
+  activity_batch::addLine(batch, line);
   return db_.commitWrites(std::move(batch));
 }
 

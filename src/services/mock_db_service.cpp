@@ -7,11 +7,14 @@
 #include <utility>
 
 #include "backend/backend_error.h"
+#include "core/clock.h"
 #include "core/coro_rules.h"
+#include "core/date_time.h"
 #include "core/ids.h"
 #include "core/log.h"
 #include "core/pin_hash.h"
 #include "models/invoice_number.h"
+#include "models/activity_summary.h"
 #include "services/pin_checks.h"
 
 namespace venquil {
@@ -507,14 +510,98 @@ QCoro::Task<> MockDbService::_storeRehashedPin(QString staffId, QString storedBe
   }
 }
 
+QCoro::Task<QList<ActivityLine>> MockDbService::activityPage(QString companyId, FirestoreService::ActivityFilter filter,
+                                                             std::optional<ActivityLine> after, int limit) {
+  if (!isAdmin()) co_return QList<ActivityLine>();
+  if (!isGuest()) {
+    auto reading = cloud_.getActivityPage(companyId, filter, after, limit);
+    co_return co_await std::move(reading);
+  }
+  const auto isBefore = [](const ActivityLine& a, const ActivityLine& b) {
+    return a.orderTime() != b.orderTime() ? a.orderTime() > b.orderTime() : a.id() > b.id();
+  };
+  QList<ActivityLine> lines;
+  for (const ActivityLine& line : std::as_const(guestActivity_)) {
+    if (line.companyId() != companyId) continue;
+    if (filter.staffId && line.staffId() != *filter.staffId) continue;
+    if (filter.kind && line.kind() != *filter.kind) continue;
+    if (filter.from && line.orderTime() < *filter.from) continue;
+    if (filter.until && line.orderTime() >= *filter.until) continue;
+    if (after && !isBefore(*after, line)) continue;
+    lines.append(line);
+  }
+  std::sort(lines.begin(), lines.end(), isBefore);
+  if (lines.size() > limit) lines.resize(std::max(limit, 0));
+  co_return lines;
+}
+
+// ---- write-through ----
+
+// ---- the activity trail ----
+
+ActivityLine MockDbService::makeLine(const QString& companyId, const QString& action, QStringView kind,
+                                     const QString& recordId, const QString& description) const {
+  const std::int64_t ms = clock::nowMs();
+  const std::optional<Staff>& member = currentStaff();
+  return ActivityLine({
+      .id = newActivityId(ms),
+      .companyId = companyId,
+      .when = DateTime::now().toUtc().toIso8601(),
+      .staffId = member ? member->id() : QString(),
+      .staffName = member ? member->name() : QString(),
+      .action = action,
+      .kind = kind.toString(),
+      .recordId = recordId,
+      .summary = activity::summary(description, action),
+  });
+}
+
+template <typename T>
+ActivityLine MockDbService::lineAbout(const T& record, const QString& action) const {
+  if constexpr (std::is_same_v<T, Company>) {
+    return makeLine(record.id(), action, RecordKind<T>::collection, record.id(), describeRecord(record));
+  } else {
+    return makeLine(record.companyId(), action, RecordKind<T>::collection, record.id(), describeRecord(record));
+  }
+}
+
+QString MockDbService::currencySymbolOf(const QString& companyId) const {
+  const qsizetype i = indexOfId(companies_, companyId);
+  return i >= 0 ? companies_[i].currencySymbol() : QString();
+}
+
+QString MockDbService::describeRecord(const Invoice& r) const { return activity::describe(r); }
+QString MockDbService::describeRecord(const Client& r) const { return activity::describe(r); }
+QString MockDbService::describeRecord(const CatalogItem& r) const {
+  return activity::describe(r, currencySymbolOf(r.companyId()));
+}
+QString MockDbService::describeRecord(const Staff& r) const { return activity::describe(r); }
+QString MockDbService::describeRecord(const Company& r) const { return activity::describe(r); }
+QString MockDbService::describeRecord(const Account& r) const { return activity::describe(r); }
+QString MockDbService::describeRecord(const JournalEntry& r) const {
+  return activity::describe(r, currencySymbolOf(r.companyId()));
+}
+QString MockDbService::describeRecord(const Payment& r) const {
+  const qsizetype i = indexOfId(invoices_, r.invoiceId());
+  if (i < 0) return activity::describe(r, r.invoiceId(), currencySymbolOf(r.companyId()));
+  return activity::describe(r, activity::invoiceLabel(invoices_[i]), invoices_[i].companyCurrencySymbolSnapshot());
+}
+
+void MockDbService::keepGuestLine(const ActivityLine& line) {
+  guestActivity_.append(line);
+  if (guestActivity_.size() > kGuestActivityKept) {
+    guestActivity_.remove(0, guestActivity_.size() - kGuestActivityKept);
+  }
+}
+
 // ---- write-through ----
 
 template <typename T>
-QCoro::Task<> MockDbService::writeThrough(T record) {
+QCoro::Task<> MockDbService::writeThroughBareRemoval(QString id) {
   QPointer<MockDbService> self(this);
   if (!isGuest()) {
-    auto save = cloud_.save(record);
-    co_await std::move(save);
+    auto remove = cloud_.remove<T>(id);
+    co_await std::move(remove);
     if (!self) co_return;
   }
   auto local = _saveLocalBackup();
@@ -522,12 +609,36 @@ QCoro::Task<> MockDbService::writeThrough(T record) {
 }
 
 template <typename T>
-QCoro::Task<> MockDbService::writeThroughRemoval(QString id) {
+QCoro::Task<> MockDbService::writeThrough(T record, std::optional<QString> action) {
   QPointer<MockDbService> self(this);
+  const std::optional<ActivityLine> line =
+      action ? std::optional<ActivityLine>(lineAbout(record, *action)) : std::nullopt;
   if (!isGuest()) {
-    auto remove = cloud_.remove<T>(id);
+    if (line) {
+      auto save = cloud_.saveWithLine(record, *line);
+      co_await std::move(save);
+    } else {
+      auto save = cloud_.save(record);
+      co_await std::move(save);
+    }
+    if (!self) co_return;
+  } else if (line) {
+    keepGuestLine(*line);
+  }
+  auto local = _saveLocalBackup();
+  co_await std::move(local);
+}
+
+template <typename T>
+QCoro::Task<> MockDbService::writeThroughRemoval(T removed) {
+  QPointer<MockDbService> self(this);
+  const ActivityLine line = lineAbout(removed, activity_actions::kDeleted);
+  if (!isGuest()) {
+    auto remove = cloud_.removeWithLine<T>(removed.id(), line);
     co_await std::move(remove);
     if (!self) co_return;
+  } else {
+    keepGuestLine(line);
   }
   auto local = _saveLocalBackup();
   co_await std::move(local);
@@ -544,8 +655,15 @@ QCoro::Task<T> MockDbService::createThrough(T record, bool toCloud) {
     for (int tries = 1;; ++tries) {
       bool taken = false;
       try {
-        auto create = cloud_.create(record);
-        co_await std::move(create);
+        if constexpr (std::is_same_v<T, Company>) {
+          // The rules judge a commit against the data before it: the
+          // company's own line follows once the company is stored.
+          auto create = cloud_.create(record);
+          co_await std::move(create);
+        } else {
+          auto create = cloud_.createWithLine(record, lineAbout(record, activity_actions::kCreated));
+          co_await std::move(create);
+        }
       } catch (const std::exception& error) {
         if (!self || !backend::isAlreadyExists(error) || tries == kCreateTries) throw;
         taken = true;
@@ -563,6 +681,13 @@ QCoro::Task<T> MockDbService::createThrough(T record, bool toCloud) {
       if (i >= 0) workspace_->append(renamed);
       record = std::move(renamed);
     }
+    if constexpr (std::is_same_v<T, Company>) {
+      auto line = cloud_.addActivityLine(lineAbout(record, activity_actions::kCreated));
+      co_await std::move(line);
+      if (!self) co_return record;
+    }
+  } else {
+    keepGuestLine(lineAbout(record, activity_actions::kCreated));
   }
   auto local = _saveLocalBackup();
   co_await std::move(local);
@@ -615,7 +740,7 @@ QCoro::Task<Refusal> MockDbService::updateCompany(QString companyId, CompanyChan
     co_await std::move(save);
     if (!self) co_return std::nullopt;
   }
-  auto write = writeThrough(updated);
+  auto write = writeThrough(updated, activity_actions::kChanged);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -638,6 +763,7 @@ QCoro::Task<Refusal> MockDbService::deleteCompany(QString companyId, QString own
   workspace_->removeIf<Account>(ofThisCompany);
   workspace_->removeIf<JournalEntry>(ofThisCompany);
   workspace_->removeIf<Payment>(ofThisCompany);
+  guestActivity_.removeIf(ofThisCompany);
   workspace_->setCurrentCompany(std::nullopt);
   workspace_->setCurrentStaff(std::nullopt);
   // Its own tail: one batch for the company and every record of it, and the
@@ -670,8 +796,16 @@ QCoro::Task<Staff> MockDbService::addStaff(Staff staff) {
 QCoro::Task<Refusal> MockDbService::deleteStaff(QString staffId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can remove staff.");
   if (currentStaff() && currentStaff()->id() == staffId) co_return QStringLiteral("You cannot remove yourself.");
+  const qsizetype i = indexOfId(staff_, staffId);
+  if (i < 0) {
+    // Gone already (another window, a restore): nothing to tell of.
+    auto write = writeThroughBareRemoval<Staff>(staffId);
+    co_await std::move(write);
+    co_return std::nullopt;
+  }
+  const Staff removed = staff_[i];
   workspace_->remove<Staff>(staffId);
-  auto write = writeThroughRemoval<Staff>(staffId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -700,7 +834,7 @@ QCoro::Task<> MockDbService::updateStaffProfile(QString staffId, StaffProfileCha
     co_await std::move(save);
     if (!self) co_return;
   }
-  auto write = writeThrough(changed);
+  auto write = writeThrough(changed, activity_actions::kChanged);
   co_await std::move(write);
 }
 
@@ -730,7 +864,7 @@ QCoro::Task<Refusal> MockDbService::changePin(QString staffId, QString currentPi
     co_await std::move(save);
     if (!self) co_return std::nullopt;
   }
-  auto write = writeThrough(changed);
+  auto write = writeThrough(changed, activity_actions::kPinChanged);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -754,7 +888,7 @@ QCoro::Task<Refusal> MockDbService::resetPin(QString staffId, QString newPin) {
   const Staff changed = staff_[i].copyWith(withNewPin);
   workspace_->put(changed);
   if (currentStaff() && currentStaff()->id() == staffId) workspace_->setCurrentStaff(changed);
-  auto write = writeThrough(changed);
+  auto write = writeThrough(changed, activity_actions::kPinReset);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -840,29 +974,39 @@ QCoro::Task<Refusal> MockDbService::updateInvoice(Invoice invoice) {
     invoice = Invoice(std::move(fields));
   }
   workspace_->put(invoice);
-  auto write = writeThrough(invoice);
+  auto write = writeThrough(invoice, activity_actions::kChanged);
   co_await std::move(write);
   co_return std::nullopt;
 }
 
 QCoro::Task<Refusal> MockDbService::deleteInvoice(QString invoiceId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
+  const qsizetype at = indexOfId(invoices_, invoiceId);
+  if (at < 0) {
+    auto write = writeThroughBareRemoval<Invoice>(invoiceId);
+    co_await std::move(write);
+    co_return std::nullopt;
+  }
+  const Invoice removed = invoices_[at];
   QStringList paymentIds;
   for (const Payment& payment : payments_) {
     if (payment.invoiceId() == invoiceId) paymentIds.append(payment.id());
   }
   workspace_->remove<Invoice>(invoiceId);
   if (paymentIds.isEmpty()) {
-    auto write = writeThroughRemoval<Invoice>(invoiceId);
+    auto write = writeThroughRemoval(removed);
     co_await std::move(write);
     co_return std::nullopt;
   }
   workspace_->removeIf<Payment>([&invoiceId](const Payment& p) { return p.invoiceId() == invoiceId; });
   QPointer<MockDbService> self(this);
+  const ActivityLine line = lineAbout(removed, activity_actions::kDeleted);
   if (!isGuest()) {
-    auto remove = cloud_.deleteInvoiceWithPayments(invoiceId, paymentIds);
+    auto remove = cloud_.deleteInvoiceWithPayments(invoiceId, paymentIds, line);
     co_await std::move(remove);
     if (!self) co_return std::nullopt;
+  } else {
+    keepGuestLine(line);
   }
   auto local = _saveLocalBackup();
   co_await std::move(local);
@@ -874,15 +1018,18 @@ QCoro::Task<> MockDbService::restoreInvoice(Invoice invoice, QList<Payment> paym
   workspace_->append(invoice);
   for (const Payment& payment : std::as_const(payments))
     workspace_->put(payment);
+  const ActivityLine line = lineAbout(invoice, activity_actions::kRestored);
   if (!isGuest()) {
-    auto save = cloud_.save(invoice);
-    co_await std::move(save);
-    if (!self) co_return;
     if (!payments.isEmpty()) {
       auto batch = cloud_.saveBatch(payments, 0, payments.size());
       co_await std::move(batch);
       if (!self) co_return;
     }
+    auto save = cloud_.saveWithLine(invoice, line);
+    co_await std::move(save);
+    if (!self) co_return;
+  } else {
+    keepGuestLine(line);
   }
   auto local = _saveLocalBackup();
   co_await std::move(local);
@@ -913,7 +1060,7 @@ QCoro::Task<Refusal> MockDbService::updateClient(QString clientId, ClientChanges
       .gstTaxId = changes.gstTaxId ? changes.gstTaxId : stored.gstTaxId(),
   });
   workspace_->put(updated);
-  auto write = writeThrough(updated);
+  auto write = writeThrough(updated, activity_actions::kChanged);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -926,8 +1073,9 @@ QCoro::Task<Refusal> MockDbService::deleteClient(QString clientId) {
   const bool referenced = std::any_of(invoices_.cbegin(), invoices_.cend(),
                                       [&](const Invoice& inv) { return inv.customerName() == businessName; });
   if (referenced) co_return QStringLiteral("Cannot delete client. This client is referenced in existing invoices.");
+  const Client removed = clients_[i];
   workspace_->remove<Client>(clientId);
-  auto write = writeThroughRemoval<Client>(clientId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -938,7 +1086,7 @@ QCoro::Task<> MockDbService::addCatalogItem(CatalogItem item) {
   // The editor saves a changed product through here too, under its id.
   if (indexOfId(catalogItems_, item.id()) >= 0) {
     workspace_->put(item);
-    auto write = writeThrough(item);
+    auto write = writeThrough(item, activity_actions::kChanged);
     co_await std::move(write);
     co_return;
   }
@@ -959,8 +1107,9 @@ QCoro::Task<Refusal> MockDbService::deleteCatalogItem(QString itemId) {
       }
     }
   }
+  const CatalogItem removed = catalogItems_[i];
   workspace_->remove<CatalogItem>(itemId);
-  auto write = writeThroughRemoval<CatalogItem>(itemId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -986,9 +1135,11 @@ QCoro::Task<Refusal> MockDbService::recordPayment(Payment payment) {
 
 QCoro::Task<Refusal> MockDbService::deletePayment(QString paymentId) {
   if (!isAdmin()) co_return QStringLiteral("Unauthorized. Only Admins can delete records.");
-  if (indexOfId(payments_, paymentId) < 0) co_return QStringLiteral("Payment not found.");
+  const qsizetype i = indexOfId(payments_, paymentId);
+  if (i < 0) co_return QStringLiteral("Payment not found.");
+  const Payment removed = payments_[i];
   workspace_->remove<Payment>(paymentId);
-  auto write = writeThroughRemoval<Payment>(paymentId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -999,7 +1150,7 @@ QCoro::Task<> MockDbService::addAccount(Account account) {
   // The chart saves a changed account through here too, under its id.
   if (indexOfId(accounts_, account.id()) >= 0) {
     workspace_->put(account);
-    auto write = writeThrough(account);
+    auto write = writeThrough(account, activity_actions::kChanged);
     co_await std::move(write);
     co_return;
   }
@@ -1016,8 +1167,15 @@ QCoro::Task<Refusal> MockDbService::deleteAccount(QString accountId) {
       }
     }
   }
+  const qsizetype i = indexOfId(accounts_, accountId);
+  if (i < 0) {
+    auto write = writeThroughBareRemoval<Account>(accountId);
+    co_await std::move(write);
+    co_return std::nullopt;
+  }
+  const Account removed = accounts_[i];
   workspace_->remove<Account>(accountId);
-  auto write = writeThroughRemoval<Account>(accountId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -1035,7 +1193,7 @@ QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
   const qsizetype i = indexOfId(journalEntries_, entry.id());
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
   workspace_->put(entry);
-  auto write = writeThrough(entry);
+  auto write = writeThrough(entry, activity_actions::kChanged);
   co_await std::move(write);
   co_return std::nullopt;
 }
@@ -1043,8 +1201,9 @@ QCoro::Task<Refusal> MockDbService::updateJournalEntry(JournalEntry entry) {
 QCoro::Task<Refusal> MockDbService::deleteJournalEntry(QString entryId) {
   const qsizetype i = indexOfId(journalEntries_, entryId);
   if (i < 0) co_return QStringLiteral("Journal entry not found.");
+  const JournalEntry removed = journalEntries_[i];
   workspace_->remove<JournalEntry>(entryId);
-  auto write = writeThroughRemoval<JournalEntry>(entryId);
+  auto write = writeThroughRemoval(removed);
   co_await std::move(write);
   co_return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "backend/preferences_store.h"
 #include "backend/sign_in_service.h"
 #include "models/account.h"
+#include "models/activity_line.h"
 #include "models/catalog_item.h"
 #include "models/client.h"
 #include "models/company.h"
@@ -262,6 +263,19 @@ class MockDbService : public QObject {
   QCoro::Task<RestoreOutcome> restoreFromBackup(QByteArray utf8, RestoreQuestion ask);
   void cancelRestore() { restoreStop_.request_stop(); }
 
+  // ---- the activity trail ----
+  // Up to `limit` lines of the company, newest first, after `after` (the
+  // last line of the page before). Read from the cloud each time, never
+  // kept; the guest's from memory. Owners and administrators only: nothing
+  // for anyone else.
+  QCoro::Task<QList<ActivityLine>> activityPage(QString companyId, FirestoreService::ActivityFilter filter,
+                                                std::optional<ActivityLine> after, int limit);
+  // The guest's lines, oldest first: the newest kGuestActivityKept only.
+  // A signed-in account's lines stay in the cloud and are read a page at a
+  // time.
+  [[nodiscard]] const QList<ActivityLine>& guestActivity() const { return guestActivity_; }
+  static constexpr qsizetype kGuestActivityKept = 10000;
+
   // The guest's backup document for the lists as they are now.
   [[nodiscard]] std::string guestBackupJson() const;
 
@@ -297,10 +311,33 @@ class MockDbService : public QObject {
   QCoro::Task<bool> _authorisedBy(QList<Staff> members, QString pin);
   // The tail of every change: the cloud for a signed-in user, then the
   // guest's backup (which does nothing for a signed-in user).
+  // With `action`, the change's activity line goes in the same commit.
   template <typename T>
-  QCoro::Task<> writeThrough(T record);
+  QCoro::Task<> writeThrough(T record, std::optional<QString> action = std::nullopt);
+  // `removed` as it was; its "deleted" line goes in the same commit.
   template <typename T>
-  QCoro::Task<> writeThroughRemoval(QString id);
+  QCoro::Task<> writeThroughRemoval(T removed);
+  // A record no longer in memory: no line tells of it.
+  template <typename T>
+  QCoro::Task<> writeThroughBareRemoval(QString id);
+  // The line telling that `action` happened to `record`, by the member
+  // current now.
+  template <typename T>
+  [[nodiscard]] ActivityLine lineAbout(const T& record, const QString& action) const;
+  [[nodiscard]] ActivityLine makeLine(const QString& companyId, const QString& action, QStringView kind,
+                                      const QString& recordId, const QString& description) const;
+  [[nodiscard]] QString describeRecord(const Invoice& r) const;
+  [[nodiscard]] QString describeRecord(const Client& r) const;
+  [[nodiscard]] QString describeRecord(const CatalogItem& r) const;
+  [[nodiscard]] QString describeRecord(const Staff& r) const;
+  [[nodiscard]] QString describeRecord(const Company& r) const;
+  [[nodiscard]] QString describeRecord(const Account& r) const;
+  [[nodiscard]] QString describeRecord(const JournalEntry& r) const;
+  [[nodiscard]] QString describeRecord(const Payment& r) const;
+  [[nodiscard]] QString currencySymbolOf(const QString& companyId) const;
+  // The guest's line joins the list (the oldest beyond the bound go); the
+  // guest's backup write that follows the change keeps it.
+  void keepGuestLine(const ActivityLine& line);
   // The tail of a creation: the record is added with an id nothing in memory
   // has, and created in the cloud only if no document there has the id
   // (another program may have made one in the same millisecond, or another
@@ -338,6 +375,8 @@ class MockDbService : public QObject {
   const QList<Account>& accounts_ = workspace_->list<Account>();
   const QList<JournalEntry>& journalEntries_ = workspace_->list<JournalEntry>();
   const QList<Payment>& payments_ = workspace_->list<Payment>();
+
+  QList<ActivityLine> guestActivity_;
 
   std::unique_ptr<GuestBackup> backup_;
   QString safetyCopyFolder_;

@@ -704,3 +704,131 @@ TEST_F(DataFile, AWriteBeyondTheFileSizeLimitFailsAsADiskFull) {
 
 }  // namespace
 }  // namespace venquil::test
+
+namespace venquil::test {
+namespace {
+
+// The activity trail: Ann's account creates lines with her changes, in the
+// same transaction and with the engine's own time; nobody replaces or
+// deletes one, save the batch that deletes its company.
+TEST_F(DocumentStore, ActivityLinesAreCreatedWithTheirChangeAndNeverAlteredOrDeletedAlone) {
+  signInAs("ann@example.com");
+  auto& db = backend_->documents();
+  const QString activity = QStringLiteral("activity");
+  const std::string line = R"({"id":"act1","companyId":"cA","when":"2026-01-01T00:00:00.000Z","summary":"x"})";
+  const auto lineCount = [&] {
+    return await(db.query(activity, FieldFilter::equals(QStringLiteral("companyId"), QStringLiteral("cA")))).size();
+  };
+  const auto isDenied = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const backend::BackendError& e) {
+      return e.text().startsWith(u"permission-denied");
+    }
+    return false;
+  };
+
+  backend::WriteBatch change;
+  change.remove(QStringLiteral("clients"), QStringLiteral("clients-a1"));
+  change.create(activity, QStringLiteral("act1"), line, QStringLiteral("serverTime"));
+  await(db.commitWrites(change));
+  const Documents stored = await(db.get(activity, QStringLiteral("act1")));
+  ASSERT_EQ(stored.size(), 1);
+  ASSERT_TRUE(stored.data(0).HasMember("serverTime"));
+  EXPECT_TRUE(QString::fromUtf8(stored.data(0)["serverTime"].GetString()).endsWith(u'Z'));
+  EXPECT_TRUE(await(db.get(QStringLiteral("clients"), QStringLiteral("clients-a1"))).isEmpty());
+
+  struct Attempt {
+    const char* name;
+    std::function<void()> run;
+  };
+  backend::WriteBatch replace;
+  replace.set(activity, QStringLiteral("act1"), R"({"companyId":"cA","summary":"rewritten"})");
+  backend::WriteBatch removeInBatch;
+  removeInBatch.remove(activity, QStringLiteral("act1"));
+  DeleteBatch withOtherRecords;
+  withOtherRecords.remove(QStringLiteral("invoices"), QStringLiteral("invoices-a1"));
+  withOtherRecords.remove(activity, QStringLiteral("act1"));
+  const Attempt attempts[] = {
+      {"set over it",
+       [&] { await(db.set(activity, QStringLiteral("act1"), json::parse(R"({"companyId":"cA","summary":"y"})"))); }},
+      {"replace in a batch", [&] { await(db.commitWrites(replace)); }},
+      {"delete alone", [&] { await(db.remove(activity, QStringLiteral("act1"))); }},
+      {"delete in a batch of writes", [&] { await(db.commitWrites(removeInBatch)); }},
+      {"delete beside other records", [&] { await(db.commit(withOtherRecords)); }},
+  };
+  for (const Attempt& a : attempts) {
+    EXPECT_TRUE(isDenied(a.run)) << a.name;
+    EXPECT_EQ(lineCount(), 1) << a.name;
+  }
+  EXPECT_EQ(await(db.get(QStringLiteral("invoices"), QStringLiteral("invoices-a1"))).size(), 1)
+      << "a refused batch leaves its other deletions undone";
+
+  // A line in Bob's company is refused; and Bob cannot take Ann's away.
+  backend::WriteBatch intoBob;
+  intoBob.create(activity, QStringLiteral("act2"), R"({"companyId":"cB","summary":"x"})");
+  EXPECT_TRUE(isDenied([&] { await(db.commitWrites(intoBob)); }));
+
+  // The company's own deletion takes its lines with it.
+  DeleteBatch company;
+  company.remove(QStringLiteral("companies"), QStringLiteral("cA"));
+  company.remove(activity, QStringLiteral("act1"));
+  await(db.commit(company));
+  signInAs("bob@example.com");
+  EXPECT_TRUE(await(db.get(activity, QStringLiteral("act1"))).isEmpty());
+}
+
+}  // namespace
+}  // namespace venquil::test
+
+namespace venquil::test {
+namespace {
+
+// The trail read a page at a time, newest first by the server's time with
+// ties broken by id, through each filter; another account asks in vain.
+TEST_F(DocumentStore, ActivityPagesComeNewestFirstThroughEachFilter) {
+  signInAs("ann@example.com");
+  auto& db = backend_->documents();
+  struct Line {
+    const char* id;
+    const char* time;
+    const char* staff;
+    const char* kind;
+  };
+  const Line lines[] = {{"a1", "2026-01-01T10:00:00.000Z", "s1", "invoices"},
+                        {"a2", "2026-01-02T10:00:00.000Z", "s2", "clients"},
+                        {"a3", "2026-01-02T10:00:00.000Z", "s1", "invoices"},
+                        {"a4", "2026-01-03T10:00:00.000Z", "s1", "clients"},
+                        {"a5", "2026-01-04T10:00:00.000Z", "s2", "invoices"}};
+  for (const Line& l : lines) {
+    put(*backend_, "activity", l.id,
+        std::string(R"({"companyId":"cA","serverTime":")") + l.time + R"(","staffId":")" + l.staff + R"(","kind":")" +
+            l.kind + R"("})");
+  }
+  const auto page = [&](backend::TimePage p) {
+    p.collection = QStringLiteral("activity");
+    p.timeField = QStringLiteral("serverTime");
+    p.equals.prepend({QStringLiteral("companyId"), QStringLiteral("cA")});
+    return ids(await(db.queryTimePage(p)));
+  };
+  const struct {
+    const char* name;
+    backend::TimePage query;
+    const char* expected;
+  } cases[] = {
+      {"all", {}, "a5 a4 a3 a2 a1"},
+      {"a page", {.limit = 2}, "a5 a4"},
+      {"after a tie", {.after = std::pair(u"2026-01-02T10:00:00.000Z"_qs, u"a3"_qs)}, "a2 a1"},
+      {"one member", {.equals = {{u"staffId"_qs, u"s1"_qs}}}, "a4 a3 a1"},
+      {"member and kind", {.equals = {{u"staffId"_qs, u"s1"_qs}, {u"kind"_qs, u"invoices"_qs}}}, "a3 a1"},
+      {"a period", {.from = u"2026-01-02T00:00:00.000Z"_qs, .until = u"2026-01-04T00:00:00.000Z"_qs}, "a4 a3 a2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(page(c.query).join(u' ').toStdString(), c.expected) << c.name;
+
+  signInAs("bob@example.com");
+  EXPECT_TRUE(refusal([&] { page({}); }).text().startsWith(u"permission-denied"));
+}
+
+}  // namespace
+}  // namespace venquil::test

@@ -558,7 +558,9 @@ TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
   EXPECT_EQ(store.allInvoices().size(), 3);
 
   fake.clearFaults();
-  fake.inject(Fault::hang, 100, "/invoices/inv4");
+  // The number is taken by a commit of its own; the invoice goes in the one
+  // after it, with its activity line.
+  fake.inject(Fault::hang, 100, ":commit", 1);
   const BackendError save = refusal([&] { await(store.addInvoice(added)); });
   EXPECT_EQ(save.code(), backend::codes::kUnavailable);
   ASSERT_EQ(store.allInvoices().size(), 4);
@@ -571,6 +573,40 @@ TEST_F(FirestoreDatabase, TheStoreKeepsWhatItHoldsWhenTheCloudFails) {
   EXPECT_EQ(await(store.updateInvoice(added)), std::nullopt);
   EXPECT_EQ(fake.count(u"invoices"_qs), 4);
   EXPECT_EQ(store.allInvoices().last(), kept);
+}
+
+TEST_F(FirestoreDatabase, AChangeAndItsActivityLineGoInOneCommitWithTheServersTime) {
+  await(service->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  const ActivityLine line({.id = u"act1-0"_qs,
+                           .companyId = u"c1"_qs,
+                           .when = u"2026-12-18T07:00:00.000Z"_qs,
+                           .action = activity_actions::kCreated,
+                           .kind = u"invoices"_qs,
+                           .recordId = u"inv1"_qs,
+                           .summary = u"Invoice inv1 for Bo, $10.00, created"_qs});
+  await(service->createWithLine(invoice(u"inv1"_qs, u"c1"_qs, 10), line));
+  EXPECT_EQ(fake.count(u"invoices"_qs), 1);
+  const backend::Documents stored = await(db->get(u"activity"_qs, u"act1-0"_qs));
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(ActivityLine::fromJson(stored.data(0)).serverTime(), u"2026-01-01T00:00:00.000001Z"_qs);
+
+  // The record's id taken: the commit is refused whole, the new line with it.
+  ActivityLine::Fields again = line.fields();
+  again.id = u"act1-1"_qs;
+  const BackendError taken =
+      refusal([&] { await(service->createWithLine(invoice(u"inv1"_qs, u"c1"_qs, 20), ActivityLine(again))); });
+  EXPECT_TRUE(backend::isAlreadyExists(taken)) << taken.text().toStdString();
+  EXPECT_EQ(fake.count(u"activity"_qs), 1);
+
+  // A line is never replaced, nor deleted while its company stands.
+  backend::WriteBatch replace;
+  replace.set(u"activity"_qs, u"act1-0"_qs, R"({"companyId":"c1","summary":"other"})");
+  EXPECT_EQ(refusal([&] { await(db->commitWrites(replace)); }).code(), backend::codes::kPermissionDenied);
+  backend::DeleteBatch alone;
+  alone.remove(u"activity"_qs, u"act1-0"_qs);
+  EXPECT_EQ(refusal([&] { await(db->commit(alone)); }).code(), backend::codes::kPermissionDenied);
+  await(service->deleteCompany(u"c1"_qs));
+  EXPECT_EQ(fake.count(u"activity"_qs), 0);
 }
 
 }  // namespace

@@ -485,6 +485,122 @@ TEST_F(RealFirestore, TheRulesTable) {
   });
 }
 
+// The activity trail's cells: lines are read and created by the owner
+// only, updated by nobody, and deleted only with their company.
+TEST_F(RealFirestore, TheActivityRulesTable) {
+  const LogCapture quiet;
+  await(adminService->saveCompany(company(u"c1"_qs, u"u1"_qs)));
+  const QString activity = kActivityCollection.toString();
+  int made = 0;
+  const auto aLine = [&] {
+    return ActivityLine({.id = u"act%1"_qs.arg(++made),
+                         .companyId = u"c1"_qs,
+                         .when = u"2026-12-18T07:00:00.000Z"_qs,
+                         .staffId = u"s1"_qs,
+                         .staffName = u"Ann"_qs,
+                         .action = activity_actions::kDeleted,
+                         .kind = u"invoices"_qs,
+                         .recordId = u"inv1"_qs,
+                         .summary = u"Invoice inv1 for Bo, $10.00, deleted"_qs});
+  };
+  const struct {
+    const char* name;
+    Caller* caller;
+    bool owner;
+  } identities[] = {
+      {"owner", ann.get(), true}, {"another account", bo.get(), false}, {"no account", nobody.get(), false}};
+  enum class Cell { get, list, create, update, remove };
+  const struct {
+    Cell cell;
+    const char* name;
+    bool ownerMay;
+  } cells[] = {{Cell::get, "get", true},
+               {Cell::list, "list", true},
+               {Cell::create, "create", true},
+               {Cell::update, "update", false},
+               {Cell::remove, "delete", false}};
+  for (const auto& identity : identities) {
+    for (const auto& c : cells) {
+      SCOPED_TRACE(std::string(c.name) + " by " + identity.name);
+      const ActivityLine existing = aLine();
+      if (c.cell != Cell::create) await(adminService->addActivityLine(existing));
+      const backend::Documents before = await(admin->get(activity, existing.id()));
+      std::optional<BackendError> error;
+      try {
+        switch (c.cell) {
+          case Cell::get:
+            EXPECT_EQ(await(identity.caller->db->get(activity, existing.id())).size(), 1);
+            break;
+          case Cell::list:
+            EXPECT_GE(
+                await(identity.caller->db->query(activity, backend::FieldFilter::equals(u"companyId"_qs, u"c1"_qs)))
+                    .size(),
+                1);
+            break;
+          case Cell::create:
+            await(identity.caller->service->addActivityLine(existing));
+            break;
+          case Cell::update: {
+            backend::WriteBatch replace;
+            replace.set(activity, existing.id(), R"({"companyId":"c1","summary":"rewritten"})");
+            await(identity.caller->db->commitWrites(replace));
+            break;
+          }
+          case Cell::remove:
+            await(identity.caller->db->remove(activity, existing.id()));
+            break;
+        }
+      } catch (const BackendError& e) {
+        error = e;
+      }
+      if (identity.owner && c.ownerMay) {
+        EXPECT_FALSE(error) << error->text().toStdString();
+      } else {
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(isPermissionDenied(*error)) << error->text().toStdString();
+        const backend::Documents after = await(admin->get(activity, existing.id()));
+        if (c.cell == Cell::create) {
+          EXPECT_TRUE(after.isEmpty());
+        } else {
+          ASSERT_EQ(after.size(), 1);
+          EXPECT_EQ(json::toCompact(after.data(0)), json::toCompact(before.data(0)));
+        }
+      }
+    }
+  }
+
+  // A change with its line: one commit, the line timed by the server.
+  await(ann->service->createWithLine(sample<Invoice>(u"inv1"_qs, u"c1"_qs), aLine()));
+  const backend::Documents line = await(ann->db->get(activity, u"act%1"_qs.arg(made)));
+  ASSERT_EQ(line.size(), 1);
+  const std::optional<QString> serverTime = ActivityLine::fromJson(line.data(0)).serverTime();
+  ASSERT_TRUE(serverTime);
+  EXPECT_TRUE(DateTime::parse(*serverTime)) << serverTime->toStdString();
+
+  // Pages newest first by the server's time, through the filters the page
+  // offers, on the real query planner.
+  const QList<ActivityLine> all = await(ann->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 100));
+  ASSERT_GE(all.size(), 3);
+  for (qsizetype i = 1; i < all.size(); ++i)
+    EXPECT_GE(all[i - 1].orderTime(), all[i].orderTime());
+  EXPECT_EQ(all.first().id(), u"act%1"_qs.arg(made));
+  const QList<ActivityLine> firstTwo = await(ann->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 2));
+  const QList<ActivityLine> rest = await(ann->service->getActivityPage(u"c1"_qs, {}, firstTwo.last(), 100));
+  EXPECT_EQ(firstTwo + rest, all);
+  const FirestoreService::ActivityFilter narrow{.staffId = u"s1"_qs,
+                                                .kind = u"invoices"_qs,
+                                                .from = u"2000-01-01T00:00:00Z"_qs,
+                                                .until = u"2999-01-01T00:00:00Z"_qs};
+  EXPECT_EQ(await(ann->service->getActivityPage(u"c1"_qs, narrow, std::nullopt, 100)).size(), all.size());
+  EXPECT_TRUE(await(ann->service->getActivityPage(u"c1"_qs, {.kind = u"clients"_qs}, std::nullopt, 100)).isEmpty());
+  EXPECT_TRUE(
+      isPermissionDenied(refusal([&] { await(bo->service->getActivityPage(u"c1"_qs, {}, std::nullopt, 10)); })));
+
+  // Deleting the company takes its lines: the owner may, in that commit.
+  await(ann->service->deleteCompany(u"c1"_qs));
+  EXPECT_TRUE(await(admin->query(activity, backend::FieldFilter::equals(u"companyId"_qs, u"c1"_qs))).isEmpty());
+}
+
 // The owner trying to take or give away what the rules keep in place; each
 // refused, and nothing of it written.
 TEST_F(RealFirestore, TheAttacksAreRefusedAndWriteNothing) {

@@ -965,7 +965,9 @@ TEST_F(InvoiceStatesTest, DeletingAnInvoiceWithPaymentsAsksAndUndoBringsThemBack
   await(page._delete(invoice));
   EXPECT_TRUE(store.allInvoices().isEmpty());
   EXPECT_TRUE(store.allPayments().isEmpty());
-  EXPECT_EQ(database.calls, QStringList{QStringLiteral("commit payments/p1 payments/p2 invoices/inv1")});
+  EXPECT_EQ(database.calls,
+            (QStringList{QStringLiteral("remove payments/p1"), QStringLiteral("remove payments/p2"),
+                         QStringLiteral("remove invoices/inv1"), QStringLiteral("line deleted invoices/inv1")}));
   ASSERT_EQ(context.notices.size(), 1U);
   context.notices[0].action->onPressed();
   ASSERT_TRUE(waitUntil([&] { return store.allPayments().size() == 2; }));

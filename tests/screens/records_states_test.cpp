@@ -419,6 +419,14 @@ class HeldDatabase : public test::RecordingDocumentDatabase {
     auto write = RecordingDocumentDatabase::setDocument(collection, id, text);
     co_await std::move(write);
   }
+  // A change and its activity line come as one batch.
+  QCoro::Task<> commitWrites(backend::WriteBatch batch) override {
+    gate_.start(std::chrono::hours(1));
+    auto opened = qCoro(&gate_).waitForTimeout();
+    co_await std::move(opened);
+    auto write = RecordingDocumentDatabase::commitWrites(std::move(batch));
+    co_await std::move(write);
+  }
 
  private:
   QTimer gate_;
@@ -440,7 +448,7 @@ TEST_F(RecordStatesTest, OneSaveAtATimeAndAnAnswerAfterThePageWentShowsNothing) 
   editor->launch(&AddCatalogItemState::_save);
   held.release();
   ASSERT_TRUE(waitUntil([&] { return !context.navigations.empty(); }));
-  EXPECT_EQ(held.calls.size(), 1);
+  EXPECT_EQ(held.calls.filter(QStringLiteral("set catalogItems/")).size(), 1);
   EXPECT_TRUE(popped(0, true));
 
   // The page goes while its save waits: the save ends, and nothing is shown.
@@ -452,7 +460,7 @@ TEST_F(RecordStatesTest, OneSaveAtATimeAndAnAnswerAfterThePageWentShowsNothing) 
   editor->launch(&AddCatalogItemState::_save);
   editor.reset();
   held.release();
-  ASSERT_TRUE(waitUntil([&] { return held.calls.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return held.calls.filter(QStringLiteral("set catalogItems/")).size() == 2; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(context.navigations.empty());
   EXPECT_TRUE(context.notices.empty());

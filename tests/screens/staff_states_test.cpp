@@ -143,7 +143,8 @@ TEST_F(StaffTest, TheAddedProfileKeepsTheNameAsTypedTheRoleAsOfferedAndAHashedPi
   EXPECT_TRUE(pinMatches(added.pin(), u"0042"_s));
   EXPECT_EQ(added.ownerUid(), std::nullopt);
   // The administrator's PIN, checked at another count, is stored again first.
-  EXPECT_EQ(database.calls, (QStringList{u"set staff/s1"_s, u"set staff/"_s + added.id()}));
+  EXPECT_EQ(database.calls,
+            (QStringList{u"set staff/s1"_s, u"set staff/"_s + added.id(), u"line created staff/"_s + added.id()}));
   EXPECT_EQ(ids(state->staff()).last(), added.id());
   EXPECT_EQ(listed.size(), 2);
 }
@@ -184,7 +185,7 @@ TEST_F(StaffTest, RemovingReloadsTheListAndTheMemberCanNoLongerLogIn) {
   EXPECT_EQ(ids(state->staff()), QStringList{u"s1"_s});
   EXPECT_EQ(context.noticeTexts(), QStringList{u"Staff member removed."_s});
   EXPECT_EQ(context.notices[0].style, ui::NoticeStyle::standard);
-  EXPECT_EQ(database.calls, QStringList{u"remove staff/m1"_s});
+  EXPECT_EQ(database.calls, (QStringList{u"remove staff/m1"_s, u"line deleted staff/m1"_s}));
   EXPECT_EQ(await(store.verifyStaffPin(u"m1"_s, u"1357"_s)), PinLogin::wrongPin);
 }
 

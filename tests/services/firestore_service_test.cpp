@@ -71,6 +71,7 @@ TEST_F(FirestoreCalls, DeleteCompanyQueriesEveryRecordCollectionInOrderThenCommi
                           u"query accounts companyId == c1"_qs,
                           u"query journalEntries companyId == c1"_qs,
                           u"query payments companyId == c1"_qs,
+                          u"query activity companyId == c1"_qs,
                           u"commit companies/c1 staff/s1 invoices/inv1 invoiceCounters/c1"_qs,
                       }));
   EXPECT_TRUE(db.data.value(u"invoices"_qs).contains(u"inv2"_qs));

@@ -664,7 +664,8 @@ TEST_F(StoreTest, EveryMemberRecordsPaymentsUpToWhatIsDue) {
   EXPECT_EQ(pay(QStringLiteral("p2"), 2.5), std::nullopt);
   EXPECT_EQ(pay(QStringLiteral("p3"), 3.5), std::nullopt);
   EXPECT_EQ(pay(QStringLiteral("p4"), 0.01), QStringLiteral("This invoice is already paid in full."));
-  EXPECT_EQ(db.calls, (QStringList{QStringLiteral("set payments/p2"), QStringLiteral("set payments/p3")}));
+  EXPECT_EQ(db.calls, (QStringList{QStringLiteral("set payments/p2"), QStringLiteral("line created payments/p2"),
+                                   QStringLiteral("set payments/p3"), QStringLiteral("line created payments/p3")}));
   // A payment belongs to its invoice's company, whatever it was handed.
   const QList<Payment> payments = store->getPaymentsForInvoice(QStringLiteral("inv2"));
   ASSERT_EQ(payments.size(), 3);
@@ -676,7 +677,7 @@ TEST_F(StoreTest, EveryMemberRecordsPaymentsUpToWhatIsDue) {
   logInAs(QStringLiteral("s-admin"));
   EXPECT_EQ(await(store->deletePayment(QStringLiteral("p3"))), std::nullopt);
   EXPECT_EQ(await(store->deletePayment(QStringLiteral("p3"))), QStringLiteral("Payment not found."));
-  EXPECT_EQ(db.calls.last(), QStringLiteral("remove payments/p3"));
+  EXPECT_TRUE(db.calls.contains(QStringLiteral("remove payments/p3")));
   EXPECT_FALSE(db.data.value(QStringLiteral("payments")).contains(QStringLiteral("p3")));
   EXPECT_EQ(store->getPaymentsForInvoice(QStringLiteral("inv2")).size(), 2);
 }

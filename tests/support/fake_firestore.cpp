@@ -433,6 +433,7 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
     QString collection, id;
     std::optional<Stored> update;               // none: a deletion
     const json::Value* precondition = nullptr;  // its currentDocument
+    bool mustBeNew = false;
   };
   QList<Write> writes;
   for (const json::Value& w : request["writes"].GetArray()) {
@@ -442,7 +443,23 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
       name = &w["delete"];
     } else if (w.HasMember("update")) {
       name = &w["update"]["name"];
-      write.update = stored(w["update"]["fields"]);
+      if (w.HasMember("updateTransforms")) {
+        // The request's time, as the server sets it.
+        json::Document fields;
+        fields.CopyFrom(w["update"]["fields"], fields.GetAllocator());
+        for (const json::Value& t : w["updateTransforms"].GetArray()) {
+          json::Value key(t["fieldPath"].GetString(), fields.GetAllocator());
+          json::Value time(rapidjson::kObjectType);
+          time.AddMember("timestampValue", "2026-01-01T00:00:00.000001Z", fields.GetAllocator());
+          fields.RemoveMember(t["fieldPath"].GetString());
+          fields.AddMember(key, time, fields.GetAllocator());
+        }
+        write.update = stored(fields);
+      } else {
+        write.update = stored(w["update"]["fields"]);
+      }
+      write.mustBeNew = w.HasMember("currentDocument") && w["currentDocument"].HasMember("exists") &&
+                        w["currentDocument"]["exists"].IsFalse();
     } else {
       return invalid;
     }
@@ -491,8 +508,15 @@ FakeFirestore::Answer FakeFirestore::commit(const json::Value& request, const QS
       if (w.update && w.update->companyId) companiesRead.insert(*w.update->companyId);
     }
     if (companiesRead.size() > kRuleReads) return denied;
-    const bool ok = w.update ? mayWrite(store_, after, uid, w.collection, existing, *w.update)
-                             : !uid.isEmpty() && (existing == nullptr || mayRead(store_, uid, w.collection, *existing));
+    if (w.mustBeNew && existing != nullptr) {
+      return {409, errorBody(409, "ALREADY_EXISTS", QStringLiteral("Document already exists: ") + w.id)};
+    }
+    bool ok = w.update ? mayWrite(store_, after, uid, w.collection, existing, *w.update)
+                       : !uid.isEmpty() && (existing == nullptr || mayRead(store_, uid, w.collection, *existing));
+    // Activity lines are never replaced, and go only with their company.
+    if (w.collection == u"activity" && existing != nullptr) {
+      ok = ok && !w.update && existing->companyId && !ownsCompany(after, uid, *existing->companyId);
+    }
     if (!ok) return denied;
   }
   for (const Write& w : writes) {

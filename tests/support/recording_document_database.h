@@ -4,10 +4,12 @@
 
 #include "backend/backend_error.h"
 #include "backend/document_database.h"
+#include "models/activity_line.h"
 
 #include <rapidjson/document.h>
 #include <QMap>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 
 namespace venquil::test {
@@ -71,13 +73,47 @@ class RecordingDocumentDatabase : public backend::DocumentDatabase {
 
   QCoro::Task<> commitWrites(backend::WriteBatch batch) override {
     const auto& writes = batch.writes();
-    record(QStringLiteral("batch %1 %2")
-               .arg(writes.size())
-               .arg(writes.isEmpty() ? QString() : writes.first().collection + u'/' + writes.first().id));
-    for (const auto& w : writes)
-      data[w.collection][w.id] = w.data;
+    const bool withLine = std::any_of(writes.cbegin(), writes.cend(), [](const backend::WriteBatch::Write& w) {
+      return w.collection == kActivityCollection;
+    });
+    if (!withLine) {
+      record(QStringLiteral("batch %1 %2")
+                 .arg(writes.size())
+                 .arg(writes.isEmpty() ? QString() : writes.first().collection + u'/' + writes.first().id));
+    }
+    // A change with its activity line: each write on a line of its own, the
+    // activity line as "line ACTION KIND/RECORD", so tests read what was told.
+    for (const auto& w : writes) {
+      if (!withLine) break;
+      if (w.collection == kActivityCollection) {
+        const json::Document d = json::parse(w.data);
+        record(QStringLiteral("line %1 %2/%3")
+                   .arg(QString::fromUtf8(d["action"].GetString()), QString::fromUtf8(d["kind"].GetString()),
+                        QString::fromUtf8(d["recordId"].GetString())));
+      } else {
+        record((w.mode == backend::WriteBatch::Mode::remove ? QStringLiteral("remove ") : QStringLiteral("set ")) +
+               w.collection + u'/' + w.id);
+      }
+    }
+    for (const auto& w : writes) {
+      if (w.mode == backend::WriteBatch::Mode::create && data.value(w.collection).contains(w.id)) {
+        throw backend::alreadyExists(w.collection, w.id);
+      }
+    }
+    for (const auto& w : writes) {
+      if (w.mode == backend::WriteBatch::Mode::remove) {
+        data[w.collection].remove(w.id);
+      } else if (!w.serverTimeField.isEmpty()) {
+        data[w.collection][w.id] = backend::withTimeField(w.data, w.serverTimeField, kServerTime);
+      } else {
+        data[w.collection][w.id] = w.data;
+      }
+    }
     co_return;
   }
+
+  // The time this database gives a write's server time.
+  inline static const QString kServerTime = QStringLiteral("2026-01-01T00:00:00.000Z");
 
  protected:
   QCoro::Task<> setDocument(QString collection, QString id, std::string text) override {

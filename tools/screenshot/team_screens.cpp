@@ -9,8 +9,10 @@
 #include "app/route_views.h"
 #include "backend/document_database.h"
 #include "backend/embedded/embedded_backend.h"
+#include "core/clock.h"
 #include "core/pin_hash.h"
 #include "screens.h"
+#include "screens/activity/activity_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/staff/staff_management_screen.h"
 #include "services/firestore_service.h"
@@ -83,6 +85,8 @@ Staff member(const char* id, const char* name, const char* role) {
 
 struct Team {
   Team() {
+    // The profiles were made an hour before the morning the activity page shows.
+    clock::setFixedMs(1'765'958'400'000);
     for (MockDbService* s : {&store, &stalledStore}) {
       s->setCurrentCompany(Company({.id = kCompanyId, .name = QStringLiteral("Harbour Supplies")}));
     }
@@ -93,6 +97,7 @@ struct Team {
       for (const Staff& person : people)
         (void)QCoro::waitFor(s->addStaff(person));
     }
+    clock::setFixedMs(std::nullopt);
     // Signed in, so its writes go to the cloud that never answers; the
     // owner's PIN in clear is checked at once.
     stalledStore.setCurrentUserEmail(QStringLiteral("corin@harbour.example"));
@@ -158,6 +163,46 @@ BackupSummary sampleBackup() {
   return summary;
 }
 
+// A morning's work by three members, told on the activity page.
+ActivityScreen* activity() {
+  static bool done = false;
+  Team& t = team();
+  if (!done) {
+    done = true;
+    const auto as = [](const char* role) { team(role); };
+    const auto at = [](int minutes) { clock::setFixedMs(1'765'962'000'000 + minutes * 60'000LL); };
+    const Invoice invoice({.id = QStringLiteral("inv1765962300000"),
+                           .companyId = kCompanyId,
+                           .customerName = QStringLiteral("Birch & Sons"),
+                           .amount = 590,
+                           .date = QStringLiteral("2026-12-17T00:00:00.000"),
+                           .items = {InvoiceItem({.name = QStringLiteral("Oak shelf"), .qty = 2, .rate = 295})},
+                           .companyCurrencySymbolSnapshot = QStringLiteral("$")});
+    as("admin");
+    at(5);
+    (void)QCoro::waitFor(t.store.addClient(Client({.id = QStringLiteral("client1765962300000"),
+                                                   .companyId = kCompanyId,
+                                                   .businessName = QStringLiteral("Birch & Sons")})));
+    at(9);
+    (void)QCoro::waitFor(t.store.addInvoice(invoice));
+    as("manager");
+    at(31);
+    (void)QCoro::waitFor(t.store.addCatalogItem(CatalogItem({.id = QStringLiteral("item1765964160000"),
+                                                             .companyId = kCompanyId,
+                                                             .name = QStringLiteral("Oak shelf"),
+                                                             .sku = QStringLiteral("OS-2"),
+                                                             .unitPrice = 295})));
+    as("owner");
+    at(58);
+    (void)QCoro::waitFor(t.store.resetPin(QStringLiteral("3"), QStringLiteral("2468")));
+    at(64);
+    (void)QCoro::waitFor(t.store.deleteInvoice(invoice.id()));
+    clock::setFixedMs(std::nullopt);
+  }
+  team("owner");
+  return new ActivityScreen(t.context, t.store);
+}
+
 // The view of a dialog route over the page, as the window would show it.
 // As the window shows it: inside, over a scrim.
 void openDialog(QWidget* content, const Route& route) { showRouteDialog(content, route, team().context); }
@@ -166,6 +211,7 @@ void openDialog(QWidget* content, const Route& route) { showRouteDialog(content,
 
 QList<Screen> teamScreens() {
   return {
+      {QStringLiteral("activity"), QSize(900, 640), [] { return activity(); }},
       {QStringLiteral("staff-admin"), QSize(900, 560),
        [] { return new StaffManagementScreen(team().context, team().store); }},
       {QStringLiteral("staff-member"), QSize(900, 560),

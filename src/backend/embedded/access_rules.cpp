@@ -8,6 +8,7 @@ namespace venquil::backend::embedded {
 namespace {
 
 bool isKnownCollection(const QString& collection) {
+  if (collection == kActivity) return true;
   for (const QStringView c : venquil::kCollectionNames) {
     if (collection == c) return true;
   }

@@ -6,6 +6,7 @@
 #include "backend/backend_error.h"
 #include "backend/document_database.h"
 #include "backend/embedded/sqlite.h"
+#include "models/activity_line.h"
 #include "models/record_kinds.h"
 
 #include <QHash>
@@ -16,6 +17,9 @@
 namespace venquil::backend::embedded {
 
 inline constexpr QStringView kCompanies = RecordKind<venquil::Company>::collection;
+// Activity lines follow the records' rules to be created and read; they are
+// never replaced, and deleted only in the batch that deletes their company.
+inline constexpr QStringView kActivity = venquil::kActivityCollection;
 
 // Callers look for the "permission-denied" marker at the start of the text.
 BackendError denied(const QString& why);

@@ -8,7 +8,9 @@
 #include <rapidjson/document.h>
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace venquil::backend::embedded {
@@ -193,6 +195,69 @@ void queryIntoSink(Connection& c, const QString& uid, const QString& collection,
            [&](const QString& id, std::string_view text) { takeRow(parser, sink, id, text); });
 }
 
+// The field names are the program's own, checked to be plain names all the
+// same: they are written into the statement so that the index of the
+// activity trail (on literal paths) serves it.
+bool isPlainName(const QString& name) {
+  if (name.isEmpty()) return false;
+  return std::all_of(name.cbegin(), name.cend(), [](QChar ch) {
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
+  });
+}
+
+// Connection::prepare keeps statements by the address of their constant
+// text: each form of the page's statement is kept once for the program's
+// life (a few dozen at most: which filters, which bounds).
+const char* interned(const QString& sql) {
+  static std::mutex mutex;
+  static std::set<std::string> texts;
+  const std::lock_guard lock(mutex);
+  return texts.insert(sql.toStdString()).first->c_str();
+}
+
+Documents queryTimePageIn(Connection& c, const QString& uid, const TimePage& page) {
+  if (page.equals.isEmpty() || page.equals.first().first != u"companyId" || !isPlainName(page.collection) ||
+      !isPlainName(page.timeField)) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A page is asked for by company and a time field."));
+  }
+  Rules rules(c, uid);
+  if (!rules.mayQuery(page.collection, FieldFilter::equals(QStringLiteral("companyId"), page.equals.first().second))) {
+    throw denied(QStringLiteral("this account may not read the \"%1\" documents it asked for.").arg(page.collection));
+  }
+  const QString time = QStringLiteral("json_extract(data, '$.%1')").arg(page.timeField);
+  QString sql = QStringLiteral("SELECT id, data FROM documents WHERE collection = '%1'").arg(page.collection);
+  QStringList binds;
+  for (const auto& [field, value] : page.equals) {
+    if (!isPlainName(field)) {
+      throw BackendError(codes::kInvalidArgument, QStringLiteral("\"%1\" is not a field name.").arg(shown(field)));
+    }
+    binds.append(value);
+    sql += QStringLiteral(" AND json_extract(data, '$.%1') = ?%2").arg(field).arg(binds.size());
+  }
+  if (page.from) {
+    binds.append(*page.from);
+    sql += QStringLiteral(" AND %1 >= ?%2").arg(time).arg(binds.size());
+  }
+  if (page.until) {
+    binds.append(*page.until);
+    sql += QStringLiteral(" AND %1 < ?%2").arg(time).arg(binds.size());
+  }
+  if (page.after) {
+    binds.append(page.after->first);
+    binds.append(page.after->second);
+    sql +=
+        QStringLiteral(" AND (%1 < ?%2 OR (%1 = ?%2 AND id < ?%3))").arg(time).arg(binds.size() - 1).arg(binds.size());
+  }
+  sql += QStringLiteral(" ORDER BY %1 DESC, id DESC LIMIT %2").arg(time).arg(std::max(page.limit, 0));
+  Statement& s = c.prepare(interned(sql));
+  for (qsizetype i = 0; i < binds.size(); ++i)
+    s.bind(static_cast<int>(i + 1), binds[i]);
+  Results results;
+  while (s.step())
+    results.add(s.text(0), s.utf8(1));
+  return results.take();
+}
+
 Documents getDocument(Connection& c, const QString& uid, const QString& collection, const QString& id) {
   Rules rules(c, uid);
   Statement& s = c.prepare(
@@ -215,7 +280,7 @@ Documents getDocument(Connection& c, const QString& uid, const QString& collecti
 }
 
 // The rules of a set: the account may own the document as it will be, and
-// the one it replaces.
+// the one it replaces. An activity line is never replaced.
 void checkWrite(Connection& c, Rules& rules, const QString& collection, const QString& id, const std::string& data) {
   Ownership incoming;
   {
@@ -231,12 +296,44 @@ void checkWrite(Connection& c, Rules& rules, const QString& collection, const QS
   if (collection == venquil::kInvoiceCountersCollection && incoming.companyId != id) {
     throw denied(QStringLiteral("a counter's id must be its company's: \"%1\".").arg(id));
   }
-  if (!rules.mayUse(collection, incoming) || (existing && !rules.mayUse(collection, *existing))) {
+  if (!rules.mayUse(collection, incoming) || (existing && !rules.mayUse(collection, *existing)) ||
+      (existing && collection == kActivity)) {
     throw denied(QStringLiteral("this account may not write \"%1\" document \"%2\".").arg(collection, id));
   }
 }
 
-void writeDocument(Connection& c, const QString& collection, const QString& id, const std::string& data) {
+// The rules of a deletion, the batch's other deletions given: an activity
+// line goes only with its company.
+void checkDelete(Rules& rules, const QString& collection, const QString& id,
+                 const QList<DeleteBatch::Target>& companiesDeleted) {
+  const auto existing = rules.stored(collection, id);
+  if (!existing) return;
+  bool allowed = rules.mayUse(collection, *existing);
+  if (allowed && collection == kActivity) {
+    allowed = existing->companyId &&
+              companiesDeleted.contains(DeleteBatch::Target{kCompanies.toString(), *existing->companyId});
+  }
+  if (!allowed) {
+    throw denied(QStringLiteral("this account may not delete \"%1\" document \"%2\".").arg(collection, id));
+  }
+}
+
+// `timePath` names the field set to the engine's own clock ("$.serverTime"),
+// or is empty.
+void writeDocument(Connection& c, const QString& collection, const QString& id, const std::string& data,
+                   const QString& timePath = {}) {
+  if (!timePath.isEmpty()) {
+    c.prepare(
+         "INSERT INTO documents(collection, id, data) "
+         "VALUES (?1, ?2, json_set(?3, ?4, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))) "
+         "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
+        .bind(1, collection)
+        .bind(2, id)
+        .bind(3, std::string_view(data))
+        .bind(4, timePath)
+        .run();
+    return;
+  }
   c.prepare(
        "INSERT INTO documents(collection, id, data) VALUES (?1, ?2, ?3) "
        "ON CONFLICT(collection, id) DO UPDATE SET data = excluded.data")
@@ -255,17 +352,20 @@ void setDocumentIn(Connection& c, const QString& uid, const QString& collection,
   transaction.commit();
 }
 
+bool isTaken(Connection& c, const QString& collection, const QString& id) {
+  Statement& taken = c.prepare("SELECT 1 FROM documents WHERE collection = ?1 AND id = ?2");
+  taken.bind(1, collection).bind(2, id);
+  const bool found = taken.step();
+  taken.reset();
+  return found;
+}
+
 // Any account's document holds the id: as a cloud database does, the id is
 // checked before the rules, so the caller learns to pick another.
 void createDocumentIn(Connection& c, const QString& uid, const QString& collection, const QString& id,
                       const std::string& data) {
   Transaction transaction(c);
-  Statement& taken = c.prepare("SELECT 1 FROM documents WHERE collection = ?1 AND id = ?2");
-  taken.bind(1, collection).bind(2, id);
-  if (taken.step()) {
-    taken.reset();
-    throw alreadyExists(collection, id);
-  }
+  if (isTaken(c, collection, id)) throw alreadyExists(collection, id);
   Rules rules(c, uid);
   checkWrite(c, rules, collection, id, data);
   c.prepare("INSERT INTO documents(collection, id, data) VALUES (?1, ?2, ?3)")
@@ -276,30 +376,51 @@ void createDocumentIn(Connection& c, const QString& uid, const QString& collecti
   transaction.commit();
 }
 
+QString timePathOf(const WriteBatch::Write& w) {
+  return w.serverTimeField.isEmpty() ? QString() : QStringLiteral("$.\"%1\"").arg(w.serverTimeField);
+}
+
 void setDocumentsIn(Connection& c, const QString& uid, const QList<WriteBatch::Write>& writes) {
   Transaction transaction(c);
   Rules rules(c, uid);
   // All judged before any is written, as a cloud database judges a batch:
   // a company in the batch does not yet make its records the account's.
-  for (const WriteBatch::Write& w : writes)
-    checkWrite(c, rules, w.collection, w.id, w.data);
-  for (const WriteBatch::Write& w : writes)
-    writeDocument(c, w.collection, w.id, w.data);
+  for (const WriteBatch::Write& w : writes) {
+    switch (w.mode) {
+      case WriteBatch::Mode::create:
+        if (isTaken(c, w.collection, w.id)) throw alreadyExists(w.collection, w.id);
+        checkWrite(c, rules, w.collection, w.id, w.data);
+        break;
+      case WriteBatch::Mode::set:
+        checkWrite(c, rules, w.collection, w.id, w.data);
+        break;
+      case WriteBatch::Mode::remove:
+        checkDelete(rules, w.collection, w.id, {});
+        break;
+    }
+  }
+  for (const WriteBatch::Write& w : writes) {
+    if (w.mode == WriteBatch::Mode::remove) {
+      c.prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, w.collection).bind(2, w.id).run();
+    } else {
+      writeDocument(c, w.collection, w.id, w.data, timePathOf(w));
+    }
+  }
   transaction.commit();
 }
 
 void deleteDocuments(Connection& c, const QString& uid, const QList<DeleteBatch::Target>& targets) {
   Transaction transaction(c);
   Rules rules(c, uid);
+  QList<DeleteBatch::Target> companies;
+  for (const auto& t : targets) {
+    if (t.collection == kCompanies) companies.append(t);
+  }
   // Every deletion is judged against the file as it was before the batch,
   // as a cloud database judges a batch: deleting the company first must not
   // make its records look ownerless.
-  for (const auto& t : targets) {
-    const auto existing = rules.stored(t.collection, t.id);
-    if (existing && !rules.mayUse(t.collection, *existing)) {
-      throw denied(QStringLiteral("this account may not delete \"%1\" document \"%2\".").arg(t.collection, t.id));
-    }
-  }
+  for (const auto& t : targets)
+    checkDelete(rules, t.collection, t.id, companies);
   for (const auto& t : targets) {
     c.prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2").bind(1, t.collection).bind(2, t.id).run();
   }
@@ -371,6 +492,13 @@ QCoro::Task<> EmbeddedDocumentDatabase::queryInto(QString collection, FieldFilte
   checkCaller(uid, collection);
   auto work = [uid, collection, filter, sink](Connection& c) { queryIntoSink(c, uid, collection, filter, *sink); };
   co_await engine_.run(std::move(work));
+}
+
+QCoro::Task<Documents> EmbeddedDocumentDatabase::queryTimePage(TimePage page) {
+  const QString uid = callerUid();
+  checkCaller(uid, page.collection);
+  auto work = [uid, page](Connection& c) { return queryTimePageIn(c, uid, page); };
+  co_return co_await engine_.run(std::move(work));
 }
 
 QCoro::Task<> EmbeddedDocumentDatabase::remove(QString collection, QString id) {

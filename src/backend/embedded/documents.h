@@ -19,6 +19,8 @@ class EmbeddedDocumentDatabase : public DocumentDatabase {
   // Each row is parsed and handed to the sink on the engine's worker as it
   // is stepped: no whole-result document is ever built.
   QCoro::Task<> queryInto(QString collection, FieldFilter filter, std::shared_ptr<DocumentSink> sink) override;
+  // Newest first on the engine's side, through the trail's own index.
+  QCoro::Task<Documents> queryTimePage(TimePage page) override;
   QCoro::Task<> remove(QString collection, QString id) override;
   QCoro::Task<> commit(DeleteBatch batch) override;
   // One transaction per batch, every write judged by the rules of a single

@@ -117,6 +117,11 @@ void Engine::prepareSchema() {
   }
   // Each later version's step, in this same transaction.
   if (version < 2) connection_.execute(kSchemaV2);
+  // The activity trail read newest first, a page at a time. An index only:
+  // a file with it still opens in a release that does not know it.
+  connection_.execute(
+      "CREATE INDEX IF NOT EXISTS documents_activity_by_time ON documents("
+      "json_extract(data, '$.companyId'), json_extract(data, '$.serverTime'), id) WHERE collection = 'activity'");
   transaction.commit();
   version_ = kSchemaVersion;
 }

@@ -3,6 +3,7 @@
 #include "backend/backend_error.h"
 #include "backend/firebase/firestore_answers.h"
 #include "backend/firebase/firestore_value.h"
+#include "models/activity_line.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
@@ -14,6 +15,7 @@ namespace venquil::backend::firebase {
 namespace {
 
 constexpr QStringView kCompanies = RecordKind<venquil::Company>::collection;
+constexpr QStringView kActivity = venquil::kActivityCollection;
 
 // Every awaited call here takes named values only (core/coro_rules.h).
 
@@ -256,6 +258,83 @@ QCoro::Task<Documents> FirestoreDocumentDatabase::query(QString collection, Fiel
   co_return Documents(std::move(merged.ids), std::move(merged.array));
 }
 
+QCoro::Task<Documents> FirestoreDocumentDatabase::queryTimePage(TimePage page) {
+  checkCollection(page.collection);
+  if (page.equals.isEmpty() || page.timeField.isEmpty()) {
+    throw BackendError(codes::kInvalidArgument, QStringLiteral("A page is asked for by a field and a time field."));
+  }
+  json::Document request(rapidjson::kObjectType);
+  json::Allocator& a = request.GetAllocator();
+  const auto fieldRef = [&](const QString& name) {
+    json::Value field(rapidjson::kObjectType);
+    field.AddMember("fieldPath", json::textValue(fieldPath(name), a), a);
+    return field;
+  };
+  const auto time = [&](const QString& text) {
+    json::Value value(rapidjson::kObjectType);
+    value.AddMember("timestampValue", json::textValue(text, a), a);
+    return value;
+  };
+  json::Value filters(rapidjson::kArrayType);
+  const auto addFilter = [&](const QString& name, const char* op, json::Value value) {
+    json::Value fieldFilter(rapidjson::kObjectType);
+    fieldFilter.AddMember("field", fieldRef(name), a);
+    fieldFilter.AddMember("op", rapidjson::StringRef(op), a);
+    fieldFilter.AddMember("value", value, a);
+    json::Value filter(rapidjson::kObjectType);
+    filter.AddMember("fieldFilter", fieldFilter, a);
+    filters.PushBack(filter, a);
+  };
+  for (const auto& [name, value] : std::as_const(page.equals))
+    addFilter(name, "EQUAL", fieldValue(FieldValue(value), a));
+  if (page.from) addFilter(page.timeField, "GREATER_THAN_OR_EQUAL", time(*page.from));
+  if (page.until) addFilter(page.timeField, "LESS_THAN", time(*page.until));
+  json::Value where(rapidjson::kObjectType);
+  if (filters.Size() == 1) {
+    where = json::Value(filters[0], a);
+  } else {
+    json::Value composite(rapidjson::kObjectType);
+    composite.AddMember("op", "AND", a);
+    composite.AddMember("filters", filters, a);
+    where.AddMember("compositeFilter", composite, a);
+  }
+  json::Value orderBy(rapidjson::kArrayType);
+  for (const QString& name : {page.timeField, QStringLiteral("__name__")}) {
+    json::Value order(rapidjson::kObjectType);
+    order.AddMember("field", fieldRef(name), a);
+    order.AddMember("direction", "DESCENDING", a);
+    orderBy.PushBack(order, a);
+  }
+  json::Value from(rapidjson::kArrayType);
+  json::Value source(rapidjson::kObjectType);
+  source.AddMember("collectionId", json::textValue(page.collection, a), a);
+  from.PushBack(source, a);
+  json::Value query(rapidjson::kObjectType);
+  query.AddMember("from", from, a);
+  query.AddMember("where", where, a);
+  query.AddMember("orderBy", orderBy, a);
+  if (page.after) {
+    json::Value reference(rapidjson::kObjectType);
+    reference.AddMember("referenceValue", json::textValue(documentName(page.collection, page.after->second), a), a);
+    json::Value cursorValues(rapidjson::kArrayType);
+    cursorValues.PushBack(time(page.after->first), a);
+    cursorValues.PushBack(reference, a);
+    json::Value cursor(rapidjson::kObjectType);
+    cursor.AddMember("values", cursorValues, a);
+    cursor.AddMember("before", false, a);
+    query.AddMember("startAt", cursor, a);
+  }
+  query.AddMember("limit", std::max(page.limit, 1), a);
+  request.AddMember("structuredQuery", query, a);
+  const QByteArray body = bytesOf(json::toCompact(request));
+  const qint64 cap = std::min(options_.maxAnswerBytes, page.limit * options_.maxDocumentAnswerBytes);
+  auto sending = call("POST", QStringLiteral(":runQuery"), body, cap, Clock::now() + options_.queryDeadline);
+  const QByteArray answerText = co_await std::move(sending);
+  Collected found;
+  addQueryPage(answerText, found);
+  co_return Documents(std::move(found.ids), std::move(found.array));
+}
+
 QCoro::Task<Documents> FirestoreDocumentDatabase::queryAll(QString collection, FieldFilter filter,
                                                            Clock::time_point deadline) {
   Collected found;
@@ -476,16 +555,21 @@ QCoro::Task<> FirestoreDocumentDatabase::commit(DeleteBatch batch) {
   if (batch.size() == 0) co_return;
   QList<QByteArray> children;
   QList<QByteArray> companies;
+  QList<QByteArray> activity;
   for (const DeleteBatch::Target& t : batch.targets()) {
     checkCollection(t.collection);
     checkDocumentId(t.id);
     json::Document write(rapidjson::kObjectType);
     write.AddMember("delete", json::textValue(documentName(t.collection, t.id), write.GetAllocator()),
                     write.GetAllocator());
-    (t.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+    QList<QByteArray>& group = t.collection == kCompanies ? companies : t.collection == kActivity ? activity : children;
+    group.append(bytesOf(json::toCompact(write)));
   }
+  // The rules let an activity line go only once its company is gone (in
+  // the same commit, or an earlier one when there are many lines).
   QList<QByteArray> writes = std::move(children);
   writes.append(companies);
+  writes.append(activity);
   auto sending = commitParts(std::move(writes));
   co_await std::move(sending);
 }
@@ -499,6 +583,11 @@ QCoro::Task<> FirestoreDocumentDatabase::commitWrites(WriteBatch batch) {
     checkDocumentId(w.id);
     json::Document write(rapidjson::kObjectType);
     json::Allocator& a = write.GetAllocator();
+    if (w.mode == WriteBatch::Mode::remove) {
+      write.AddMember("delete", json::textValue(documentName(w.collection, w.id), a), a);
+      (w.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
+      continue;
+    }
     json::Value update(rapidjson::kObjectType);
     update.AddMember("name", json::textValue(documentName(w.collection, w.id), a), a);
     try {
@@ -509,6 +598,20 @@ QCoro::Task<> FirestoreDocumentDatabase::commitWrites(WriteBatch batch) {
       throw BackendError(codes::kInvalidArgument, e.text());
     }
     write.AddMember("update", update, a);
+    if (!w.serverTimeField.isEmpty()) {
+      // The server's own time of the request, whatever this machine's clock says.
+      json::Value transform(rapidjson::kObjectType);
+      transform.AddMember("fieldPath", json::textValue(w.serverTimeField, a), a);
+      transform.AddMember("setToServerValue", "REQUEST_TIME", a);
+      json::Value transforms(rapidjson::kArrayType);
+      transforms.PushBack(transform, a);
+      write.AddMember("updateTransforms", transforms, a);
+    }
+    if (w.mode == WriteBatch::Mode::create) {
+      json::Value precondition(rapidjson::kObjectType);
+      precondition.AddMember("exists", false, a);
+      write.AddMember("currentDocument", precondition, a);
+    }
     (w.collection == kCompanies ? companies : children).append(bytesOf(json::toCompact(write)));
   }
   QList<QByteArray> writes = std::move(companies);

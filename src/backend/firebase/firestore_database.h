@@ -60,6 +60,9 @@ class FirestoreDocumentDatabase : public DocumentDatabase {
   // In document-id order. An is-one-of query is split into queries of
   // maxValuesPerQuery values; every query is read in pages.
   QCoro::Task<Documents> query(QString collection, FieldFilter filter) override;
+  // One runQuery, ordered and limited on the server; the time field's
+  // bounds and cursor go as timestamps (the server's request time is one).
+  QCoro::Task<Documents> queryTimePage(TimePage page) override;
   QCoro::Task<> remove(QString collection, QString id) override;
   // One commit when the batch fits into one request, so all or nothing. A
   // larger batch goes in several, each all or nothing but not the whole:

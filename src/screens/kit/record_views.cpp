@@ -127,6 +127,11 @@ void ListPage::setRows(QAbstractScrollArea* rows, QWidget* empty) {
   scaffold_->setBody(body);
 }
 
+void ListPage::addBar(QWidget* bar) {
+  if (column_ == nullptr) return;
+  column_->insertWidget(column_->count() - 1, bar);
+}
+
 void ListPage::addFilter(std::function<void(const QString& typed)> filter) {
   if (column_ == nullptr || filter_ != nullptr) return;
   applyFilter_ = std::move(filter);

@@ -78,6 +78,9 @@ class ListPage : public QWidget {
   // A list under a floating button leaves room below its last row itself.
   void setRows(QAbstractScrollArea* rows, QWidget* empty = nullptr);
   void setAddButton(ui::FloatingButton* button);
+  // A row of the page's own controls over the rows (and under the filter
+  // field), after setRows.
+  void addBar(QWidget* bar);
   // A filter field over the rows, after setRows: each change of its text
   // goes to `filter`. Ctrl+F puts the focus in it, Esc in it empties it,
   // Down goes on to the rows. While the filter leaves no row, "No matches

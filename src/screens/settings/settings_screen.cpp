@@ -147,6 +147,12 @@ SettingsScreen::SettingsScreen(ScreenContext& context, MockDbService& store, Fil
   manageTeam_->setClickable(true);
   connect(manageTeam_, &QAbstractButton::clicked, state_, [this] { state_->launch(&SettingsState::_openTeam); });
   teamCard->contentLayout()->addWidget(manageTeam_);
+  activity_ = new ui::ListRow(QStringLiteral("Activity"), QStringLiteral("Who changed what, and when"));
+  activity_->setLeading(icon(ui::Icon::schedule, &ui::AccentColors::purple));
+  activity_->addTrailing(icon(ui::Icon::arrowForward));
+  activity_->setClickable(true);
+  connect(activity_, &QAbstractButton::clicked, state_, [this] { state_->launch(&SettingsState::_openActivity); });
+  teamCard->contentLayout()->addWidget(activity_);
   teamLayout->addWidget(teamCard);
   body->addWidget(team_);
 

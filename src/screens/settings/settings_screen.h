@@ -52,6 +52,7 @@ class SettingsScreen : public QWidget {
   // The divider, heading and card of "Security & Team".
   [[nodiscard]] QWidget* teamSection() const { return team_; }
   [[nodiscard]] ui::ListRow* manageTeamRow() const { return manageTeam_; }
+  [[nodiscard]] ui::ListRow* activityRow() const { return activity_; }
   // "Ask an administrator to back up or restore.", shown to everybody but
   // owners and administrators.
   [[nodiscard]] ui::Label* adminsOnlyLine() const { return adminsOnly_; }
@@ -77,6 +78,7 @@ class SettingsScreen : public QWidget {
   ui::ListRow* staff_;
   QWidget* team_;
   ui::ListRow* manageTeam_;
+  ui::ListRow* activity_;
   ui::Label* adminsOnly_;
   ui::Button* download_;
   ui::Button* import_;

@@ -171,6 +171,15 @@ QCoro::Task<> SettingsState::_openTeam() {
   if (self) Q_EMIT changed();
 }
 
+QCoro::Task<> SettingsState::_openActivity() {
+  if (!showsTeam()) co_return;
+  QPointer<SettingsState> self(this);
+  const Route activity = routes::Activity{};
+  auto shown = context().push(activity);
+  co_await std::move(shown);
+  if (self) Q_EMIT changed();
+}
+
 QCoro::Task<> SettingsState::_downloadBackup() {
   if (!canUseBackupFiles()) co_return;
   QPointer<SettingsState> self(this);

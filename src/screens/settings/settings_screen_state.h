@@ -61,6 +61,8 @@ class SettingsState : public ScreenState {
   // "Manage Team": staff management over the shell; the page reads the
   // store again when it closes.
   QCoro::Task<> _openTeam();
+  // "Activity": the company's trail, for owners and administrators.
+  QCoro::Task<> _openActivity();
   QCoro::Task<> _downloadBackup();
   QCoro::Task<> _importBackup();
   QCoro::Task<> _backupToCloud();
