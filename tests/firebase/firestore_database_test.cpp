@@ -69,8 +69,25 @@ TEST(FirestoreValue, WhatTheServerMaySendBesidesAndWhatIsRefused) {
   EXPECT_TRUE(backend::firebase::encodeValue(huge, a).HasMember("doubleValue"));
   const json::Document emptyArray = json::parse(R"({"arrayValue":{}})");
   EXPECT_EQ(compact(backend::firebase::decodeValue(emptyArray, a)), "[]");
-  const json::Document time = json::parse(R"({"timestampValue":"2026-01-02T03:04:05Z"})");
-  EXPECT_EQ(compact(backend::firebase::decodeValue(time, a)), R"("2026-01-02T03:04:05Z")");
+  // Times come back as texts that sort as the times do: the server leaves
+  // out trailing zeros of the fraction, and "…:48Z" sorted after "…:48.017Z".
+  const struct {
+    const char* wire;
+    const char* text;
+  } times[] = {
+      {"2026-01-02T03:04:05Z", "2026-01-02T03:04:05.000000000Z"},
+      {"2026-01-02T03:04:05.017Z", "2026-01-02T03:04:05.017000000Z"},
+      {"2026-01-02T03:04:05.123456Z", "2026-01-02T03:04:05.123456000Z"},
+      {"2026-01-02T03:04:05.123456789Z", "2026-01-02T03:04:05.123456789Z"},
+      {"2026-01-02T03:04:05+01:00", "2026-01-02T03:04:05+01:00"},  // another shape: as it is
+      {"2026-01-02T03:04:05.1234567891Z", "2026-01-02T03:04:05.1234567891Z"},
+  };
+  for (const auto& t : times) {
+    const json::Document wire = json::parse(R"({"timestampValue":")" + std::string(t.wire) + R"("})");
+    EXPECT_EQ(compact(backend::firebase::decodeValue(wire, a)), '"' + std::string(t.text) + '"') << t.wire;
+  }
+  EXPECT_LT(backend::firebase::orderedTimeText("2026-01-02T03:04:05Z"),
+            backend::firebase::orderedTimeText("2026-01-02T03:04:05.017Z"));
   for (const char* bad :
        {R"({"integerValue":"12x"})", R"({"integerValue":"99999999999999999999"})", R"({"doubleValue":"NaN"})",
         R"({"what":1})", R"({"nullValue":null,"booleanValue":true})", R"("text")"}) {

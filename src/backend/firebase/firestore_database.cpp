@@ -537,7 +537,13 @@ QCoro::Task<std::int64_t> FirestoreDocumentDatabase::raiseCounter(QString collec
       expectObject(answer);
       co_return raised;
     } catch (const BackendError& e) {
-      const bool overtaken = e.code() == codes::kFailedPrecondition || e.code() == codes::kAlreadyExists;
+      // The rules read the company in the commit; when writers meet there,
+      // the emulator answers the read it could not finish as an "evaluation
+      // error" refusal (a plain refusal says "false for"): a meeting too.
+      const bool metInTheRules =
+          e.code() == codes::kPermissionDenied && e.text().contains(QLatin1String("evaluation error"));
+      const bool overtaken =
+          e.code() == codes::kFailedPrecondition || e.code() == codes::kAlreadyExists || metInTheRules;
       if (!overtaken || tries >= kCounterTries) throw;
     }
     // Another writer took a number in between: read it and go past it,

@@ -82,6 +82,28 @@ json::Value encodeFields(const json::Value& object, json::Allocator& alloc) {
   return fields;
 }
 
+// Firestore leaves out trailing zeros of the fraction ("…:48Z",
+// "…:48.017Z"), so its texts do not sort as their times do ('Z' sorts after
+// '.'); nine digits always do, and still read as the same RFC 3339 times.
+std::string orderedTimeText(std::string_view text) {
+  constexpr std::size_t kSeconds = 19;  // "YYYY-MM-DDTHH:MM:SS"
+  constexpr std::size_t kDigits = 9;
+  if (text.size() < kSeconds + 1 || text.back() != 'Z') return std::string(text);
+  std::string_view fraction = text.substr(kSeconds, text.size() - kSeconds - 1);
+  if (!fraction.empty()) {
+    if (fraction.front() != '.' || fraction.size() - 1 > kDigits) return std::string(text);
+    fraction.remove_prefix(1);
+    for (const char c : fraction)
+      if (c < '0' || c > '9') return std::string(text);
+  }
+  std::string out(text.substr(0, kSeconds));
+  out += '.';
+  out += fraction;
+  out.append(kDigits - fraction.size(), '0');
+  out += 'Z';
+  return out;
+}
+
 json::Value decodeValue(const json::Value& value, json::Allocator& alloc) {
   if (!value.IsObject() || value.MemberCount() != 1) throw notAValue("not a value object");
   const auto& m = *value.MemberBegin();
@@ -94,7 +116,12 @@ json::Value decodeValue(const json::Value& value, json::Allocator& alloc) {
   }
   if (kind == "integerValue") return json::Value(readInteger(v));
   if (kind == "doubleValue") return json::Value(readDouble(v));
-  if (kind == "stringValue" || kind == "timestampValue" || kind == "referenceValue" || kind == "bytesValue") {
+  if (kind == "timestampValue") {
+    if (!v.IsString()) throw notAValue("a time that is not a string");
+    const std::string text = orderedTimeText(std::string_view(v.GetString(), v.GetStringLength()));
+    return json::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), alloc);
+  }
+  if (kind == "stringValue" || kind == "referenceValue" || kind == "bytesValue") {
     if (!v.IsString()) throw notAValue("a text that is not a string");
     return json::Value(v.GetString(), v.GetStringLength(), alloc);
   }

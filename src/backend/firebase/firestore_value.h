@@ -3,6 +3,9 @@
 // doubleValue, so cents stay whole numbers and a real never turns into one.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/json.h"
 
 namespace venquil::backend::firebase {
@@ -17,6 +20,9 @@ json::Value encodeFields(const json::Value& object, json::Allocator& alloc);
 // their texts, a geo point as {"latitude","longitude"}. Throws json::ReadError
 // for something that is no Value.
 json::Value decodeValue(const json::Value& value, json::Allocator& alloc);
+// A server time's text with a nine-digit fraction ("…:05Z" → "…:05.000000000Z"),
+// so that such texts sort as their times do; another shape comes back as it is.
+std::string orderedTimeText(std::string_view text);
 // The JSON object of a document's "fields" (missing: an empty object).
 json::Value decodeFields(const json::Value* fields, json::Allocator& alloc);
 
