@@ -605,7 +605,7 @@ TEST_F(FirestoreDatabase, AChangeAndItsActivityLineGoInOneCommitWithTheServersTi
   EXPECT_EQ(fake.count(u"invoices"_qs), 1);
   const backend::Documents stored = await(db->get(u"activity"_qs, u"act1-0"_qs));
   ASSERT_EQ(stored.size(), 1);
-  EXPECT_EQ(ActivityLine::fromJson(stored.data(0)).serverTime(), u"2026-01-01T00:00:00.000001Z"_qs);
+  EXPECT_EQ(ActivityLine::fromJson(stored.data(0)).serverTime(), u"2026-01-01T00:00:00.000001000Z"_qs);
 
   // The record's id taken: the commit is refused whole, the new line with it.
   ActivityLine::Fields again = line.fields();
