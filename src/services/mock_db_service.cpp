@@ -13,8 +13,8 @@
 #include "core/ids.h"
 #include "core/log.h"
 #include "core/pin_hash.h"
-#include "models/invoice_number.h"
 #include "models/activity_summary.h"
+#include "models/invoice_number.h"
 #include "services/pin_checks.h"
 
 namespace venquil {
@@ -566,8 +566,10 @@ ActivityLine MockDbService::lineAbout(const T& record, const QString& action) co
 }
 
 QString MockDbService::currencySymbolOf(const QString& companyId) const {
+  // As the pages show a price whose company is not at hand.
   const qsizetype i = indexOfId(companies_, companyId);
-  return i >= 0 ? companies_[i].currencySymbol() : QString();
+  if (i >= 0 && !companies_[i].currencySymbol().isEmpty()) return companies_[i].currencySymbol();
+  return QStringLiteral("$");
 }
 
 QString MockDbService::describeRecord(const Invoice& r) const { return activity::describe(r); }
