@@ -190,8 +190,8 @@ QList<CommandPaletteState::Action> MainShell::paletteActions() {
   }
   actions.append({QStringLiteral("team"), QStringLiteral("Manage Team"), QStringLiteral("Settings"), true,
                   push(routes::StaffManagement{})});
-  actions.append({QStringLiteral("activity"), QStringLiteral("Activity"), QStringLiteral("Settings \u2022 who did what"),
-                  true, push(routes::Activity{})});
+  actions.append({QStringLiteral("activity"), QStringLiteral("Activity"),
+                  QStringLiteral("Settings \u2022 who did what"), true, push(routes::Activity{})});
   actions.append({QStringLiteral("backup"), QStringLiteral("Back Up Now"), QStringLiteral("Settings"), true, [self] {
                     if (!self || !self->state_) return;
                     self->state_->select(4);

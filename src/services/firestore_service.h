@@ -5,8 +5,8 @@
 #pragma once
 
 #include "backend/document_database.h"
-#include "models/invoice_number.h"
 #include "models/activity_line.h"
+#include "models/invoice_number.h"
 #include "models/record_kinds.h"
 
 #include <rapidjson/document.h>
